@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds (installing what is missing) and starts Valtrove.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+exec build/src/app/valtrove "$@"

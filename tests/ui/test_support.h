@@ -1,0 +1,76 @@
+#pragma once
+// Shared by the GUI tests: an application set up as the program sets itself
+// up (error handler, browser, dialog seam in test mode), and small helpers
+// for the embedded browser.
+
+#include <QEventLoop>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "app/application.h"
+#include "app/web_engine_setup.h"
+#include "ui/dialogs.h"
+
+namespace valtrove::test {
+
+// Runs JavaScript in the view's page and waits for its result.
+inline QVariant runJs(QWebEngineView* view, const QString& script, int timeoutMs = 15000)
+{
+    QVariant result;
+    bool done = false;
+    QEventLoop loop;
+    view->page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!done)
+        loop.exec();
+    return result;
+}
+
+// Polls a JavaScript expression until it yields `expected`.
+inline bool waitForJs(QWebEngineView* view, const QString& script, const QVariant& expected,
+                      int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (runJs(view, script, 2000) == expected)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+}  // namespace valtrove::test
+
+// Like QTEST_MAIN, with the program's own application object and browser
+// preparation, and every dialog answered by the test seam.
+#define VALTROVE_TEST_MAIN(TestClass)                      \
+    int main(int argc, char** argv)                        \
+    {                                                      \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) \
+            qputenv("QT_QPA_PLATFORM", "offscreen");       \
+        valtrove::PrepareWebEngine();                      \
+        valtrove::Application app(argc, argv);             \
+        valtrove::ui::Dialogs::setTestMode(true);          \
+        app.setAttribute(Qt::AA_Use96Dpi, true);           \
+        TestClass tc;                                      \
+        QTEST_SET_MAIN_SOURCE_PATH                         \
+        return QTest::qExec(&tc, argc, argv);              \
+    }
