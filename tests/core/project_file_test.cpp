@@ -1,0 +1,267 @@
+#include "core/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/resource.h>
+#include <sys/stat.h>
+#define VALTROVE_TEST_POSIX 1
+#endif
+
+namespace fs = std::filesystem;
+
+namespace valtrove::core {
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        names.insert(item.path().filename().string());
+    }
+    return names;
+}
+
+std::string ErrorMessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const FileError& error) {
+        return error.what();
+    }
+    return "<no FileError>";
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        dir_ = fs::temp_directory_path() /
+               ("valtrove_core_test_" + std::to_string(random()) + std::to_string(random()));
+        ASSERT_TRUE(fs::create_directory(dir_));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+    fs::path dir_;
+};
+
+MenuDefinition SampleMenu() {
+    MenuDefinition menu;
+    menu.MenuName = "Nav";
+    menu.Entries = {{"[Select Item]", ""}, {"Home", "index.html"}, {"Search", "find.php?q=x"}};
+    menu.Style = MenuStyle{true, "#FF0000", false, "#FFFFFF", "150", "bold"};
+    return menu;
+}
+
+TEST_F(ProjectFileTest, SaveWritesTheLayoutAndLoadReadsItBack) {
+    const fs::path file = dir_ / "menu.vtm";
+    SaveProject(SampleMenu(), file);
+
+    EXPECT_EQ(ReadBytes(file),
+              "Valtrove Project File. Do Not Edit!\r\n"
+              "#FF0000\r\n#FFFFFF\r\n150\r\nbold\r\nNav\r\n"
+              "[Select Item]=\r\nHome=index.html\r\nSearch=find.php?q=x\r\n"
+              "\r\n");
+
+    const ProjectData data = LoadProject(file);
+    EXPECT_EQ(data.Color, "#FF0000");
+    EXPECT_EQ(data.Background, "#FFFFFF");
+    EXPECT_EQ(data.Width, "150");
+    EXPECT_EQ(data.FontWeight, "bold");
+    EXPECT_EQ(data.MenuName, "Nav");
+    EXPECT_EQ(data.EntryLines,
+              (std::vector<std::string>{"[Select Item]=", "Home=index.html", "Search=find.php?q=x"}));
+}
+
+TEST_F(ProjectFileTest, SaveReplacesALongerFileCompletely) {
+    const fs::path file = dir_ / "menu.vtm";
+    MenuDefinition big = SampleMenu();
+    big.Entries.assign(500, MenuEntry{"Long item text", "a/long/url/that/fills/the/file.html"});
+    SaveProject(big, file);
+    SaveProject(SampleMenu(), file);
+    EXPECT_EQ(ReadBytes(file), ProjectText(SampleMenu()));
+    EXPECT_EQ(LoadProject(file).EntryLines.size(), 3u);
+}
+
+TEST_F(ProjectFileTest, EveryByteButLineBreaksSurvivesInFieldsAndEntries) {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n') {
+            bytes += static_cast<char>(b);
+        }
+    }
+    std::string item = bytes;
+    item.erase(std::remove(item.begin(), item.end(), '='), item.end());
+
+    MenuDefinition menu;
+    menu.MenuName = bytes;
+    menu.Style = MenuStyle{false, bytes, false, bytes, bytes, bytes};
+    menu.Entries = {{item, bytes}, {"", bytes}};
+
+    const fs::path file = dir_ / "bytes.vtm";
+    SaveProject(menu, file);
+    const ProjectData data = LoadProject(file);
+    EXPECT_EQ(data.Color, bytes);
+    EXPECT_EQ(data.Background, bytes);
+    EXPECT_EQ(data.Width, bytes);
+    EXPECT_EQ(data.FontWeight, bytes);
+    EXPECT_EQ(data.MenuName, bytes);
+    ASSERT_EQ(data.EntryLines.size(), 2u);
+    EXPECT_EQ(data.EntryLines[0], item + "=" + bytes);
+    EXPECT_EQ(EntryFromLine(data.EntryLines[0]).Item, item);
+    EXPECT_EQ(EntryFromLine(data.EntryLines[0]).URL, bytes);
+    EXPECT_EQ(data.EntryLines[1], "=" + bytes);
+}
+
+TEST_F(ProjectFileTest, SavedFileWithoutEntriesHasSevenLines) {
+    MenuDefinition menu = SampleMenu();
+    menu.Entries.clear();
+    const fs::path file = dir_ / "empty.vtm";
+    SaveProject(menu, file);
+
+    const std::string text = ReadBytes(file);
+    EXPECT_EQ(text,
+              "Valtrove Project File. Do Not Edit!\r\n#FF0000\r\n#FFFFFF\r\n150\r\nbold\r\n"
+              "Nav\r\n\r\n");
+    const ProjectData data = LoadProject(file);
+    EXPECT_EQ(data.MenuName, "Nav");
+    EXPECT_TRUE(data.EntryLines.empty());
+}
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    ProjectData expected;
+};
+
+TEST_F(ProjectFileTest, ReadsHandMadeFiles) {
+    const ReadCase cases[] = {
+        {"LF breaks", "H\nc\nb\nw\nf\nn\nA=1\nB=2\n\n", {"c", "b", "w", "f", "n", {"A=1", "B=2"}}},
+        {"lone CR breaks", "H\rc\rb\rw\rf\rn\rA=1\r\r", {"c", "b", "w", "f", "n", {"A=1"}}},
+        {"LF CR is two breaks", "H\n\rX\r\n", {"", "X", "", "", "", {}}},
+        {"mixed breaks", "H\r\nc\rb\nw\r\nf\rn\nA\r\n\r", {"c", "b", "w", "f", "n", {"A"}}},
+        {"exactly seven lines", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\n\r\n", {"c", "b", "w", "f", "n", {}}},
+        {"seventh line unterminated", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\nA=1", {"c", "b", "w", "f", "n", {}}},
+        {"empty file", "", {"", "", "", "", "", {}}},
+        {"short file", "H\r\nred\r\nblue\r\n", {"red", "blue", "", "", "", {}}},
+        {"last entry without break is lost", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\nA=1\r\nB=2",
+         {"c", "b", "w", "f", "n", {"A=1"}}},
+        {"entries kept verbatim", "other header\r\nc\r\nb\r\nw\r\nf\r\nn\r\n\r\n x = y \r\n\r\n\r\n",
+         {"c", "b", "w", "f", "n", {"", " x = y ", ""}}},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_ / "hand.vtm";
+        WriteBytes(file, c.text);
+        const ProjectData data = LoadProject(file);
+        EXPECT_EQ(data.Color, c.expected.Color);
+        EXPECT_EQ(data.Background, c.expected.Background);
+        EXPECT_EQ(data.Width, c.expected.Width);
+        EXPECT_EQ(data.FontWeight, c.expected.FontWeight);
+        EXPECT_EQ(data.MenuName, c.expected.MenuName);
+        EXPECT_EQ(data.EntryLines, c.expected.EntryLines);
+    }
+}
+
+TEST_F(ProjectFileTest, ErrorsNameTheFile) {
+    const fs::path missing = dir_ / "missing.vtm";
+    EXPECT_EQ(ErrorMessageOf([&] { LoadProject(missing); }), "Cannot open file " + missing.string());
+
+    const fs::path folder = dir_ / "a folder";
+    fs::create_directory(folder);
+    EXPECT_EQ(ErrorMessageOf([&] { LoadProject(folder); }), "Cannot open file " + folder.string());
+
+    const fs::path nowhere = dir_ / "no such dir" / "menu.vtm";
+    EXPECT_EQ(ErrorMessageOf([&] { SaveProject(SampleMenu(), nowhere); }),
+              "Cannot create file " + nowhere.string());
+    EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+}
+
+TEST_F(ProjectFileTest, FailedRenameLeavesTargetAndFolderAsTheyWere) {
+    // A target that is a non-empty directory cannot be replaced, even by root.
+    const fs::path target = dir_ / "menu.vtm";
+    fs::create_directory(target);
+    WriteBytes(target / "keep.txt", "old content");
+    const std::set<std::string> before = NamesIn(dir_);
+
+    EXPECT_EQ(ErrorMessageOf([&] { SaveProject(SampleMenu(), target); }),
+              "Cannot create file " + target.string());
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(ReadBytes(target / "keep.txt"), "old content");
+    EXPECT_EQ(NamesIn(target), std::set<std::string>{"keep.txt"});
+    EXPECT_EQ(NamesIn(dir_), before);
+}
+
+#ifdef VALTROVE_TEST_POSIX
+
+TEST_F(ProjectFileTest, FailedWriteLeavesOldFileUnchanged) {
+    // The file size limit makes the write itself fail part way, for root too.
+    const fs::path target = dir_ / "menu.vtm";
+    SaveProject(SampleMenu(), target);
+    const std::string old = ReadBytes(target);
+
+    MenuDefinition big = SampleMenu();
+    big.Entries.assign(2000, MenuEntry{"Item", std::string(100, 'u')});
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string message = ErrorMessageOf([&] { SaveProject(big, target); });
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(message, "Cannot create file " + target.string());
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"menu.vtm"});
+}
+
+TEST_F(ProjectFileTest, ExistingTargetKeepsItsPermissionBits) {
+    for (const fs::perms bits : {fs::perms(0640), fs::perms(0604), fs::perms(0755)}) {
+        const fs::path target = dir_ / "menu.vtm";
+        WriteBytes(target, "old");
+        fs::permissions(target, bits, fs::perm_options::replace);
+        SaveProject(SampleMenu(), target);
+        EXPECT_EQ(fs::status(target).permissions(), bits) << std::oct << static_cast<int>(bits);
+        EXPECT_EQ(ReadBytes(target), ProjectText(SampleMenu()));
+        fs::remove(target);
+    }
+}
+
+TEST_F(ProjectFileTest, NewFileGetsDefaultPermissionsUnderTheUmask) {
+    const mode_t mask = ::umask(0022);
+    const fs::path target = dir_ / "new.vtm";
+    SaveProject(SampleMenu(), target);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
+}
+
+#endif
+
+}  // namespace
+}  // namespace valtrove::core
