@@ -1,0 +1,427 @@
+#include "ui/entry_grid.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "ui/dialogs.h"
+
+namespace valtrove::ui {
+
+namespace {
+
+constexpr int ItemColumn = 0;
+constexpr int UrlColumn = 1;
+
+const char* const EqualsSignMessage = "Key may not contain equals sign (\"=\")";
+
+}  // namespace
+
+// The entries as the core holds them (UTF-8), so reading them out for the
+// preview costs no conversion. With no entries it still shows one row.
+class EntryModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    std::vector<core::MenuEntry> rows;
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : std::max(1, int(rows.size()));
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+
+    bool isEntry(int row) const { return row >= 0 && row < int(rows.size()); }
+
+    QString text(int row, int column) const
+    {
+        if (!isEntry(row))
+            return QString();
+        const core::MenuEntry& entry = rows[size_t(row)];
+        return QString::fromStdString(column == ItemColumn ? entry.Item : entry.URL);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return QVariant();
+        return text(index.row(), index.column());
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return section == ItemColumn ? QStringLiteral("Item") : QStringLiteral("URL");
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+    }
+
+    // True when the text really changed. Typing into the empty row that
+    // stands for "no entries" makes it an entry.
+    bool setText(int row, int column, const QString& text)
+    {
+        if (!isEntry(row)) {
+            if (text.isEmpty() || row != 0 || !rows.empty())
+                return false;
+            rows.emplace_back();
+        }
+        std::string& field = column == ItemColumn ? rows[size_t(row)].Item : rows[size_t(row)].URL;
+        std::string bytes = text.toStdString();
+        if (field == bytes)
+            return false;
+        field = std::move(bytes);
+        emit dataChanged(index(row, 0), index(row, 1));
+        return true;
+    }
+
+    void insertEntry(int row)
+    {
+        if (rows.empty()) {  // the empty row becomes the entry
+            rows.emplace_back();
+            emit dataChanged(index(0, 0), index(0, 1));
+            return;
+        }
+        beginInsertRows(QModelIndex(), row, row);
+        rows.insert(rows.begin() + row, core::MenuEntry());
+        endInsertRows();
+    }
+
+    void removeEntry(int row)
+    {
+        if (rows.size() == 1) {  // the row stays, as the empty non-entry row
+            rows.clear();
+            emit dataChanged(index(0, 0), index(0, 1));
+            return;
+        }
+        beginRemoveRows(QModelIndex(), row, row);
+        rows.erase(rows.begin() + row);
+        endRemoveRows();
+    }
+
+    void reset(std::vector<core::MenuEntry> entries)
+    {
+        beginResetModel();
+        rows = std::move(entries);
+        endResetModel();
+    }
+};
+
+// A line editor per cell that passes every keystroke on to the grid and
+// lets the grid handle Esc.
+class EntryDelegate : public QStyledItemDelegate {
+public:
+    explicit EntryDelegate(EntryGrid* grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        const QPersistentModelIndex cell(index);
+        EntryGrid* grid = m_grid;
+        QObject::connect(editor, &QLineEdit::textEdited, grid,
+                         [grid, editor, cell](const QString& text) { grid->cellTextEdited(editor, cell, text); });
+        grid->editorOpened(editor, index);
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        // The model follows every keystroke and reports it back here; setting
+        // the same text again would throw the caret to the end.
+        auto* line = static_cast<QLineEdit*>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        if (line->text() != text)
+            line->setText(text);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        m_grid->commitCell(index, static_cast<QLineEdit*>(editor)->text());
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape) {
+                m_grid->escapeInEditor(editor);
+                return true;
+            }
+            // The line editor would take these for itself.
+            if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+                && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+                m_grid->keyPressEvent(key);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    EntryGrid* m_grid;
+};
+
+EntryGrid::EntryGrid(QWidget* parent)
+    : QTableView(parent)
+    , m_model(new EntryModel(this))
+    , m_delegate(new EntryDelegate(this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 2);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+
+    QHeaderView* titles = horizontalHeader();
+    titles->setSectionsMovable(false);
+    titles->setSectionsClickable(false);
+    titles->setHighlightSections(false);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setColumnWidth(ItemColumn, 111);
+    setColumnWidth(UrlColumn, 192);
+
+    moveTo(0, ItemColumn);
+}
+
+EntryGrid::~EntryGrid() = default;
+
+std::vector<core::MenuEntry> EntryGrid::entries() const
+{
+    return m_model->rows;
+}
+
+void EntryGrid::setEntryLines(const std::vector<std::string>& lines)
+{
+    std::vector<core::MenuEntry> entries;
+    entries.reserve(lines.size());
+    for (const std::string& line : lines)
+        entries.push_back(core::EntryFromLine(line));
+    m_busy = true;
+    m_model->reset(std::move(entries));
+    moveTo(0, ItemColumn);
+    m_busy = false;
+    emit changed();
+}
+
+void EntryGrid::clearEntries()
+{
+    m_busy = true;
+    m_model->reset({});
+    moveTo(0, ItemColumn);
+    m_busy = false;
+    emit changed();
+}
+
+void EntryGrid::syncRowCount()
+{
+    // The model always shows at least the one empty row; what is left is
+    // to keep a current cell and redraw.
+    if (!currentIndex().isValid()) {
+        m_busy = true;
+        moveTo(0, ItemColumn);
+        m_busy = false;
+    }
+    viewport()->update();
+}
+
+int EntryGrid::entryCount() const
+{
+    return int(m_model->rows.size());
+}
+
+void EntryGrid::addEntry()
+{
+    const int row = currentIndex().row();
+    const int last = m_model->rowCount() - 1;
+    // Only an empty entry at the end is reused: one elsewhere would be
+    // cleaned away as soon as the last row became current.
+    if (!(row == last && isEmptyEntry(row))) {
+        insertEntryAt(int(m_model->rows.size()));
+        emit changed();
+    }
+    moveTo(m_model->rowCount() - 1, ItemColumn);
+    setFocus(Qt::OtherFocusReason);
+    edit(currentIndex());
+}
+
+void EntryGrid::deleteEntry()
+{
+    const int row = currentIndex().row();
+    if (entryCount() > 1 && m_model->isEntry(row)) {
+        removeEntryAt(row);
+        emit changed();
+    }
+    syncRowCount();
+}
+
+void EntryGrid::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    const int row = current.row();
+    const int column = current.isValid() ? current.column() : ItemColumn;
+    const int last = m_model->rowCount() - 1;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool itemTyped = !m_model->text(row, ItemColumn).isEmpty();
+
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
+        if (m_model->isEntry(row)) {
+            removeEntryAt(row);
+            emit changed();
+        }
+        syncRowCount();
+    } else if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+        if (itemTyped) {
+            insertEntryAt(row);
+            emit changed();
+            moveTo(row, ItemColumn);
+        }
+    } else if (event->key() == Qt::Key_Down && modifiers == Qt::NoModifier && row == last) {
+        if (itemTyped) {
+            insertEntryAt(last + 1);
+            emit changed();
+            moveTo(last + 1, column);
+        }
+    } else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && modifiers == Qt::ControlModifier) {
+        moveTo(event->key() == Qt::Key_Up ? 0 : last, column);
+    } else if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        if (isEmptyEntry(row)) {
+            removeEntryAt(row);
+            emit changed();
+        }
+    } else {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void EntryGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    // An entry left empty disappears when the user moves to another row.
+    if (m_busy || !current.isValid() || !previous.isValid() || current.row() == previous.row())
+        return;
+    if (isEmptyEntry(previous.row())) {
+        removeEntryAt(previous.row());
+        emit changed();
+    }
+}
+
+void EntryGrid::editorOpened(QLineEdit* editor, const QModelIndex& index)
+{
+    m_editor = editor;
+    m_editIndex = index;
+    m_editOriginal = m_model->text(index.row(), index.column());
+    m_editStartedOnEmptyRow = !m_model->isEntry(index.row());
+}
+
+void EntryGrid::cellTextEdited(QLineEdit* editor, const QPersistentModelIndex& index, const QString& text)
+{
+    if (!index.isValid())
+        return;
+    if (index.column() == ItemColumn && text.contains(QLatin1Char('='))) {
+        // Back to the last valid caption, the caret where it was before.
+        const QString stored = m_model->text(index.row(), ItemColumn);
+        const int caret = editor->cursorPosition() - int(text.size() - stored.size());
+        editor->setText(stored);
+        editor->setCursorPosition(std::clamp(caret, 0, int(stored.size())));
+        // Shown once the editor has finished handling the key: a message box
+        // takes the focus, which closes (and deletes) the editor.
+        QMetaObject::invokeMethod(this, [this, index] { reportEqualsSign(index); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_model->setText(index.row(), index.column(), text))
+        emit changed();
+}
+
+void EntryGrid::reportEqualsSign(const QPersistentModelIndex& index)
+{
+    Dialogs::error(this, QStringLiteral("Valtrove"), QString::fromLatin1(EqualsSignMessage));
+    if (index.isValid() && isVisible() && state() != QAbstractItemView::EditingState) {
+        setCurrentIndex(index);
+        edit(index);
+    }
+}
+
+void EntryGrid::commitCell(const QModelIndex& index, const QString& text)
+{
+    if (!index.isValid() || (index.column() == ItemColumn && text.contains(QLatin1Char('='))))
+        return;
+    if (m_model->setText(index.row(), index.column(), text))
+        emit changed();
+}
+
+void EntryGrid::escapeInEditor(QLineEdit* editor)
+{
+    const QPersistentModelIndex index = m_editIndex;
+    const bool startedOnEmptyRow = m_editStartedOnEmptyRow;
+    const bool undone = index.isValid() && m_model->text(index.row(), index.column()) != m_editOriginal;
+    if (undone && m_model->setText(index.row(), index.column(), m_editOriginal))
+        emit changed();
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setFocus(Qt::OtherFocusReason);
+    if (!index.isValid())
+        return;
+    // Nothing undone on an empty row removes it; so does undoing the typing
+    // that made the empty row an entry.
+    if ((!undone || startedOnEmptyRow) && isEmptyEntry(index.row())) {
+        removeEntryAt(index.row());
+        emit changed();
+    }
+}
+
+bool EntryGrid::isEmptyEntry(int row) const
+{
+    return m_model->isEntry(row) && m_model->rows[size_t(row)].Item.empty() && m_model->rows[size_t(row)].URL.empty();
+}
+
+void EntryGrid::insertEntryAt(int row)
+{
+    m_busy = true;
+    m_model->insertEntry(row);
+    m_busy = false;
+}
+
+void EntryGrid::removeEntryAt(int row)
+{
+    const int column = currentIndex().isValid() ? currentIndex().column() : ItemColumn;
+    const bool wasCurrent = currentIndex().row() == row;
+    m_busy = true;
+    m_model->removeEntry(row);
+    // The row that moved up into its place becomes current, or the new last.
+    if (wasCurrent)
+        moveTo(std::min(row, m_model->rowCount() - 1), column);
+    m_busy = false;
+}
+
+void EntryGrid::moveTo(int row, int column)
+{
+    setCurrentIndex(m_model->index(row, column));
+}
+
+}  // namespace valtrove::ui
