@@ -1,0 +1,520 @@
+#include "ui/edit/edit.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "app/help_launcher.h"
+#include "app/program_directory.h"
+#include "ui/code_view.h"
+#include "ui/dialogs.h"
+#include "ui/html_view.h"
+#include "ui/sliding_label.h"
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void initEditorResources() { Q_INIT_RESOURCE(editor); }
+
+namespace valtrove::ui {
+
+namespace {
+
+const QString Caption = QStringLiteral("Internal HTML Editor");
+const QString HtmlFilter = QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*");
+
+// The page New starts from; setTextBytes gives it the document's breaks.
+const QByteArray Template = QByteArrayLiteral(
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+    "<html>\n"
+    "<head>\n"
+    "<title>Untitled Document</title>\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html\">\n"
+    "</head>\n"
+    "<body>\n"
+    "\n"
+    "\n"
+    "</body>\n"
+    "</html>\n");
+
+[[noreturn]] void fail(const char* what, const QString& path)
+{
+    throw std::runtime_error(what + path.toLocal8Bit().toStdString());
+}
+
+QIcon picture(const char* name)
+{
+    return QIcon(QStringLiteral(":/editor/") + QLatin1String(name) + QStringLiteral(".svg"));
+}
+
+QPushButton* makeButton(const QString& name, const QString& text, const char* pictureName, QWidget* parent)
+{
+    auto* button = new QPushButton(picture(pictureName), text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);  // Enter belongs to the editor, never to a button
+    return button;
+}
+
+QFont captionFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    return font;
+}
+
+}  // namespace
+
+TForm4::TForm4(QWidget* parent) : QDialog(parent)
+{
+    initEditorResources();
+    setObjectName(QStringLiteral("TForm4"));
+    setWindowTitle(Caption);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
+
+    createActions();
+
+    // Document and the pages around it.
+    SynEdit1 = new CodeView(CodeView::Mode::Editor, CodeView::Language::Html);
+    SynEdit1->setObjectName(QStringLiteral("SynEdit1"));
+
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    auto* codeLayout = new QHBoxLayout(TabSheet1);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    codeLayout->setSpacing(0);
+    codeLayout->addWidget(SynEdit1, 1);
+    codeLayout->addWidget(createSidePanel());
+
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    WebBrowser1 = new HtmlView(TabSheet2);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    auto* previewLayout = new QVBoxLayout(TabSheet2);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->addWidget(WebBrowser1);
+
+    PageControl1 = new QTabWidget;
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("Code View"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Preview"));
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 0)
+            TabSheet1Show();
+        else
+            TabSheet2Show();
+    });
+
+    GroupBox1 = new QGroupBox(QStringLiteral(" HTML File: "));
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* frameLayout = new QVBoxLayout(GroupBox1);
+    frameLayout->setContentsMargins(4, 4, 4, 4);
+    frameLayout->addWidget(PageControl1);
+
+    // Tag commands below the frame.
+    dxButton15 = makeButton(QStringLiteral("dxButton15"), QStringLiteral("Go to <head> tag"), "tag", this);
+    dxButton2 = makeButton(QStringLiteral("dxButton2"), QStringLiteral("Go before closing </head> tag"), "tag", this);
+    dxButton3 = makeButton(QStringLiteral("dxButton3"), QStringLiteral("Go to <body> tag"), "tag", this);
+    connect(dxButton15, &QPushButton::clicked, this, &TForm4::FindHEADpart1Click);
+    connect(dxButton2, &QPushButton::clicked, this, &TForm4::Gobeforeclosingheadtag1Click);
+    connect(dxButton3, &QPushButton::clicked, this, &TForm4::FindBODYpart1Click);
+    auto* tagRow = new QWidget;
+    tagRow->setFixedHeight(38);
+    auto* tagLayout = new QHBoxLayout(tagRow);
+    tagLayout->setContentsMargins(6, 4, 6, 4);
+    tagLayout->addWidget(dxButton15);
+    tagLayout->addWidget(dxButton2);
+    tagLayout->addWidget(dxButton3);
+    tagLayout->addStretch();
+
+    dxButton6 = makeButton(QStringLiteral("dxButton6"), QStringLiteral("Help"), "help", this);
+    dxButton1 = makeButton(QStringLiteral("dxButton1"), QStringLiteral("Close"), "close", this);
+    dxButton6->setMinimumWidth(90);
+    dxButton1->setMinimumWidth(90);
+    connect(dxButton6, &QPushButton::clicked, this, &TForm4::dxButton6Click);
+    connect(dxButton1, &QPushButton::clicked, this, &TForm4::JvHTButton14Click);
+    auto* bottomRow = new QWidget;
+    bottomRow->setFixedHeight(41);
+    auto* bottomLayout = new QHBoxLayout(bottomRow);
+    bottomLayout->setContentsMargins(6, 4, 6, 8);
+    bottomLayout->addWidget(dxButton6);
+    bottomLayout->addStretch();
+    bottomLayout->addWidget(dxButton1);
+
+    createMenuAndToolBar();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(MainMenu1);
+    layout->addWidget(ToolBar1);
+    auto* frameHolder = new QVBoxLayout;
+    frameHolder->setContentsMargins(6, 2, 6, 0);
+    frameHolder->addWidget(GroupBox1);
+    layout->addLayout(frameHolder, 1);
+    layout->addWidget(tagRow);
+    layout->addWidget(bottomRow);
+
+    resize(719, 527);
+}
+
+void TForm4::createActions()
+{
+    auto make = [this](QAction*& action, const char* name, const QString& text, const char* pictureName,
+                       const QKeySequence& shortcut, void (TForm4::*handler)()) {
+        action = new QAction(text, this);
+        action->setObjectName(QLatin1String(name));
+        if (pictureName)
+            action->setIcon(picture(pictureName));
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    make(New1, "New1", QStringLiteral("New"), "new", QKeySequence(), &TForm4::ToolButton1Click);
+    make(Open1, "Open1", QStringLiteral("Open"), "open", QKeySequence(Qt::CTRL | Qt::Key_O), &TForm4::Open1Click);
+    make(SaveAs1, "SaveAs1", QStringLiteral("Save As"), "save", QKeySequence(Qt::CTRL | Qt::Key_S),
+         &TForm4::SaveAs1Click);
+    make(CloseEditor1, "CloseEditor1", QStringLiteral("Close Editor"), nullptr, QKeySequence(),
+         &TForm4::JvHTButton14Click);
+    make(Cut1, "Cut1", QStringLiteral("Cut"), "cut", QKeySequence(Qt::CTRL | Qt::Key_X), &TForm4::Cut1Click);
+    make(Copy1, "Copy1", QStringLiteral("Copy"), "copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TForm4::Copy1Click);
+    make(Paste1, "Paste1", QStringLiteral("Paste"), "paste", QKeySequence(Qt::CTRL | Qt::Key_V),
+         &TForm4::Paste1Click);
+    make(Undo1, "Undo1", QStringLiteral("Undo"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_Z), &TForm4::Undo1Click);
+    make(Redo1, "Redo1", QStringLiteral("Redo"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_Y), &TForm4::Redo1Click);
+    make(SelectAll1, "SelectAll1", QStringLiteral("Select All"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_A),
+         &TForm4::SelectAll1Click);
+    make(FindHEADpart1, "FindHEADpart1", QStringLiteral("Go to <HEAD> tag"), nullptr, QKeySequence(),
+         &TForm4::FindHEADpart1Click);
+    make(Gobeforeclosingheadtag1, "Gobeforeclosingheadtag1", QStringLiteral("Go before closing </head> tag"),
+         nullptr, QKeySequence(), &TForm4::Gobeforeclosingheadtag1Click);
+    make(FindBODYpart1, "FindBODYpart1", QStringLiteral("Go to inside <body> tag"), nullptr, QKeySequence(),
+         &TForm4::FindBODYpart1Click);
+
+    New1->setToolTip(QStringLiteral("Clear editor and create\nempty HTML file"));
+    Open1->setToolTip(QStringLiteral("Open existing HTML\nfile for editing"));
+    SaveAs1->setToolTip(QStringLiteral("Save current file"));
+    Cut1->setToolTip(QStringLiteral("Cut Selected Text"));
+    Copy1->setToolTip(QStringLiteral("Copy Selected Text\nto clipboard"));
+    Paste1->setToolTip(QStringLiteral("Paste clipboard content"));
+}
+
+void TForm4::createMenuAndToolBar()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu* file = MainMenu1->addMenu(QStringLiteral("File"));
+    file->addAction(New1);
+    file->addAction(Open1);
+    file->addAction(SaveAs1);
+    file->addSeparator();
+    file->addAction(CloseEditor1);
+    QMenu* edit = MainMenu1->addMenu(QStringLiteral("Edit"));
+    edit->addAction(Cut1);
+    edit->addAction(Copy1);
+    edit->addAction(Paste1);
+    edit->addSeparator();
+    edit->addAction(Undo1);
+    edit->addAction(Redo1);
+    edit->addSeparator();
+    edit->addAction(SelectAll1);
+    QMenu* find = MainMenu1->addMenu(QStringLiteral("Find..."));
+    find->addAction(FindHEADpart1);
+    find->addAction(Gobeforeclosingheadtag1);
+    find->addAction(FindBODYpart1);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setFixedHeight(30);
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->addAction(New1);
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(Open1);
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(SaveAs1);
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(Cut1);
+    ToolBar1->addAction(Copy1);
+    ToolBar1->addAction(Paste1);
+    auto button = [this](QAction* action, const char* name) {
+        auto* toolButton = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(action));
+        toolButton->setObjectName(QLatin1String(name));
+        return toolButton;
+    };
+    ToolButton1 = button(New1, "ToolButton1");
+    ToolButton3 = button(Open1, "ToolButton3");
+    ToolButton5 = button(SaveAs1, "ToolButton5");
+    ToolButton7 = button(Cut1, "ToolButton7");
+    ToolButton8 = button(Copy1, "ToolButton8");
+    ToolButton9 = button(Paste1, "ToolButton9");
+}
+
+QWidget* TForm4::createSidePanel()
+{
+    Panel2 = new QWidget;
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedWidth(185);
+    auto* panelLayout = new QVBoxLayout(Panel2);
+    panelLayout->setContentsMargins(4, 0, 0, 0);
+    panelLayout->setSpacing(4);
+
+    auto frame = [this, panelLayout](QGroupBox*& box, const char* boxName, SlidingLabel*& label,
+                                     const char* labelName, const QString& caption, CodeView*& viewer,
+                                     const char* viewerName, int viewerHeight, QPushButton*& button,
+                                     const char* buttonName) {
+        box = new QGroupBox(Panel2);
+        box->setObjectName(QLatin1String(boxName));
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(6, 4, 6, 6);
+        boxLayout->setSpacing(4);
+        label = new SlidingLabel(caption, box);
+        label->setObjectName(QLatin1String(labelName));
+        label->setFont(captionFont());
+        viewer = new CodeView(CodeView::Mode::Viewer, CodeView::Language::None, box);
+        viewer->setObjectName(QLatin1String(viewerName));
+        viewer->setScrollBarsVisible(false);
+        viewer->setFixedSize(167, viewerHeight);
+        button = makeButton(QLatin1String(buttonName), QStringLiteral("Insert Code"), "insert", box);
+        boxLayout->addWidget(label);
+        boxLayout->addWidget(viewer);
+        boxLayout->addWidget(button);
+        panelLayout->addWidget(box);
+    };
+    frame(GroupBox6, "GroupBox6", JvAppearingLabel4, "JvAppearingLabel4",
+          QStringLiteral(" JavaScript Code to be \nplaced between <head> \nand </head> tags of \ntarget HTML page"),
+          SynMemo1, "SynMemo1", 49, dxButton5, "dxButton5");
+    frame(GroupBox2, "GroupBox2", JvAppearingLabel1, "JvAppearingLabel1",
+          QStringLiteral("DropDown menu itself \n(place it inside <BODY> \nand </BODY> tags)"), SynMemo2,
+          "SynMemo2", 73, dxButton4, "dxButton4");
+    panelLayout->addStretch();
+    connect(dxButton5, &QPushButton::clicked, this, &TForm4::JvHTButton1Click);
+    connect(dxButton4, &QPushButton::clicked, this, &TForm4::JvHTButton5Click);
+    return Panel2;
+}
+
+// ---- opener interface ----
+
+void TForm4::SetSidePanelVisible(bool visible) { Panel2->setVisible(visible); }
+void TForm4::SetHeadCode(const QByteArray& text) { SynMemo1->setTextBytes(text); }
+void TForm4::SetBodyCode(const QByteArray& text) { SynMemo2->setTextBytes(text); }
+void TForm4::SetDocumentText(const QByteArray& text) { SynEdit1->setTextBytes(text); }
+int TForm4::ShowModal() { return exec(); }
+
+QString TForm4::EditorPreviewFile() { return ProgramDirectory() + QStringLiteral("~tmphtm.htm"); }
+
+// ---- file commands ----
+
+void TForm4::ToolButton1Click()
+{
+    showCodeView();
+    SynEdit1->setTextBytes(Template);
+    setWindowTitle(Caption + QStringLiteral(" - [Untitled]"));
+}
+
+void TForm4::Open1Click()
+{
+    showCodeView();
+    FileDialogOptions options;
+    options.caption = QStringLiteral("Open");
+    options.filter = HtmlFilter;
+    options.proposedName = m_lastOpenName;
+    options.confirmOverwrite = false;
+    const QString path = Dialogs::openFileName(this, options);
+    if (path.isEmpty())
+        return;
+    m_lastOpenName = path;
+
+    // The whole file is read before the document is touched, so a name that
+    // cannot be read never costs the author the page being edited.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail("Cannot open file ", path);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail("Cannot open file ", path);
+
+    // Lines end at LF or CR LF, so the bytes go in as they are; the breaks
+    // are only rewritten when the document is written.
+    setDocumentLineBreak(bytes.contains('\r') ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n"));
+    SynEdit1->loadRawBytes(bytes);
+    setWindowTitle(Caption + QStringLiteral(" - [") + path + QLatin1Char(']'));
+}
+
+void TForm4::SaveAs1Click()
+{
+    showCodeView();
+    FileDialogOptions options;
+    options.caption = QStringLiteral("Save As");
+    options.filter = HtmlFilter;
+    options.defaultSuffix = QStringLiteral("htm");
+    options.proposedName = m_lastSaveName;
+    options.confirmOverwrite = true;
+    options.confirmCreate = true;
+    const QString path = Dialogs::saveFileName(this, options);
+    if (path.isEmpty())
+        return;
+    m_lastSaveName = path;
+    writeDocument(path);
+    setWindowTitle(Caption + QStringLiteral(" - [") + path + QLatin1Char(']'));
+}
+
+void TForm4::writeDocument(const QString& path) const
+{
+    // Written aside and renamed over the old file: a failed write keeps it.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail("Cannot create file ", path);
+    const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        fail("Cannot create file ", path);
+}
+
+void TForm4::setDocumentLineBreak(const QByteArray& lineBreak)
+{
+    m_lineBreakStyle = lineBreak;
+    // Lines typed from now on get the same break.
+    SynEdit1->setEolMode(lineBreak == "\n" ? QsciScintilla::EolUnix : QsciScintilla::EolWindows);
+}
+
+void TForm4::showCodeView() { PageControl1->setCurrentWidget(TabSheet1); }
+
+// ---- edit commands: always on the document, wherever the focus is ----
+
+void TForm4::Cut1Click() { SynEdit1->cut(); }
+void TForm4::Copy1Click() { SynEdit1->copy(); }
+void TForm4::Paste1Click() { SynEdit1->paste(); }
+void TForm4::Undo1Click() { SynEdit1->undo(); }
+void TForm4::Redo1Click() { SynEdit1->redo(); }
+void TForm4::SelectAll1Click() { SynEdit1->selectAll(true); }
+
+// ---- window ----
+
+void TForm4::JvHTButton14Click() { close(); }
+
+void TForm4::dxButton6Click() { ShowHelp(); }
+
+void TForm4::TabSheet1Show() { setTagCommandsEnabled(true); }
+
+void TForm4::TabSheet2Show()
+{
+    setTagCommandsEnabled(false);
+    const QString path = EditorPreviewFile();
+    writeDocument(path);
+    WebBrowser1->showUrl(QUrl::fromLocalFile(path));
+}
+
+void TForm4::setTagCommandsEnabled(bool enabled)
+{
+    for (QPushButton* button : {dxButton15, dxButton2, dxButton3})
+        button->setEnabled(enabled);
+    for (QAction* action : {FindHEADpart1, Gobeforeclosingheadtag1, FindBODYpart1})
+        action->setEnabled(enabled);
+}
+
+void TForm4::FormShow()
+{
+    if (PageControl1->currentIndex() == 0)
+        TabSheet1Show();
+    else
+        showCodeView();
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        // Once the layouts have placed the captions, they slide in.
+        QTimer::singleShot(0, this, [this] {
+            JvAppearingLabel4->startSliding();
+            JvAppearingLabel1->startSliding();
+        });
+    }
+}
+
+void TForm4::FormClose()
+{
+    QFile::remove(EditorPreviewFile());  // a missing or locked file is no matter
+}
+
+void TForm4::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm4::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TForm4::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TForm4::keyPressEvent(QKeyEvent* event)
+{
+    // Escape would end the dialog and drop the document without a word.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---- tag navigation and code insertion ----
+
+void TForm4::FindHEADpart1Click()
+{
+    GoToTag(QByteArrayLiteral("<head"), QStringLiteral("Can not find <HEAD> tag>"));
+}
+
+void TForm4::Gobeforeclosingheadtag1Click()
+{
+    GoToTag(QByteArrayLiteral("</head"), QStringLiteral("Can not find closing </HEAD> tag>"));
+}
+
+void TForm4::FindBODYpart1Click()
+{
+    GoToTag(QByteArrayLiteral("<body"), QStringLiteral("Can not find <BODY> tag"));
+}
+
+void TForm4::GoToTag(const QByteArray& searchText, const QString& message)
+{
+    const int from = static_cast<int>(SynEdit1->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+    const int to = static_cast<int>(SynEdit1->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+
+    const int match = SynEdit1->findNoCase(searchText);
+    int line = 0;
+    if (match >= 0) {
+        line = SynEdit1->lineOfPosition(match);
+    } else {
+        Dialogs::information(this, message);
+        // The selection from before the command is dropped at its later end.
+        if (to > from)
+            line = SynEdit1->lineOfPosition(to);
+    }
+    SynEdit1->moveCaretToLineStart(line);
+    SynEdit1->setFocus();
+}
+
+void TForm4::JvHTButton1Click() { InsertCode(SynMemo1); }
+void TForm4::JvHTButton5Click() { InsertCode(SynMemo2); }
+
+void TForm4::InsertCode(const CodeView* viewer) { SynEdit1->replaceSelectionBytes(viewer->textBytes()); }
+
+}  // namespace valtrove::ui
