@@ -31,8 +31,8 @@ void SlidingLabel::startSliding()
     const int steps = qMax(1, (m_target.x() - m_startX + StepPixels - 1) / StepPixels);
     m_timeLine->setFrameRange(0, steps);
     m_timeLine->setDuration(steps * StepMilliseconds);
+    show();  // showing lets the layout place the label again, so it moves after
     showStep(0);
-    show();
     m_timeLine->start();
 }
 

@@ -1,0 +1,216 @@
+// The editor's tag commands and its two "Insert Code" buttons.
+
+#include <QAction>
+#include <QPushButton>
+
+#include "core/code_generator.h"
+#include "test_support.h"
+#include "ui/code_view.h"
+#include "ui/edit/edit.h"
+
+using valtrove::ui::CodeView;
+using valtrove::ui::Dialogs;
+using valtrove::ui::TForm4;
+
+namespace {
+
+const char* const HeadMessage = "Can not find <HEAD> tag>";
+const char* const ClosingHeadMessage = "Can not find closing </HEAD> tag>";
+const char* const BodyMessage = "Can not find <BODY> tag";
+
+// Clicks the button or triggers the menu item of that name.
+void runCommand(TForm4& form, const QString& name)
+{
+    if (auto* button = form.findChild<QPushButton*>(name))
+        button->click();
+    else if (auto* action = form.findChild<QAction*>(name))
+        action->trigger();
+    else
+        QFAIL(qPrintable("no control " + name));
+}
+
+QStringList plainMessages()
+{
+    QStringList texts;
+    for (const auto& message : Dialogs::takeMessages()) {
+        if (message.icon == QMessageBox::NoIcon && message.title == QStringLiteral("Valtrove"))
+            texts << message.text;
+    }
+    return texts;
+}
+
+QByteArray previewPage()
+{
+    return QByteArray::fromStdString(valtrove::core::BuildPreviewPage(valtrove::core::MenuDefinition{}));
+}
+
+QByteArray templatePage()
+{
+    TForm4 form;
+    form.New1->trigger();
+    return form.SynEdit1->textBytes();
+}
+
+}  // namespace
+
+class TestEditorTags : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Dialogs::takeMessages(); }
+
+    void previewPageHasTheTagsWhereExpected()
+    {
+        const QList<QByteArray> lines = previewPage().split('\n');
+        QVERIFY(lines.size() > 9);
+        QVERIFY(lines[0].startsWith("<html><head>"));
+        QVERIFY(lines[8].startsWith("</head><body>"));
+    }
+
+    void goToTag_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("selectFrom");  // -1: nothing selected
+        QTest::addColumn<int>("selectTo");
+        QTest::addColumn<int>("line");  // counted from 1; the caret ends at column 1
+        QTest::addColumn<QString>("message");
+
+        const QByteArray page = templatePage();
+        QTest::newRow("template head, button") << page << "dxButton15" << -1 << -1 << 3 << "";
+        QTest::newRow("template head, menu") << page << "FindHEADpart1" << -1 << -1 << 3 << "";
+        QTest::newRow("template closing head, button") << page << "dxButton2" << -1 << -1 << 6 << "";
+        QTest::newRow("template closing head, menu") << page << "Gobeforeclosingheadtag1" << -1 << -1 << 6 << "";
+        QTest::newRow("template body, button") << page << "dxButton3" << -1 << -1 << 7 << "";
+        QTest::newRow("template body, menu") << page << "FindBODYpart1" << -1 << -1 << 7 << "";
+
+        const QByteArray preview = previewPage();
+        QTest::newRow("preview head") << preview << "FindHEADpart1" << -1 << -1 << 1 << "";
+        QTest::newRow("preview closing head") << preview << "Gobeforeclosingheadtag1" << -1 << -1 << 9 << "";
+        QTest::newRow("preview body") << preview << "FindBODYpart1" << -1 << -1 << 9 << "";
+
+        const QByteArray capitals = "<HTML>\r\n<HEAD>\r\n<TITLE>x</TITLE>\r\n</HEAD>\r\n<Body bgcolor=white>\r\n";
+        QTest::newRow("capitals head") << capitals << "FindHEADpart1" << -1 << -1 << 2 << "";
+        QTest::newRow("capitals closing head") << capitals << "Gobeforeclosingheadtag1" << -1 << -1 << 4 << "";
+        QTest::newRow("mixed-case body") << capitals << "FindBODYpart1" << -1 << -1 << 5 << "";
+
+        const QByteArray header = "<html>\n<header>site</header>\n<head>\n</head>\n";
+        QTest::newRow("header taken for head") << header << "FindHEADpart1" << -1 << -1 << 2 << "";
+
+        QTest::newRow("text before the tag") << QByteArray("x\n  <p>a</p><body>\n") << "FindBODYpart1" << -1 << -1
+                                             << 2 << "";
+
+        QTest::newRow("empty head") << QByteArray() << "FindHEADpart1" << -1 << -1 << 1 << HeadMessage;
+        QTest::newRow("empty closing head") << QByteArray() << "Gobeforeclosingheadtag1" << -1 << -1 << 1
+                                            << ClosingHeadMessage;
+        QTest::newRow("empty body") << QByteArray() << "FindBODYpart1" << -1 << -1 << 1 << BodyMessage;
+
+        // "aaa\r\nbbb\r\nccc\r\nddd\r\n": line 3 starts at byte 10.
+        const QByteArray plain = "aaa\r\nbbb\r\nccc\r\nddd\r\n";
+        QTest::newRow("no match, nothing selected") << plain << "dxButton3" << -1 << -1 << 1 << BodyMessage;
+        QTest::newRow("no match, selection") << plain << "dxButton15" << 1 << 12 << 3 << HeadMessage;
+        QTest::newRow("no match, selection made backwards") << plain << "dxButton2" << 12 << 1 << 3
+                                                             << ClosingHeadMessage;
+        QTest::newRow("match wins over selection") << page << "dxButton3" << 1 << 12 << 7 << "";
+    }
+    void goToTag()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, control);
+        QFETCH(int, selectFrom);
+        QFETCH(int, selectTo);
+        QFETCH(int, line);
+        QFETCH(QString, message);
+
+        TForm4 form;
+        form.SetDocumentText(document);
+        const QByteArray before = form.SynEdit1->rawBytes();
+        if (selectFrom >= 0)
+            form.SynEdit1->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(selectFrom),
+                                         static_cast<long>(selectTo));
+        form.dxButton6->setFocus();
+
+        runCommand(form, control);
+
+        int caretLine = -1;
+        int caretColumn = -1;
+        form.SynEdit1->getCursorPosition(&caretLine, &caretColumn);
+        QCOMPARE(caretLine + 1, line);
+        QCOMPARE(caretColumn, 0);
+        QVERIFY(!form.SynEdit1->hasSelectedText());
+        QCOMPARE(plainMessages(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(form.SynEdit1->rawBytes(), before);
+        QCOMPARE(form.focusWidget(), form.SynEdit1);
+    }
+
+    // A match far down the document is scrolled into view.
+    void matchOutOfViewIsScrolledIn()
+    {
+        QByteArray document;
+        for (int i = 0; i < 2000; ++i)
+            document += i == 1500 ? "<body>\n" : "<p>text</p>\n";
+        TForm4 form;
+        form.SetDocumentText(document);
+        form.show();
+        form.FindBODYpart1->trigger();
+        const int first = form.SynEdit1->firstVisibleLine();
+        const int onScreen = static_cast<int>(form.SynEdit1->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+        QVERIFY(onScreen > 2);
+        QVERIFY2(first <= 1500 && 1500 < first + onScreen, qPrintable(QString::number(first)));
+        form.close();
+    }
+
+    // Head code at line 6 of the template stands on lines of its own before
+    // "</head>", with the caret at the start of "</head>".
+    void insertHeadCodeBeforeClosingHead()
+    {
+        TForm4 form;
+        form.SetHeadCode("<script>\rgo();\n</script>\r\n");
+        form.New1->trigger();
+        form.Gobeforeclosingheadtag1->trigger();
+        form.dxButton5->click();
+        const QList<QByteArray> lines = form.SynEdit1->textBytes("\n").split('\n');
+        QCOMPARE(lines.mid(5, 4), (QList<QByteArray>{"<script>", "go();", "</script>", "</head>"}));
+        QCOMPARE(form.SynEdit1->lineCount(), 14);
+        int line = -1;
+        int column = -1;
+        form.SynEdit1->getCursorPosition(&line, &column);
+        QCOMPARE(line, 8);
+        QCOMPARE(column, 0);
+        QVERIFY(!form.SynEdit1->hasSelectedText());
+        QCOMPARE(form.SynMemo1->textBytes(), QByteArray("<script>\r\ngo();\r\n</script>\r\n"));
+    }
+
+    void insertBodyCodeReplacesSelectionAsOneStep()
+    {
+        TForm4 form;
+        form.SetBodyCode("B1\nB2");
+        form.SetDocumentText("abcXYZdef\n");
+        form.SynEdit1->setSelection(0, 3, 0, 6);
+        form.dxButton4->click();
+        const QByteArray once = "abcB1\r\nB2\r\ndef\r\n";
+        QCOMPARE(form.SynEdit1->textBytes(), once);
+        QVERIFY(!form.SynEdit1->hasSelectedText());
+        QCOMPARE(form.SynEdit1->caretPosition(), int(QByteArray("abcB1\r\nB2\r\n").size()));
+
+        form.dxButton4->click();
+        QCOMPARE(form.SynEdit1->textBytes(), QByteArray("abcB1\r\nB2\r\nB1\r\nB2\r\ndef\r\n"));
+
+        form.Undo1->trigger();
+        QCOMPARE(form.SynEdit1->textBytes(), once);
+        form.Undo1->trigger();
+        QCOMPARE(form.SynEdit1->textBytes(), QByteArray("abcXYZdef\r\n"));
+        QVERIFY(!form.SynEdit1->isUndoAvailable());
+    }
+
+    void emptyViewerDeletesTheSelection()
+    {
+        TForm4 form;
+        form.SetDocumentText("keep DROP keep");
+        form.SynEdit1->setSelection(0, 4, 0, 9);
+        form.dxButton5->click();
+        QCOMPARE(form.SynEdit1->textBytes(), QByteArray("keep keep\r\n"));
+    }
+};
+
+VALTROVE_TEST_MAIN(TestEditorTags)
+#include "test_editor_tags.moc"
