@@ -30,6 +30,7 @@ ColorPicker::ColorPicker(QWidget* parent)
     setModal(true);
 
     m_wheel->setObjectName(QStringLiteral("wheel"));
+    m_wheel->setMinimumSize(190, 190);
     m_lightnessSlider->setObjectName(QStringLiteral("lightnessSlider"));
     m_lightnessSlider->setRange(0, 255);
     m_lightnessSlider->setToolTip(QStringLiteral("Lightness"));
@@ -65,7 +66,7 @@ ColorPicker::ColorPicker(QWidget* parent)
     m_html->setObjectName(QStringLiteral("htmlField"));
     for (QLineEdit* display : {m_hex, m_html}) {
         display->setReadOnly(true);
-        display->setMinimumWidth(display->fontMetrics().horizontalAdvance(QStringLiteral("#DDDDDD")) + 16);
+        display->setFixedWidth(m_red->width());
     }
     addRow(3, 0, QStringLiteral("He&x:"), m_hex);
     addRow(3, 2, QStringLiteral("HT&ML:"), m_html);
@@ -119,6 +120,7 @@ QSpinBox* ColorPicker::addField(const QString& name, int maximum)
     auto* field = new QSpinBox(this);
     field->setObjectName(name);
     field->setRange(0, maximum);
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 40);
     return field;
 }
 
