@@ -3,6 +3,7 @@
 // up (error handler, browser, dialog seam in test mode), and small helpers
 // for the embedded browser.
 
+#include <QAction>
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
@@ -47,6 +48,14 @@ inline bool waitForJs(QWebEngineView* view, const QString& script, const QVarian
         QTest::qWait(50);
     }
     return false;
+}
+
+// Triggers the action from the event loop, as a menu click would, so an
+// escaping error reaches the application's error handler.
+inline void trigger(QAction* action)
+{
+    QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
 }
 
 inline QByteArray readAll(const QString& path)

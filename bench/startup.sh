@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Process start to first preview, and memory after it, for the builder
+# window beside a bare browser view loading the same page. Runs the two
+# alternately so machine noise hits both alike; prints medians and ratios.
+#   bench/startup.sh [RUNS]   (default 7; needs a built tree in build/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-7}
+probe=build/bench/startup_probe
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+declare -A times peaks kids
+for kind in app bare; do times[$kind]=""; peaks[$kind]=""; kids[$kind]=""; done
+for ((i = 0; i < runs; i++)); do
+  for kind in app bare; do
+    start=$(date +%s%N)
+    out=$("$probe" "$kind" 2>/dev/null)
+    end=$(date +%s%N)
+    # The probe idles a second after loading; that second is not start-up.
+    ms=$(( (end - start) / 1000000 - 1000 ))
+    times[$kind]+="$ms "
+    peaks[$kind]+="$(awk '/^peak_kb/ {print $2}' <<<"$out") "
+    kids[$kind]+="$(awk '/^children_rss_kb/ {print $2}' <<<"$out") "
+  done
+done
+median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+for kind in app bare; do
+  echo "$kind: start-to-preview ms $(median <<<"${times[$kind]}") (runs: ${times[$kind]})" \
+       "peak_kb $(median <<<"${peaks[$kind]}") children_rss_kb $(median <<<"${kids[$kind]}")"
+done
+ta=$(median <<<"${times[app]}"); tb=$(median <<<"${times[bare]}")
+pa=$(median <<<"${peaks[app]}"); pb=$(median <<<"${peaks[bare]}")
+ka=$(median <<<"${kids[app]}"); kb=$(median <<<"${kids[bare]}")
+awk -v ta="$ta" -v tb="$tb" -v pa="$pa" -v pb="$pb" -v ka="$ka" -v kb="$kb" 'BEGIN {
+  printf "time ratio app/bare %.2f\nmain-process peak memory ratio %.2f\nwhole (main peak + helpers) ratio %.2f\n",
+         ta / tb, pa / pb, (pa + ka) / (pb + kb) }'

@@ -1,0 +1,83 @@
+// Starts either the builder window ("app") or a bare browser view loading
+// the same page ("bare"), quits once the first page has loaded and the
+// program has idled for a second, and prints the peak memory of this process
+// and the memory of its browser helper processes.
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QWebEngineView>
+#include <cstdio>
+
+#include "app/application.h"
+#include "app/program_directory.h"
+#include "app/web_engine_setup.h"
+#include "core/code_generator.h"
+#include "ui/dropdown/dropdown.h"
+#include "ui/html_view.h"
+
+namespace {
+
+long statusKb(const QString& path, const char* key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Resident memory of every descendant process (the browser's helpers).
+long childrenRssKb(const QString& pid)
+{
+    long total = 0;
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& child : children.readAll().split(' ')) {
+        if (child.trimmed().isEmpty())
+            continue;
+        const QString childPid = QString::fromLatin1(child.trimmed());
+        total += statusKb("/proc/" + childPid + "/status", "VmRSS:") + childrenRssKb(childPid);
+    }
+    return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool bare = argc > 1 && qstrcmp(argv[1], "bare") == 0;
+    valtrove::PrepareWebEngine();
+    valtrove::Application app(argc, argv);
+
+    std::unique_ptr<QWidget> window;
+    QWebEngineView* view = nullptr;
+    if (bare) {
+        auto* plain = new QWebEngineView;
+        window.reset(plain);
+        view = plain;
+        const std::string page = valtrove::core::BuildPreviewPage(valtrove::core::MenuDefinition{});
+        plain->resize(568, 430);
+        plain->setContent(QByteArray::fromStdString(page), QStringLiteral("text/html;charset=UTF-8"),
+                          QUrl::fromLocalFile(valtrove::ProgramDirectory() + "tempfile.tmp"));
+    } else {
+        auto* builder = new valtrove::ui::TForm2;
+        window.reset(builder);
+        view = builder->WebBrowser1;
+    }
+    QObject::connect(view, &QWebEngineView::loadFinished, &app, [&] {
+        std::printf("loaded\n");
+        QTimer::singleShot(1000, &app, [&] {
+            const QString self = QString::number(QCoreApplication::applicationPid());
+            std::printf("peak_kb %ld\nchildren_rss_kb %ld\n", statusKb("/proc/self/status", "VmHWM:"),
+                        childrenRssKb(self));
+            std::fflush(stdout);
+            window->close();
+            app.quit();
+        });
+    });
+    window->show();
+    return app.exec();
+}

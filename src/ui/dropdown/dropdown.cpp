@@ -1,0 +1,626 @@
+#include "ui/dropdown/dropdown.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
+#include <QCursor>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "app/help_launcher.h"
+#include "app/program_directory.h"
+#include "core/code_generator.h"
+#include "core/project_file.h"
+#include "ui/about/about.h"
+#include "ui/code_view.h"
+#include "ui/color_picker.h"
+#include "ui/dialogs.h"
+#include "ui/edit/edit.h"
+#include "ui/entry_grid.h"
+#include "ui/html_view.h"
+#include "ui/sliding_label.h"
+#include "ui/spin_field.h"
+#include "ui/swatch_button.h"
+#include "ui/text_codec.h"
+
+static void initBuilderResources() { Q_INIT_RESOURCE(builder); }
+
+namespace valtrove::ui {
+
+namespace {
+
+const QString kProjectFilter = QStringLiteral("DropDown Menu File|*.vtm|All Files (*.*)|*.*");
+const QString kSettingsStatus = QStringLiteral("Define settings and click <View Code> when ready");
+const QString kCodeStatus = QStringLiteral("Copy to clipboard or use integrated editor to insert menu in your page");
+
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QPushButton* pictureButton(const char* name, const QString& text, const char* icon, QWidget* parent)
+{
+    auto* button = named(new QPushButton(text, parent), name);
+    button->setIcon(QIcon(QLatin1String(icon)));
+    return button;
+}
+
+QToolButton* flatPictureButton(const char* name, const char* icon, const QString& tip, QWidget* parent)
+{
+    auto* button = named(new QToolButton(parent), name);
+    button->setAutoRaise(true);
+    button->setIcon(QIcon(QLatin1String(icon)));
+    button->setIconSize(QSize(18, 18));
+    button->setToolTip(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+std::filesystem::path toPath(const QString& fileName)
+{
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : QMainWindow(parent)
+{
+    initBuilderResources();
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Ostrel Valtrove"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+
+    createActions();
+    createMenus();
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(568, 430);
+    setCentralWidget(client);
+
+    Panel1 = named(new QLabel(kSettingsStatus, client), "Panel1");
+    Panel1->setGeometry(0, 0, 568, 29);
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setAutoFillBackground(true);
+    QPalette bandPalette = Panel1->palette();
+    bandPalette.setColor(QPalette::Window, QColor(214, 223, 247));
+    bandPalette.setColor(QPalette::WindowText, Qt::black);
+    Panel1->setPalette(bandPalette);
+    QFont bandFont = Panel1->font();
+    bandFont.setPixelSize(13);
+    bandFont.setBold(true);
+    Panel1->setFont(bandFont);
+
+    PageControl1 = named(new QTabWidget(client), "PageControl1");
+    PageControl1->setGeometry(0, 29, 568, 366);
+    TabSheet1 = createSettingsPage();
+    TabSheet2 = createCodePage();
+    PageControl1->addTab(TabSheet1, QStringLiteral("Settings"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("View Code"));
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm2::onPageChanged);
+
+    dxButton1 = pictureButton("dxButton1", QStringLiteral("Close"), ":/builder/close.svg", client);
+    dxButton1->setGeometry(4, 401, 153, 25);
+    connect(dxButton1, &QPushButton::clicked, this, &TForm2::JvHTButton1Click);
+    dxButton6 = pictureButton("dxButton6", QStringLiteral("Help"), ":/builder/help.svg", client);
+    dxButton6->setGeometry(212, 401, 153, 25);
+    connect(dxButton6, &QPushButton::clicked, this, &TForm2::dxButton6Click);
+    dxButton15 = pictureButton("dxButton15", QStringLiteral("View Code"), ":/builder/toggle.svg", client);
+    dxButton15->setGeometry(406, 402, 155, 25);
+    connect(dxButton15, &QPushButton::clicked, this, &TForm2::dxButton15Click);
+
+    Memo1 = named(new TextHolder(client), "Memo1");
+    Memo1->hide();
+
+    m_colorPicker = named(new ColorPicker(this), "ColorPicker1");
+
+    // A fixed-size tool window: the client area plus the menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(188, 67);
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::createActions()
+{
+    auto action = [this](const char* name, const QString& text, const char* icon, auto slot) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        if (icon)
+            a->setIcon(QIcon(QLatin1String(icon)));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    LoadProject1 = action("LoadProject1", QStringLiteral("Load Project"), ":/builder/load.svg",
+                          &TForm2::LoadProject1Click);
+    SaveMenuSettings1 = action("SaveMenuSettings1", QStringLiteral("Save Menu Project"), ":/builder/save.svg",
+                               &TForm2::SaveMenuSettings1Click);
+    Exit1 = action("Exit1", QStringLiteral("E&xit"), ":/builder/exit.svg", &TForm2::Exit1Click);
+    CreateMenuMode1 = action("CreateMenuMode1", QStringLiteral("Settings (Create Menu)"), nullptr,
+                             &TForm2::CreateMenuMode1Click);
+    ViewCode1 = action("ViewCode1", QStringLiteral("View Code"), nullptr, &TForm2::ViewCode1Click);
+    Help2 = action("Help2", QStringLiteral("Help"), ":/builder/help.svg", &TForm2::Help2Click);
+    About1 = action("About1", QStringLiteral("About"), ":/builder/about.svg", &TForm2::About1Click);
+}
+
+void TForm2::createMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    file->addAction(LoadProject1);
+    file->addAction(SaveMenuSettings1);
+    file->addSeparator();
+    file->addAction(Exit1);
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("View1"));
+    view->addAction(CreateMenuMode1);
+    view->addAction(ViewCode1);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    help->addAction(Help2);
+    help->addSeparator();
+    help->addAction(About1);
+}
+
+QWidget* TForm2::createSettingsPage()
+{
+    auto* page = named(new QWidget, "TabSheet1");
+
+    ValueListEditor1 = named(new EntryGrid(page), "ValueListEditor1");
+    ValueListEditor1->setGeometry(1, 4, 309, 245);
+    {
+        std::vector<std::string> defaults;
+        for (const core::MenuEntry& entry : core::MenuDefinition{}.Entries)
+            defaults.push_back(core::EntryToLine(entry));
+        ValueListEditor1->setEntryLines(defaults);
+    }
+    connect(ValueListEditor1, &EntryGrid::changed, this, &TForm2::rechangeit);
+
+    SpeedButton2 = flatPictureButton("SpeedButton2", ":/builder/add.svg", QStringLiteral("Add an entry"), page);
+    SpeedButton2->setGeometry(311, 4, 28, 27);
+    connect(SpeedButton2, &QToolButton::clicked, ValueListEditor1, &EntryGrid::addEntry);
+    SpeedButton3 = flatPictureButton("SpeedButton3", ":/builder/delete.svg", QStringLiteral("Delete the current entry"),
+                                     page);
+    SpeedButton3->setGeometry(311, 33, 28, 27);
+    connect(SpeedButton3, &QToolButton::clicked, ValueListEditor1, &EntryGrid::deleteEntry);
+
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Preview"), page), "GroupBox1");
+    GroupBox1->setGeometry(0, 249, 332, 88);
+    WebBrowser1 = named(new HtmlView(GroupBox1), "WebBrowser1");
+    auto* previewLayout = new QVBoxLayout(GroupBox1);
+    previewLayout->setContentsMargins(4, 2, 4, 4);
+    previewLayout->addWidget(WebBrowser1);
+
+    GroupBox2 = named(new QGroupBox(QStringLiteral(" CSS Class Settings: "), page), "GroupBox2");
+    GroupBox2->setGeometry(340, 2, 220, 228);
+
+    CheckBox1 = named(new QCheckBox(QStringLiteral("Color:"), GroupBox2), "CheckBox1");
+    CheckBox1->setGeometry(8, 20, 88, 20);
+    Edit1 = named(new QLineEdit(GroupBox2), "Edit1");
+    Edit1->setGeometry(98, 19, 114, 21);
+    SpeedButton1 = flatPictureButton("SpeedButton1", ":/builder/picker.svg", QStringLiteral("Pick the text colour"),
+                                     GroupBox2);
+    SpeedButton1->setGeometry(98, 43, 24, 23);
+    dfsColorButton1 = named(new SwatchButton(GroupBox2), "dfsColorButton1");
+    dfsColorButton1->setGeometry(124, 43, 38, 23);
+    Button1 = named(new QPushButton(QStringLiteral("clear"), GroupBox2), "Button1");
+    Button1->setGeometry(164, 43, 48, 23);
+
+    CheckBox2 = named(new QCheckBox(QStringLiteral("Background:"), GroupBox2), "CheckBox2");
+    CheckBox2->setGeometry(8, 72, 88, 20);
+    Edit2 = named(new QLineEdit(GroupBox2), "Edit2");
+    Edit2->setGeometry(98, 71, 114, 21);
+    SpeedButton4 = flatPictureButton("SpeedButton4", ":/builder/picker.svg", QStringLiteral("Pick the background"),
+                                     GroupBox2);
+    SpeedButton4->setGeometry(98, 95, 24, 23);
+    dfsColorButton2 = named(new SwatchButton(GroupBox2), "dfsColorButton2");
+    dfsColorButton2->setGeometry(124, 95, 38, 23);
+    Button4 = named(new QPushButton(QStringLiteral("clear"), GroupBox2), "Button4");
+    Button4->setGeometry(164, 95, 48, 23);
+    Button3 = named(new QPushButton(QStringLiteral("transparent"), GroupBox2), "Button3");
+    Button3->setGeometry(98, 121, 114, 23);
+
+    Label1 = named(new QLabel(QStringLiteral("Width:"), GroupBox2), "Label1");
+    Label1->setGeometry(8, 152, 80, 20);
+    JvSpinEdit1 = named(new SpinField(GroupBox2), "JvSpinEdit1");
+    JvSpinEdit1->setGeometry(98, 151, 64, 22);
+    JvSpinEdit1->setText(QStringLiteral("0"));
+    Button6 = named(new QPushButton(QStringLiteral("default"), GroupBox2), "Button6");
+    Button6->setGeometry(164, 151, 48, 23);
+
+    Label3 = named(new QLabel(QStringLiteral(" font-weight: "), GroupBox2), "Label3");
+    Label3->setGeometry(8, 178, 88, 20);
+    ComboBox1 = named(new QComboBox(GroupBox2), "ComboBox1");
+    ComboBox1->setGeometry(98, 177, 114, 22);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    for (const std::string& weight : core::FontWeightSuggestions())
+        ComboBox1->addItem(QString::fromStdString(weight));
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(QString());
+    ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    ComboBox1->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+
+    Button2 = named(new QPushButton(QStringLiteral("Remove CSS Settings"), GroupBox2), "Button2");
+    Button2->setGeometry(8, 203, 204, 21);
+
+    LabeledEdit1Label = named(new QLabel(QStringLiteral("Menu Name:"), page), "LabeledEdit1Label");
+    LabeledEdit1Label->setGeometry(340, 232, 65, 21);
+    LabeledEdit1Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabeledEdit1 = named(new QLineEdit(QStringLiteral("DropMenu1"), page), "LabeledEdit1");
+    LabeledEdit1->setGeometry(407, 232, 154, 21);
+    LabeledEdit1Label->setBuddy(LabeledEdit1);
+
+    auto* box = new QGroupBox(page);
+    box->setObjectName(QStringLiteral("XPGroupBox3"));
+    XPGroupBox3 = box;
+    XPGroupBox3->setGeometry(407, 262, 154, 72);
+    auto* notice = named(new QLabel(QStringLiteral("Ostrel Valtrove \nVersion 2.0\n\u00A9 2026 Ostrel Software"),
+                                    XPGroupBox3),
+                         "Label2");
+    notice->setAlignment(Qt::AlignCenter);
+    QPalette grey = notice->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    notice->setPalette(grey);
+    auto* noticeLayout = new QVBoxLayout(XPGroupBox3);
+    noticeLayout->setContentsMargins(4, 4, 4, 4);
+    noticeLayout->addWidget(notice);
+
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm2::Edit1Change);
+    connect(Edit2, &QLineEdit::textChanged, this, &TForm2::Edit2Change);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::rechangeit);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TForm2::rechangeit);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm2::SpeedButton1Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TForm2::SpeedButton4Click);
+    connect(dfsColorButton1, &SwatchButton::colorChanged, this, &TForm2::dfsColorButton1ColorChange);
+    connect(dfsColorButton2, &SwatchButton::colorChanged, this, &TForm2::dfsColorButton2ColorChange);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+    connect(JvSpinEdit1, &SpinField::valueChanged, this, &TForm2::rechangeit);
+    connect(Button6, &QPushButton::clicked, this, &TForm2::Button6Click);
+    // Typing and choosing regenerate; the program's own assignments do not.
+    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] {
+        if (!m_assigningFontWeight)
+            rechangeit();
+    });
+    connect(Button2, &QPushButton::clicked, this, &TForm2::JvHTButton2Click);
+    connect(LabeledEdit1, &QLineEdit::textChanged, this, &TForm2::rechangeit);
+    return page;
+}
+
+QWidget* TForm2::createCodePage()
+{
+    auto* page = named(new QWidget, "TabSheet2");
+    QFont codeFont(QStringLiteral("Courier New"));
+    codeFont.setStyleHint(QFont::TypeWriter);
+    codeFont.setPixelSize(13);
+    QFont captionFont = font();
+    captionFont.setPixelSize(13);
+
+    GroupBox6 = named(
+        new QGroupBox(QStringLiteral(" JavaScript Code to be placed inside <HEAD> ... </HEAD> part of HTML file: "), page),
+        "GroupBox6");
+    GroupBox6->setGeometry(2, 2, 556, 132);
+    SynMemo1 = named(new CodeView(CodeView::Mode::Viewer, CodeView::Language::JavaScript, GroupBox6), "SynMemo1");
+    SynMemo1->setGeometry(6, 18, 380, 108);
+    dxButton5 = pictureButton("dxButton5", QStringLiteral("Copy to clipboard"), ":/builder/save.svg", GroupBox6);
+    dxButton5->setGeometry(392, 18, 158, 25);
+    JvAppearingLabel4 = named(new SlidingLabel(QStringLiteral("Copy and paste this code \nbetween <head> and \n"
+                                                              "</head> tags of target\nHTML page"),
+                                               GroupBox6),
+                              "JvAppearingLabel4");
+    JvAppearingLabel4->setFont(captionFont);
+    JvAppearingLabel4->setGeometry(394, 48, 158, 76);
+
+    GroupBox7 = named(new QGroupBox(QStringLiteral(" HTML Code for DropDown menu - to be placed in the <BODY> part of "
+                                                   "HTML Document:"),
+                                    page),
+                      "GroupBox7");
+    GroupBox7->setGeometry(2, 136, 556, 164);
+    SynMemo2 = named(new CodeView(CodeView::Mode::Viewer, CodeView::Language::Html, GroupBox7), "SynMemo2");
+    SynMemo2->setGeometry(6, 18, 380, 140);
+    dxButton4 = pictureButton("dxButton4", QStringLiteral("Copy to clipboard"), ":/builder/save.svg", GroupBox7);
+    dxButton4->setGeometry(392, 18, 158, 25);
+    JvAppearingLabel1 = named(new SlidingLabel(QStringLiteral("Copy and paste this code \nbetween <body> and \n"
+                                                              "</body> tags of target\nHTML page (where you\n"
+                                                              "want to be the DropDown \nmenu)\n"),
+                                               GroupBox7),
+                              "JvAppearingLabel1");
+    JvAppearingLabel1->setFont(captionFont);
+    JvAppearingLabel1->setGeometry(394, 46, 158, 112);
+
+    dxButton2 = pictureButton("dxButton2", QStringLiteral("Start Internal Editor"), ":/builder/load.svg", page);
+    dxButton2->setGeometry(60, 306, 200, 25);
+    dxButton3 = pictureButton("dxButton3", QStringLiteral("Create HTML Page  with this menu"), ":/builder/save.svg",
+                              page);
+    dxButton3->setGeometry(300, 306, 220, 25);
+
+    connect(dxButton5, &QPushButton::clicked, this, &TForm2::JvHTButton3Click);
+    connect(dxButton4, &QPushButton::clicked, this, &TForm2::JvHTButton4Click);
+    connect(dxButton2, &QPushButton::clicked, this, &TForm2::JvHTButton6Click);
+    connect(dxButton3, &QPushButton::clicked, this, &TForm2::JvHTButton5Click);
+
+    JvAppearingLabel4->startSliding();
+    JvAppearingLabel1->startSliding();
+    return page;
+}
+
+void TForm2::setAboutBox(TForm1* about)
+{
+    m_about = about;
+}
+
+core::MenuDefinition TForm2::currentDefinition() const
+{
+    core::MenuDefinition menu;
+    menu.MenuName = bytesFromText(LabeledEdit1->text());
+    menu.Entries = ValueListEditor1->entries();
+    menu.Style.ColorEnabled = CheckBox1->isChecked();
+    menu.Style.Color = bytesFromText(Edit1->text());
+    menu.Style.BackgroundEnabled = CheckBox2->isChecked();
+    menu.Style.Background = bytesFromText(Edit2->text());
+    menu.Style.Width = bytesFromText(JvSpinEdit1->text());
+    menu.Style.FontWeight = bytesFromText(ComboBox1->currentText());
+    return menu;
+}
+
+void TForm2::rechangeit()
+{
+    if (LoadingFlag || PreviewFile.isEmpty())
+        return;
+    ValueListEditor1->syncRowCount();
+    const std::string page = core::BuildPreviewPage(currentDefinition());
+    const QByteArray bytes(page.data(), qsizetype(page.size()));
+    Memo1->setText(bytes);
+
+    QFile file(PreviewFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+        || !file.flush())
+        throw std::runtime_error("Cannot create file " + QFile::encodeName(PreviewFile).toStdString());
+    file.close();
+    WebBrowser1->showHtml(bytes, QUrl::fromLocalFile(PreviewFile));
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm2::FormShow()
+{
+    PreviewFile = ProgramDirectory() + QStringLiteral("tempfile.tmp");
+    PageControl1->setCurrentIndex(0);
+    TabSheet1Enter();
+    LoadingFlag = false;
+    rechangeit();
+}
+
+void TForm2::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TForm2::FormClose()
+{
+    if (!PreviewFile.isEmpty())
+        QFile::remove(PreviewFile);
+}
+
+void TForm2::onPageChanged(int index)
+{
+    if (index == 0)
+        TabSheet1Enter();
+    else
+        TabSheet2Enter();
+}
+
+void TForm2::TabSheet1Enter()
+{
+    dxButton15->setText(QStringLiteral("View Source"));
+    Panel1->setText(kSettingsStatus);
+}
+
+void TForm2::TabSheet2Enter()
+{
+    dxButton15->setText(QStringLiteral("Change Settings"));
+    Panel1->setText(kCodeStatus);
+    const core::MenuDefinition menu = currentDefinition();
+    const std::string head = core::BuildHeadCode();
+    const std::string body = core::BuildBodyCode(menu);
+    SynMemo1->setTextBytes(QByteArray(head.data(), qsizetype(head.size())));
+    SynMemo2->setTextBytes(QByteArray(body.data(), qsizetype(body.size())));
+}
+
+void TForm2::dxButton15Click()
+{
+    PageControl1->setCurrentIndex(PageControl1->currentIndex() == 1 ? 0 : 1);
+}
+
+void TForm2::CreateMenuMode1Click() { PageControl1->setCurrentIndex(0); }
+void TForm2::ViewCode1Click() { PageControl1->setCurrentIndex(1); }
+void TForm2::Exit1Click() { close(); }
+void TForm2::JvHTButton1Click() { close(); }
+void TForm2::dxButton6Click() { ShowHelp(); }
+void TForm2::Help2Click() { ShowHelp(); }
+
+void TForm2::About1Click()
+{
+    if (!m_about)
+        m_about = new TForm1(this);
+    m_about->exec();
+}
+
+void TForm2::SaveMenuSettings1Click()
+{
+    FileDialogOptions options;
+    options.caption = QStringLiteral("Save Menu Project");
+    options.filter = kProjectFilter;
+    options.defaultSuffix = QStringLiteral("vtm");
+    const QString fileName = Dialogs::saveFileName(this, options);
+    if (fileName.isEmpty())
+        return;
+    core::SaveProject(currentDefinition(), toPath(fileName));
+}
+
+void TForm2::LoadProject1Click()
+{
+    FileDialogOptions options;
+    options.caption = QStringLiteral("Load Project");
+    options.filter = kProjectFilter;
+    options.defaultSuffix = QStringLiteral("vtm");
+    const QString fileName = Dialogs::openFileName(this, options);
+    if (fileName.isEmpty())
+        return;
+    // Read completely first: a file that cannot be read changes nothing.
+    const core::ProjectData data = core::LoadProject(toPath(fileName));
+
+    auto assign = [](QLineEdit* edit, const QString& text) {
+        if (edit->text() != text)
+            edit->setText(text);
+    };
+    assign(Edit1, textFromBytes(data.Color));
+    assign(Edit2, textFromBytes(data.Background));
+    JvSpinEdit1->setText(textFromBytes(data.Width));
+    setFontWeightText(textFromBytes(data.FontWeight));
+    assign(LabeledEdit1, textFromBytes(data.MenuName));
+
+    LoadingFlag = true;
+    std::vector<std::string> lines;
+    lines.reserve(data.EntryLines.size());
+    for (const std::string& line : data.EntryLines)
+        lines.push_back(bytesFromText(textFromBytes(line)));
+    ValueListEditor1->setEntryLines(lines);
+    LoadingFlag = false;
+    rechangeit();
+}
+
+void TForm2::setFontWeightText(const QString& text)
+{
+    m_assigningFontWeight = true;
+    ComboBox1->setEditText(text);
+    m_assigningFontWeight = false;
+}
+
+void TForm2::Edit1Change()
+{
+    CheckBox1->setChecked(!Edit1->text().trimmed().isEmpty());
+    rechangeit();
+}
+
+void TForm2::Edit2Change()
+{
+    CheckBox2->setChecked(!Edit2->text().trimmed().isEmpty());
+    rechangeit();
+}
+
+void TForm2::Button1Click()
+{
+    Edit1->clear();
+    CheckBox1->setChecked(false);
+    rechangeit();
+}
+
+void TForm2::Button4Click()
+{
+    Edit2->clear();
+    CheckBox2->setChecked(false);
+    rechangeit();
+}
+
+void TForm2::Button3Click()
+{
+    Edit2->setText(QStringLiteral("transparent"));
+    rechangeit();
+}
+
+void TForm2::Button6Click()
+{
+    JvSpinEdit1->setText(QStringLiteral("0"));
+}
+
+void TForm2::JvHTButton2Click()
+{
+    Edit1->clear();
+    CheckBox1->setChecked(false);
+    Edit2->clear();
+    CheckBox2->setChecked(false);
+    JvSpinEdit1->setText(QStringLiteral("0"));
+    setFontWeightText(QString());
+    rechangeit();
+}
+
+void TForm2::swatchChanged(const QColor& color, QCheckBox* check, QLineEdit* edit)
+{
+    m_colorPicker->setColor(color);
+    check->setChecked(true);
+    edit->setText(QString::fromStdString(core::ToHtmlColor(color.red(), color.green(), color.blue())));
+    rechangeit();
+}
+
+void TForm2::dfsColorButton1ColorChange(const QColor& color) { swatchChanged(color, CheckBox1, Edit1); }
+void TForm2::dfsColorButton2ColorChange(const QColor& color) { swatchChanged(color, CheckBox2, Edit2); }
+
+void TForm2::pickColor(SwatchButton* swatch, QCheckBox* check, QLineEdit* edit)
+{
+    m_colorPicker->setColor(swatch->color());
+    if (!m_colorPicker->execAt(QCursor::pos() - QPoint(150, 220)))
+        return;
+    const QColor chosen = m_colorPicker->color();
+    check->setChecked(true);
+    swatch->setColor(chosen);
+    edit->setText(QString::fromStdString(core::ToHtmlColor(chosen.red(), chosen.green(), chosen.blue())));
+    rechangeit();
+}
+
+void TForm2::SpeedButton1Click() { pickColor(dfsColorButton1, CheckBox1, Edit1); }
+void TForm2::SpeedButton4Click() { pickColor(dfsColorButton2, CheckBox2, Edit2); }
+
+void TForm2::JvHTButton3Click()
+{
+    SynMemo1->selectAll();
+    QGuiApplication::clipboard()->setText(SynMemo1->selectedText());
+}
+
+void TForm2::JvHTButton4Click()
+{
+    SynMemo2->selectAll();
+    QGuiApplication::clipboard()->setText(SynMemo2->selectedText());
+}
+
+void TForm2::openEditor(bool withPage)
+{
+    auto* editor = new TForm4(this);
+    editor->SetSidePanelVisible(true);
+    editor->SetHeadCode(SynMemo1->textBytes());
+    editor->SetBodyCode(SynMemo2->textBytes());
+    if (withPage)
+        editor->SetDocumentText(Memo1->text());
+    editor->ShowModal();
+    editor->close();
+    delete editor;
+}
+
+void TForm2::JvHTButton6Click() { openEditor(false); }
+void TForm2::JvHTButton5Click() { openEditor(true); }
+
+}  // namespace valtrove::ui
