@@ -61,7 +61,7 @@ CodeView::CodeView(Mode mode, Language language, QWidget* parent) : QsciScintill
         setMarginLineNumbers(0, true);
         QFont gutterFont(QStringLiteral("Terminal"));
         gutterFont.setStyleHint(QFont::TypeWriter);
-        gutterFont.setPixelSize(11);
+        gutterFont.setPointSizeF(11 * 72.0 / 96);
         setMarginsFont(gutterFont);
         connect(this, &QsciScintilla::linesChanged, this, &CodeView::updateGutterWidth);
         updateGutterWidth();
@@ -79,7 +79,8 @@ QFont CodeView::textFont()
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPixelSize(13);
+    // Scintilla sizes its styles in points: 13 pixels on a 96-dpi screen.
+    font.setPointSizeF(13 * 72.0 / 96);
     return font;
 }
 

@@ -1,0 +1,188 @@
+// The internal editor on a big page: Open, Save As and a tag search on a
+// 20 MB, 400,000-line HTML file, each beside a floor that does only the
+// unavoidable part (the same bytes read or written and handed to QScintilla
+// in one call, or a plain case-insensitive search of the bytes).
+//
+//   build/bench/editor_bench --benchmark_min_time=2
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cctype>
+
+#include "app/application.h"
+#include "app/web_engine_setup.h"
+#include "ui/code_view.h"
+#include "ui/dialogs.h"
+#include "ui/edit/edit.h"
+
+using valtrove::ui::CodeView;
+using valtrove::ui::Dialogs;
+using valtrove::ui::TForm4;
+
+namespace {
+
+constexpr int LineCount = 400000;
+
+// 400,000 CR LF lines of 50 bytes each (20.8 MB), with the only "<body" on
+// the last line.
+QByteArray bigPage()
+{
+    QByteArray page;
+    page.reserve(LineCount * 52);
+    for (int i = 0; i < LineCount - 1; ++i) {
+        QByteArray line = "<tr><td class=\"n\">" + QByteArray::number(i) + "</td><td>cell text</td></tr>";
+        line.resize(50, ' ');
+        page += line + "\r\n";
+    }
+    QByteArray last = "<body bgcolor=\"#FFFFFF\">";
+    last.resize(50, ' ');
+    page += last + "\r\n";
+    return page;
+}
+
+struct Files {
+    QTemporaryDir dir;
+    QString source = dir.filePath("big.htm");
+    QString target = dir.filePath("out.htm");
+    QByteArray bytes = bigPage();
+    Files()
+    {
+        QFile file(source);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+};
+
+Files& files()
+{
+    static Files instance;
+    return instance;
+}
+
+void setBytes(benchmark::State& state)
+{
+    state.SetBytesProcessed(state.iterations() * files().bytes.size());
+}
+
+void BM_Open(benchmark::State& state)
+{
+    TForm4 form;
+    for (auto _ : state) {
+        Dialogs::setNextFileName(files().source);
+        form.Open1Click();
+    }
+    if (form.SynEdit1->lineCount() != LineCount)
+        state.SkipWithError("wrong line count after Open");
+    setBytes(state);
+}
+
+void BM_OpenFloor(benchmark::State& state)
+{
+    CodeView view(CodeView::Mode::Editor, CodeView::Language::Html);
+    for (auto _ : state) {
+        QFile file(files().source);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        view.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        view.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()),
+                           bytes.constData());
+    }
+    setBytes(state);
+}
+
+void BM_SaveAs(benchmark::State& state)
+{
+    TForm4 form;
+    Dialogs::setNextFileName(files().source);
+    form.Open1Click();
+    for (auto _ : state) {
+        Dialogs::setNextFileName(files().target);
+        form.SaveAs1Click();
+        Dialogs::takeMessages();  // the replace question of the test seam
+    }
+    QFile written(files().target);
+    written.open(QIODevice::ReadOnly);
+    if (written.readAll() != files().bytes)
+        state.SkipWithError("Save As changed the bytes");
+    setBytes(state);
+}
+
+// The bytes taken from QScintilla in one call and written in one piece;
+// `atomic` writes through QSaveFile as Save As does, else a plain QFile.
+void saveFloor(benchmark::State& state, bool atomic)
+{
+    CodeView view(CodeView::Mode::Editor, CodeView::Language::Html);
+    view.loadRawBytes(files().bytes);
+    for (auto _ : state) {
+        const QByteArray bytes = view.rawBytes();
+        if (atomic) {
+            QSaveFile file(files().target);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+            file.commit();
+        } else {
+            QFile file(files().target);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+        }
+    }
+    setBytes(state);
+}
+
+void BM_SaveFloorQSaveFile(benchmark::State& state) { saveFloor(state, true); }
+void BM_SaveFloorQFile(benchmark::State& state) { saveFloor(state, false); }
+
+void BM_GoToTagLastLine(benchmark::State& state)
+{
+    TForm4 form;
+    Dialogs::setNextFileName(files().source);
+    form.Open1Click();
+    for (auto _ : state)
+        form.FindBODYpart1Click();
+    int line = -1;
+    int column = -1;
+    form.SynEdit1->getCursorPosition(&line, &column);
+    if (line != LineCount - 1 || !Dialogs::takeMessages().isEmpty())
+        state.SkipWithError("tag not found on the last line");
+    setBytes(state);
+}
+
+void BM_SearchFloor(benchmark::State& state)
+{
+    const QByteArray& bytes = files().bytes;
+    static constexpr char needle[] = "<body";
+    for (auto _ : state) {
+        const auto found = std::search(bytes.begin(), bytes.end(), needle, needle + 5, [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+        benchmark::DoNotOptimize(found);
+    }
+    setBytes(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFloorQSaveFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFloorQFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GoToTagLastLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFloor)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    valtrove::PrepareWebEngine();
+    valtrove::Application app(argc, argv);
+    Dialogs::setTestMode(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
