@@ -394,6 +394,39 @@ private slots:
         QVERIFY(QFileInfo(previewPath).isDir());
     }
 
+    // ShowModal returns once the window is closed, by the menu or the title bar.
+    void showModalEndsOnClose_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("Close Editor") << true;
+        QTest::newRow("title bar") << false;
+    }
+    void showModalEndsOnClose()
+    {
+        QFETCH(bool, byMenu);
+        TForm4 form;
+        QTimer::singleShot(0, &form, [&] {
+            if (byMenu)
+                form.CloseEditor1->trigger();
+            else
+                form.close();
+        });
+        form.ShowModal();
+        QVERIFY(!form.isVisible());
+        QVERIFY(Dialogs::takeMessages().isEmpty());  // no question about unsaved changes
+    }
+
+    void helpButtonShowsHelp()
+    {
+        QFile::remove(valtrove::ProgramDirectory() + "dropdownhelp.chm");
+        TForm4 form;
+        form.dxButton6->click();
+        const auto messages = Dialogs::takeMessages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].title, QStringLiteral("Error"));
+        QVERIFY(messages[0].text.startsWith("Can not find program help file:"));
+    }
+
     // The window's shortcuts win over the views' own key bindings.
     void shortcutsWinOverViewKeys()
     {
