@@ -261,7 +261,7 @@ QWidget* TForm2::createSettingsPage()
     Button2->setGeometry(8, 203, 204, 21);
 
     LabeledEdit1Label = named(new QLabel(QStringLiteral("Menu Name:"), page), "LabeledEdit1Label");
-    LabeledEdit1Label->setGeometry(340, 232, 65, 21);
+    LabeledEdit1Label->setGeometry(318, 232, 86, 21);
     LabeledEdit1Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabeledEdit1 = named(new QLineEdit(QStringLiteral("DropMenu1"), page), "LabeledEdit1");
     LabeledEdit1->setGeometry(407, 232, 154, 21);
@@ -319,15 +319,15 @@ QWidget* TForm2::createCodePage()
         "GroupBox6");
     GroupBox6->setGeometry(2, 2, 556, 132);
     SynMemo1 = named(new CodeView(CodeView::Mode::Viewer, CodeView::Language::JavaScript, GroupBox6), "SynMemo1");
-    SynMemo1->setGeometry(6, 18, 380, 108);
+    SynMemo1->setGeometry(6, 18, 344, 108);
     dxButton5 = pictureButton("dxButton5", QStringLiteral("Copy to clipboard"), ":/builder/save.svg", GroupBox6);
-    dxButton5->setGeometry(392, 18, 158, 25);
+    dxButton5->setGeometry(356, 18, 194, 25);
     JvAppearingLabel4 = named(new SlidingLabel(QStringLiteral("Copy and paste this code \nbetween <head> and \n"
                                                               "</head> tags of target\nHTML page"),
                                                GroupBox6),
                               "JvAppearingLabel4");
     JvAppearingLabel4->setFont(captionFont);
-    JvAppearingLabel4->setGeometry(394, 48, 158, 76);
+    JvAppearingLabel4->setGeometry(358, 46, 194, 80);
 
     GroupBox7 = named(new QGroupBox(QStringLiteral(" HTML Code for DropDown menu - to be placed in the <BODY> part of "
                                                    "HTML Document:"),
@@ -335,16 +335,16 @@ QWidget* TForm2::createCodePage()
                       "GroupBox7");
     GroupBox7->setGeometry(2, 136, 556, 164);
     SynMemo2 = named(new CodeView(CodeView::Mode::Viewer, CodeView::Language::Html, GroupBox7), "SynMemo2");
-    SynMemo2->setGeometry(6, 18, 380, 140);
+    SynMemo2->setGeometry(6, 18, 344, 140);
     dxButton4 = pictureButton("dxButton4", QStringLiteral("Copy to clipboard"), ":/builder/save.svg", GroupBox7);
-    dxButton4->setGeometry(392, 18, 158, 25);
+    dxButton4->setGeometry(356, 18, 194, 25);
     JvAppearingLabel1 = named(new SlidingLabel(QStringLiteral("Copy and paste this code \nbetween <body> and \n"
                                                               "</body> tags of target\nHTML page (where you\n"
                                                               "want to be the DropDown \nmenu)\n"),
                                                GroupBox7),
                               "JvAppearingLabel1");
     JvAppearingLabel1->setFont(captionFont);
-    JvAppearingLabel1->setGeometry(394, 46, 158, 112);
+    JvAppearingLabel1->setGeometry(358, 44, 194, 116);
 
     dxButton2 = pictureButton("dxButton2", QStringLiteral("Start Internal Editor"), ":/builder/load.svg", page);
     dxButton2->setGeometry(60, 306, 200, 25);

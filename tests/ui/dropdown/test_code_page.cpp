@@ -1,0 +1,151 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <functional>
+
+#include "app/program_directory.h"
+#include "core/code_generator.h"
+#include "test_support.h"
+#include "ui/code_view.h"
+#include "ui/dropdown/dropdown.h"
+#include "ui/edit/edit.h"
+#include "ui/sliding_label.h"
+
+using namespace valtrove;
+using valtrove::ui::TForm4;
+
+namespace {
+
+QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); }
+
+// Clicks `button`, which opens the editor modally, runs `inspect` on that
+// editor once it shows, then closes it. Returns whether the editor showed.
+bool withModalEditor(QPushButton* button, const std::function<void(TForm4*)>& inspect)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<TForm4*>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        seen = true;
+        inspect(editor);
+        editor->dxButton1->click();
+    });
+    button->click();
+    return seen;
+}
+
+}  // namespace
+
+class TestCodePage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ui::TForm2> form;
+
+private slots:
+    void init()
+    {
+        form = std::make_unique<ui::TForm2>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        QFile::remove(ProgramDirectory() + "tempfile.tmp");
+        QVERIFY(ui::Dialogs::takeMessages().isEmpty());
+    }
+
+    void defaultCodeOnEveryShowing()
+    {
+        form->dxButton15->click();
+        QCOMPARE(form->SynMemo1->textBytes(), bytes(core::BuildHeadCode()) + "\r\n");
+        QCOMPARE(form->SynMemo2->textBytes(),
+                 QByteArray("<select name=\"DropMenu1\" onChange=\"QVL_Menu('parent',this)\" >\r\n"
+                            "<option value=\"\" selected>[Select Item]</option>\r\n"
+                            "  </select>\r\n"));
+        QVERIFY(form->SynMemo1->isReadOnly());
+        QVERIFY(form->SynMemo2->isReadOnly());
+
+        // A change made on the settings page shows on the next visit only.
+        form->dxButton15->click();
+        QTest::keyClicks(form->Edit2, "silver");
+        QVERIFY(!form->SynMemo2->textBytes().contains("silver"));
+        form->ViewCode1->trigger();
+        const QByteArray shown = form->SynMemo2->textBytes();
+        QVERIFY(shown.contains(" style=\"background:silver; \" >"));
+        QCOMPARE(shown, bytes(core::BuildBodyCode(form->currentDefinition())) + "\r\n");
+        form->CreateMenuMode1->trigger();
+        form->ViewCode1->trigger();
+        QCOMPARE(form->SynMemo2->textBytes(), shown);
+    }
+
+    void copyPutsTheViewerTextOnTheClipboard()
+    {
+        form->ViewCode1->trigger();
+        QGuiApplication::clipboard()->clear();
+        form->dxButton5->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(form->SynMemo1->rawBytes()));
+        QVERIFY(form->SynMemo1->hasSelectedText());
+        QCOMPARE(form->SynMemo1->selectedText(), form->SynMemo1->text());
+        form->dxButton4->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(form->SynMemo2->rawBytes()));
+        QVERIFY(QGuiApplication::clipboard()->text().endsWith("  </select>"));
+    }
+
+    void createPageHandsOverThePreviewPage()
+    {
+        form->ViewCode1->trigger();
+        QByteArray document, head, body;
+        QString caption;
+        bool sidePanel = false;
+        QVERIFY(withModalEditor(form->dxButton3, [&](TForm4* editor) {
+            document = editor->SynEdit1->textBytes();
+            head = editor->SynMemo1->textBytes();
+            body = editor->SynMemo2->textBytes();
+            caption = editor->windowTitle();
+            sidePanel = editor->Panel2->isVisible();
+        }));
+        QCOMPARE(document, bytes(core::BuildPreviewPage(core::MenuDefinition{})) + "\r\n");
+        QCOMPARE(head, form->SynMemo1->textBytes());
+        QCOMPARE(body, form->SynMemo2->textBytes());
+        QCOMPARE(caption, QStringLiteral("Internal HTML Editor"));
+        QVERIFY(sidePanel);
+    }
+
+    void everyCommandCreatesAFreshEditor()
+    {
+        form->ViewCode1->trigger();
+        QPointer<TForm4> first;
+        QVERIFY(withModalEditor(form->dxButton2, [&](TForm4* editor) {
+            first = editor;
+            QTest::keyClicks(editor->SynEdit1, "leftover");
+        }));
+        QVERIFY(first.isNull());  // destroyed once closed
+        QByteArray document;
+        QString caption;
+        QVERIFY(withModalEditor(form->dxButton2, [&](TForm4* editor) {
+            document = editor->SynEdit1->textBytes();
+            caption = editor->windowTitle();
+        }));
+        QCOMPARE(document, QByteArray());
+        QCOMPARE(caption, QStringLiteral("Internal HTML Editor"));
+    }
+
+    void captionLabelsStandStillWhenThePageShows()
+    {
+        form->ViewCode1->trigger();
+        for (auto* label : {form->JvAppearingLabel4, form->JvAppearingLabel1}) {
+            QTRY_VERIFY(!label->isSliding());
+            QVERIFY(label->isVisible());
+        }
+        QCOMPARE(form->JvAppearingLabel4->text().split('\n').first(), QStringLiteral("Copy and paste this code "));
+        QVERIFY(form->JvAppearingLabel1->text().endsWith("menu)\n"));
+    }
+};
+
+VALTROVE_TEST_MAIN(TestCodePage)
+#include "test_code_page.moc"

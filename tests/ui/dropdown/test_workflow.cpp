@@ -1,0 +1,143 @@
+// The program walked as a web author uses it, through the real widgets.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "app/program_directory.h"
+#include "core/code_generator.h"
+#include "test_support.h"
+#include "ui/code_view.h"
+#include "ui/dropdown/dropdown.h"
+#include "ui/edit/edit.h"
+#include "ui/entry_grid.h"
+#include "ui/spin_field.h"
+
+using namespace valtrove;
+using valtrove::ui::TForm4;
+
+namespace {
+
+QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); }
+
+// Types into the cell editor that has the focus.
+void typeIntoCell(const QString& text)
+{
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, text);
+}
+
+void runInModalEditor(QPushButton* button, const std::function<void(TForm4*)>& steps)
+{
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<TForm4*>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        steps(editor);
+        editor->dxButton1->click();
+    });
+    button->click();
+}
+
+}  // namespace
+
+class TestWorkflow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ui::TForm2> form;
+    QTemporaryDir dir;
+
+private slots:
+    void init()
+    {
+        ui::Dialogs::takeMessages();
+        form = std::make_unique<ui::TForm2>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        QVERIFY(ui::Dialogs::takeMessages().isEmpty());
+    }
+
+    void menuIntoANewPageSavedFromTheEditor()
+    {
+        auto* grid = form->ValueListEditor1;
+        // First entry: the prompt stays; add two more.
+        for (const auto& [item, url] : {std::pair{"Home", "index.html"}, std::pair{"Search", "find.php?q=x"}}) {
+            form->SpeedButton2->click();  // starts editing the new row's Item
+            typeIntoCell(item);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(grid->currentIndex().column(), 1);
+            QTest::keyClick(grid, Qt::Key_F2);
+            typeIntoCell(url);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QCOMPARE(grid->entryCount(), 3);
+        QTest::keyClicks(form->Edit1, "navy");
+        form->JvSpinEdit1->selectAll();
+        QTest::keyClicks(form->JvSpinEdit1, "150");
+        QTest::keyClick(form->JvSpinEdit1, Qt::Key_Return);
+
+        const QByteArray preview = test::readAll(ProgramDirectory() + "tempfile.tmp");
+        QVERIFY(preview.contains("<select name=\"DropMenu1\" onChange=\"QVL_Menu('parent',this)\""
+                                 " style=\"width: 150; color:navy; \" >\r\n"
+                                 "<option value=\"\" selected>[Select Item]</option>\r\n"
+                                 "<option value=\"index.html\">Home</option>\r\n"
+                                 "<option value=\"find.php?q=x\">Search</option>\r\n"
+                                 "  </select>"));
+
+        form->dxButton15->click();
+        const QString saved = dir.filePath("menu-page");
+        runInModalEditor(form->dxButton3, [&](TForm4* editor) {
+            ui::Dialogs::setNextFileName(saved);
+            editor->ToolButton5->click();
+        });
+        const auto asked = ui::Dialogs::takeMessages();  // "create it?", answered Yes
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].icon, QMessageBox::Question);
+        // The page is written line by line, each line ending in CR LF.
+        QCOMPARE(test::readAll(saved + ".htm"), preview + "\r\n");
+    }
+
+    void codeInsertedIntoTheTemplate()
+    {
+        QTest::keyClicks(form->LabeledEdit1, "X");
+        form->ViewCode1->trigger();
+        const QString saved = dir.filePath("inserted.htm");
+        runInModalEditor(form->dxButton2, [&](TForm4* editor) {
+            editor->ToolButton1->click();
+            editor->dxButton2->click();  // before closing </head>
+            editor->dxButton5->click();  // head code
+            editor->FindBODYpart1->trigger();
+            editor->dxButton4->click();  // body code
+            ui::Dialogs::setNextFileName(saved);
+            editor->SaveAs1->trigger();
+        });
+        QCOMPARE(ui::Dialogs::takeMessages().size(), 1);  // "create it?"
+        core::MenuDefinition menu;
+        menu.MenuName = "DropMenu1X";
+        const QByteArray expected =
+            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
+            "<html>\r\n"
+            "<head>\r\n"
+            "<title>Untitled Document</title>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html\">\r\n"
+            + bytes(core::BuildHeadCode()) + "\r\n"
+            "</head>\r\n"
+            + bytes(core::BuildBodyCode(menu)) + "\r\n"
+            "<body>\r\n"
+            "\r\n"
+            "\r\n"
+            "</body>\r\n"
+            "</html>\r\n";
+        QCOMPARE(test::readAll(saved), expected);
+    }
+};
+
+VALTROVE_TEST_MAIN(TestWorkflow)
+#include "test_workflow.moc"
