@@ -9,7 +9,6 @@ namespace valtrove {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Valtrove"));
-    setApplicationDisplayName(QStringLiteral("Valtrove"));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
