@@ -13,6 +13,7 @@
 #include "ui/dropdown/dropdown.h"
 #include "ui/edit/edit.h"
 #include "ui/entry_grid.h"
+#include "ui/html_view.h"
 #include "ui/spin_field.h"
 
 using namespace valtrove;
@@ -102,6 +103,19 @@ private slots:
         QCOMPARE(asked[0].icon, QMessageBox::Question);
         // The page is written line by line, each line ending in CR LF.
         QCOMPARE(test::readAll(saved + ".htm"), preview + "\r\n");
+
+        // The saved page works in a browser: choosing "Home" opens index.html.
+        QFile home(dir.filePath("index.html"));
+        QVERIFY(home.open(QIODevice::WriteOnly));
+        home.write("<html><body id='home'></body></html>");
+        home.close();
+        ui::HtmlView browser;
+        browser.showUrl(QUrl::fromLocalFile(saved + ".htm"));
+        QVERIFY(test::waitForJs(&browser, "document.querySelectorAll('option').length", 3));
+        test::runJs(&browser, "const s = document.querySelector('select'); s.selectedIndex = 1;"
+                              " s.dispatchEvent(new Event('change'));");
+        QVERIFY(test::waitForJs(&browser, "document.body.id", "home"));
+        QCOMPARE(browser.url(), QUrl::fromLocalFile(dir.filePath("index.html")));
     }
 
     void codeInsertedIntoTheTemplate()
