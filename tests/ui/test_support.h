@@ -3,7 +3,9 @@
 // up (error handler, browser, dialog seam in test mode), and small helpers
 // for the embedded browser.
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
@@ -12,6 +14,7 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <functional>
 
 #include "app/application.h"
 #include "app/web_engine_setup.h"
@@ -56,6 +59,24 @@ inline void trigger(QAction* action)
 {
     QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
     QCoreApplication::processEvents();
+}
+
+// Clicks `button`, which opens a modal window of type T, runs `steps` on
+// that window once it shows, then closes it. False when no such window came.
+template <typename T>
+bool withModal(QAbstractButton* button, const std::function<void(T*)>& steps)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        seen = true;
+        steps(window);
+        window->close();
+    });
+    button->click();
+    return seen;
 }
 
 inline QByteArray readAll(const QString& path)

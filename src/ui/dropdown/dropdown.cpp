@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
 #include <stdexcept>
 
 #include "app/help_launcher.h"
@@ -210,29 +211,27 @@ QWidget* TForm2::createSettingsPage()
     GroupBox2 = named(new QGroupBox(QStringLiteral(" CSS Class Settings: "), page), "GroupBox2");
     GroupBox2->setGeometry(340, 2, 220, 228);
 
-    CheckBox1 = named(new QCheckBox(QStringLiteral("Color:"), GroupBox2), "CheckBox1");
-    CheckBox1->setGeometry(8, 20, 88, 20);
-    Edit1 = named(new QLineEdit(GroupBox2), "Edit1");
-    Edit1->setGeometry(98, 19, 114, 21);
-    SpeedButton1 = flatPictureButton("SpeedButton1", ":/builder/picker.svg", QStringLiteral("Pick the text colour"),
-                                     GroupBox2);
-    SpeedButton1->setGeometry(98, 43, 24, 23);
-    dfsColorButton1 = named(new SwatchButton(GroupBox2), "dfsColorButton1");
-    dfsColorButton1->setGeometry(124, 43, 38, 23);
-    Button1 = named(new QPushButton(QStringLiteral("clear"), GroupBox2), "Button1");
-    Button1->setGeometry(164, 43, 48, 23);
-
-    CheckBox2 = named(new QCheckBox(QStringLiteral("Background:"), GroupBox2), "CheckBox2");
-    CheckBox2->setGeometry(8, 72, 88, 20);
-    Edit2 = named(new QLineEdit(GroupBox2), "Edit2");
-    Edit2->setGeometry(98, 71, 114, 21);
-    SpeedButton4 = flatPictureButton("SpeedButton4", ":/builder/picker.svg", QStringLiteral("Pick the background"),
-                                     GroupBox2);
-    SpeedButton4->setGeometry(98, 95, 24, 23);
-    dfsColorButton2 = named(new SwatchButton(GroupBox2), "dfsColorButton2");
-    dfsColorButton2->setGeometry(124, 95, 38, 23);
-    Button4 = named(new QPushButton(QStringLiteral("clear"), GroupBox2), "Button4");
-    Button4->setGeometry(164, 95, 48, 23);
+    // The colour and the background rows: tick and text, picker, swatch, clear.
+    auto colourRow = [this](int top, const QString& caption, const QString& pickerTip,
+                            const std::array<const char*, 5>& names, QCheckBox*& check, QLineEdit*& edit,
+                            QToolButton*& picker, SwatchButton*& swatch, QPushButton*& clear) {
+        check = named(new QCheckBox(caption, GroupBox2), names[0]);
+        check->setGeometry(8, top + 1, 88, 20);
+        edit = named(new QLineEdit(GroupBox2), names[1]);
+        edit->setGeometry(98, top, 114, 21);
+        picker = flatPictureButton(names[2], ":/builder/picker.svg", pickerTip, GroupBox2);
+        picker->setGeometry(98, top + 24, 24, 23);
+        swatch = named(new SwatchButton(GroupBox2), names[3]);
+        swatch->setGeometry(124, top + 24, 38, 23);
+        clear = named(new QPushButton(QStringLiteral("clear"), GroupBox2), names[4]);
+        clear->setGeometry(164, top + 24, 48, 23);
+    };
+    colourRow(19, QStringLiteral("Color:"), QStringLiteral("Pick the text colour"),
+              {"CheckBox1", "Edit1", "SpeedButton1", "dfsColorButton1", "Button1"}, CheckBox1, Edit1, SpeedButton1,
+              dfsColorButton1, Button1);
+    colourRow(71, QStringLiteral("Background:"), QStringLiteral("Pick the background"),
+              {"CheckBox2", "Edit2", "SpeedButton4", "dfsColorButton2", "Button4"}, CheckBox2, Edit2, SpeedButton4,
+              dfsColorButton2, Button4);
     Button3 = named(new QPushButton(QStringLiteral("transparent"), GroupBox2), "Button3");
     Button3->setGeometry(98, 121, 114, 23);
 

@@ -20,23 +20,6 @@ namespace {
 
 QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); }
 
-// Clicks `button`, which opens the editor modally, runs `inspect` on that
-// editor once it shows, then closes it. Returns whether the editor showed.
-bool withModalEditor(QPushButton* button, const std::function<void(TForm4*)>& inspect)
-{
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* editor = qobject_cast<TForm4*>(QApplication::activeModalWidget());
-        if (!editor)
-            return;
-        seen = true;
-        inspect(editor);
-        editor->dxButton1->click();
-    });
-    button->click();
-    return seen;
-}
-
 }  // namespace
 
 class TestCodePage : public QObject {
@@ -102,7 +85,7 @@ private slots:
         QByteArray document, head, body;
         QString caption;
         bool sidePanel = false;
-        QVERIFY(withModalEditor(form->dxButton3, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(form->dxButton3, [&](TForm4* editor) {
             document = editor->SynEdit1->textBytes();
             head = editor->SynMemo1->textBytes();
             body = editor->SynMemo2->textBytes();
@@ -120,14 +103,14 @@ private slots:
     {
         form->ViewCode1->trigger();
         QPointer<TForm4> first;
-        QVERIFY(withModalEditor(form->dxButton2, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(form->dxButton2, [&](TForm4* editor) {
             first = editor;
             QTest::keyClicks(editor->SynEdit1, "leftover");
         }));
         QVERIFY(first.isNull());  // destroyed once closed
         QByteArray document;
         QString caption;
-        QVERIFY(withModalEditor(form->dxButton2, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(form->dxButton2, [&](TForm4* editor) {
             document = editor->SynEdit1->textBytes();
             caption = editor->windowTitle();
         }));

@@ -31,17 +31,6 @@ void typeIntoCell(const QString& text)
     QTest::keyClicks(editor, text);
 }
 
-void runInModalEditor(QPushButton* button, const std::function<void(TForm4*)>& steps)
-{
-    QTimer::singleShot(0, [&] {
-        auto* editor = qobject_cast<TForm4*>(QApplication::activeModalWidget());
-        QVERIFY(editor);
-        steps(editor);
-        editor->dxButton1->click();
-    });
-    button->click();
-}
-
 }  // namespace
 
 class TestWorkflow : public QObject {
@@ -94,10 +83,10 @@ private slots:
 
         form->dxButton15->click();
         const QString saved = dir.filePath("menu-page");
-        runInModalEditor(form->dxButton3, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(form->dxButton3, [&](TForm4* editor) {
             ui::Dialogs::setNextFileName(saved);
             editor->ToolButton5->click();
-        });
+        }));
         const auto asked = ui::Dialogs::takeMessages();  // "create it?", answered Yes
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].icon, QMessageBox::Question);
@@ -123,7 +112,7 @@ private slots:
         QTest::keyClicks(form->LabeledEdit1, "X");
         form->ViewCode1->trigger();
         const QString saved = dir.filePath("inserted.htm");
-        runInModalEditor(form->dxButton2, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(form->dxButton2, [&](TForm4* editor) {
             editor->ToolButton1->click();
             editor->dxButton2->click();  // before closing </head>
             editor->dxButton5->click();  // head code
@@ -131,7 +120,7 @@ private slots:
             editor->dxButton4->click();  // body code
             ui::Dialogs::setNextFileName(saved);
             editor->SaveAs1->trigger();
-        });
+        }));
         QCOMPARE(ui::Dialogs::takeMessages().size(), 1);  // "create it?"
         core::MenuDefinition menu;
         menu.MenuName = "DropMenu1X";
