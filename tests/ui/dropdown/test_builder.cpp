@@ -137,6 +137,18 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     }
 
+    void saveFailureNamesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("no-such-folder/menu.vtm");
+        Dialogs::setNextFileName(target);
+        test::trigger(form->SaveMenuSettings1);
+        const auto messages = Dialogs::takeMessages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, "Cannot create file " + target + ".");
+        QVERIFY(!QFile::exists(target));
+    }
+
     void toggleFollowsThePage()
     {
         form->dxButton15->click();
