@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
+#include "ui/html_view.h"
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -12,6 +14,7 @@ namespace valtrove {
 void PrepareWebEngine()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ui::HtmlView::registerSchemes();
 #ifdef Q_OS_UNIX
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

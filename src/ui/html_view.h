@@ -14,10 +14,19 @@ class HtmlView : public QWebEngineView {
     Q_OBJECT
 public:
     explicit HtmlView(QWidget* parent = nullptr);
+    ~HtmlView() override;
+
+    // Registers the scheme that serves pages too large for setContent();
+    // must run before the application object exists.
+    static void registerSchemes();
 
     void showHtml(const QByteArray& html, const QUrl& baseUrl);
     void showUrl(const QUrl& url);
     bool isLoading() const { return m_loading; }
+
+    // setContent() passes the page as a data URL, which Chromium caps at
+    // 2 MB; larger pages are served through a scheme of our own.
+    static constexpr qsizetype MaxInlinePage = 1536 * 1024;
 
 private:
     struct Pending {
@@ -29,6 +38,7 @@ private:
 
     bool m_loading = false;
     std::optional<Pending> m_pending;
+    QUrl m_servedUrl;  // this view's page on the large-page scheme, if any
 };
 
 }  // namespace valtrove::ui

@@ -1,0 +1,72 @@
+#include <QTemporaryDir>
+
+#include "test_support.h"
+#include "ui/html_view.h"
+
+using valtrove::ui::HtmlView;
+namespace test = valtrove::test;
+
+namespace {
+
+// A menu page whose second option leads to a page beside `base`, padded with
+// options to `size` bytes.
+QByteArray menuPage(qsizetype size)
+{
+    QByteArray page = "<html><head><script>function go(s){ location = s.value; }</script></head><body>"
+                      "<select onchange='go(this)'><option value=''>pick</option>"
+                      "<option value='target.html'>go</option>\r\n";
+    while (page.size() < size)
+        page += "<option value='x.html'>filler filler filler filler filler</option>\r\n";
+    return page + "</select></body></html>";
+}
+
+}  // namespace
+
+class TestHtmlView : public QObject {
+    Q_OBJECT
+private slots:
+    void pagesOfEverySizeShowAndResolveAgainstTheBase_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("small") << qsizetype(1000);
+        QTest::newRow("over the inline limit") << qsizetype(3 * 1024 * 1024);
+    }
+    void pagesOfEverySizeShowAndResolveAgainstTheBase()
+    {
+        QFETCH(qsizetype, size);
+        QTemporaryDir dir;
+        QFile target(dir.filePath("target.html"));
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("<html><body id='arrived'></body></html>");
+        target.close();
+
+        HtmlView view;
+        view.resize(400, 300);
+        view.show();
+        const QByteArray page = menuPage(size);
+        view.showHtml(page, QUrl::fromLocalFile(dir.filePath("tempfile.tmp")));
+        QVERIFY(test::waitForJs(&view, "document.readyState == 'complete' && document.querySelectorAll('option').length",
+                                int(page.count("<option"))));
+        test::runJs(&view, "const s = document.querySelector('select'); s.selectedIndex = 1;"
+                           " s.dispatchEvent(new Event('change'));");
+        QVERIFY(test::waitForJs(&view, "document.body.id", "arrived"));
+        QCOMPARE(view.url(), QUrl::fromLocalFile(dir.filePath("target.html")));
+    }
+
+    void onlyTheNewestPendingPageLoads()
+    {
+        HtmlView view;
+        view.show();
+        QSignalSpy finished(&view, &QWebEngineView::loadFinished);
+        const QUrl base = QUrl::fromLocalFile("/tmp/tempfile.tmp");
+        for (int i = 0; i < 20; ++i)
+            view.showHtml("<html><body id='page" + QByteArray::number(i) + "'></body></html>", base);
+        QVERIFY(test::waitForJs(&view, "document.body.id", "page19"));
+        QTRY_VERIFY(!view.isLoading());
+        // The first page and the newest one; nothing in between was loaded.
+        QCOMPARE(finished.size(), 2);
+    }
+};
+
+VALTROVE_TEST_MAIN(TestHtmlView)
+#include "test_html_view.moc"
