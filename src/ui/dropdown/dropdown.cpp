@@ -443,6 +443,9 @@ void TForm2::TabSheet2Enter()
 {
     dxButton15->setText(QStringLiteral("Change Settings"));
     Panel1->setText(kCodeStatus);
+    // The captions slide in while the page is hidden; shown early, they stand still.
+    JvAppearingLabel4->finishSliding();
+    JvAppearingLabel1->finishSliding();
     const core::MenuDefinition menu = currentDefinition();
     const std::string head = core::BuildHeadCode();
     const std::string body = core::BuildBodyCode(menu);

@@ -122,7 +122,7 @@ private slots:
     {
         form->ViewCode1->trigger();
         for (auto* label : {form->JvAppearingLabel4, form->JvAppearingLabel1}) {
-            QTRY_VERIFY(!label->isSliding());
+            QVERIFY(!label->isSliding());
             QVERIFY(label->isVisible());
         }
         QCOMPARE(form->JvAppearingLabel4->text().split('\n').first(), QStringLiteral("Copy and paste this code "));
