@@ -139,10 +139,15 @@ void BM_SaveFloorQFile(benchmark::State& state) { saveFloor(state, false); }
 void BM_GoToTagLastLine(benchmark::State& state)
 {
     TForm4 form;
-    Dialogs::setNextFileName(files().source);
-    form.Open1Click();
-    for (auto _ : state)
+    // Every timed jump is the first one into a freshly opened page, so no
+    // work done by an earlier jump (colouring, line layout) is reused.
+    for (auto _ : state) {
+        state.PauseTiming();
+        Dialogs::setNextFileName(files().source);
+        form.Open1Click();
+        state.ResumeTiming();
         form.FindBODYpart1Click();
+    }
     int line = -1;
     int column = -1;
     form.SynEdit1->getCursorPosition(&line, &column);

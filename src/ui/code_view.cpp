@@ -66,6 +66,9 @@ CodeView::CodeView(Mode mode, Language language, QWidget* parent) : QsciScintill
         connect(this, &QsciScintilla::linesChanged, this, &CodeView::updateGutterWidth);
         updateGutterWidth();
         setEolMode(EolWindows);
+        // Colour a large page in the background, so a jump to its end does
+        // not wait for the whole page to be coloured first.
+        SendScintilla(SCI_SETIDLESTYLING, SC_IDLESTYLING_ALL);
     } else {
         setMarginWidth(0, 0);
         setReadOnly(true);
