@@ -71,6 +71,15 @@ QToolButton* flatPictureButton(const char* name, const char* icon, const QString
     return button;
 }
 
+FileDialogOptions projectDialog(const QString& caption)
+{
+    FileDialogOptions options;
+    options.caption = caption;
+    options.filter = kProjectFilter;
+    options.defaultSuffix = QStringLiteral("vtm");
+    return options;
+}
+
 std::filesystem::path toPath(const QString& fileName)
 {
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
@@ -474,11 +483,7 @@ void TForm2::About1Click()
 
 void TForm2::SaveMenuSettings1Click()
 {
-    FileDialogOptions options;
-    options.caption = QStringLiteral("Save Menu Project");
-    options.filter = kProjectFilter;
-    options.defaultSuffix = QStringLiteral("vtm");
-    const QString fileName = Dialogs::saveFileName(this, options);
+    const QString fileName = Dialogs::saveFileName(this, projectDialog(QStringLiteral("Save Menu Project")));
     if (fileName.isEmpty())
         return;
     core::SaveProject(currentDefinition(), toPath(fileName));
@@ -486,11 +491,7 @@ void TForm2::SaveMenuSettings1Click()
 
 void TForm2::LoadProject1Click()
 {
-    FileDialogOptions options;
-    options.caption = QStringLiteral("Load Project");
-    options.filter = kProjectFilter;
-    options.defaultSuffix = QStringLiteral("vtm");
-    const QString fileName = Dialogs::openFileName(this, options);
+    const QString fileName = Dialogs::openFileName(this, projectDialog(QStringLiteral("Load Project")));
     if (fileName.isEmpty())
         return;
     // Read completely first: a file that cannot be read changes nothing.
