@@ -5,6 +5,9 @@
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qscilexerjavascript.h>
 #include <cstring>
+#include <string_view>
+
+#include "core/page_text.h"
 
 namespace valtrove::ui {
 
@@ -124,19 +127,11 @@ QByteArray CodeView::textBytes(const QByteArray& lineBreak) const
     if (length <= 0)
         return QByteArray();
     const auto* data = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    const char* const end = data + length;
 
     QByteArray out;
     out.reserve(length + length / 16 + lineBreak.size());
-    const char* line = data;
-    while (line < end) {
-        const auto* lf = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
-        const char* lineEnd = lf ? lf : end;
-        const char* contentEnd = (lf && lineEnd > line && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
-        out.append(line, contentEnd - line);
-        out.append(lineBreak);
-        line = lf ? lf + 1 : end;
-    }
+    core::AppendPageLines(out, std::string_view(data, static_cast<size_t>(length)),
+                          std::string_view(lineBreak.constData(), static_cast<size_t>(lineBreak.size())));
     return out;
 }
 

@@ -21,6 +21,7 @@
 #include "app/help_launcher.h"
 #include "app/program_directory.h"
 #include "core/files.h"
+#include "core/page_text.h"
 #include "ui/code_view.h"
 #include "ui/dialogs.h"
 #include "ui/html_view.h"
@@ -350,7 +351,8 @@ void TForm4::Open1Click()
 
     // Lines end at LF or CR LF, so the bytes go in as they are; the breaks
     // are only rewritten when the document is written.
-    setDocumentLineBreak(bytes.contains('\r') ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n"));
+    const std::string_view lineBreak = core::PageLineBreakOf(std::string_view(bytes.constData(), bytes.size()));
+    setDocumentLineBreak(QByteArray(lineBreak.data(), static_cast<qsizetype>(lineBreak.size())));
     SynEdit1->loadRawBytes(bytes);
     setWindowTitle(Caption + QStringLiteral(" - [") + path + QLatin1Char(']'));
 }
