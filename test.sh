@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds (installing what is missing) and runs every test, headless.
+# Builds (installing what is missing) and runs every test, headless; then
+# builds the core and its tests with sanitizers and replays the fuzz corpora.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
-exec ctest --test-dir build --output-on-failure -j2
+ctest --test-dir build --output-on-failure -j2
+scripts/sanitize.sh
