@@ -11,6 +11,7 @@ packages=(
   libgumbo-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation xvfb xauth
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()
