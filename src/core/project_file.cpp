@@ -183,4 +183,31 @@ ProjectData LoadProject(const std::filesystem::path& path) {
     return ParseProject(text);
 }
 
+namespace {
+
+bool IsBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    });
+}
+
+}  // namespace
+
+MenuDefinition DefinitionFromProject(const ProjectData& data) {
+    MenuDefinition menu;
+    menu.MenuName = data.MenuName;
+    menu.Entries.clear();
+    menu.Entries.reserve(data.EntryLines.size());
+    for (const std::string& line : data.EntryLines) {
+        menu.Entries.push_back(EntryFromLine(line));
+    }
+    menu.Style.Color = data.Color;
+    menu.Style.ColorEnabled = !IsBlank(data.Color);
+    menu.Style.Background = data.Background;
+    menu.Style.BackgroundEnabled = !IsBlank(data.Background);
+    menu.Style.Width = data.Width;
+    menu.Style.FontWeight = data.FontWeight;
+    return menu;
+}
+
 }  // namespace valtrove::core

@@ -39,6 +39,12 @@ void SaveProject(const MenuDefinition& menu, const std::filesystem::path& path);
 // NUL byte or a line longer than kMaxProjectLine; any other text loads.
 ProjectData LoadProject(const std::filesystem::path& path);
 
+// The menu a loaded project describes, the mirror of SaveProject: fields and
+// entries as read, and each colour's tick set exactly when its text is not
+// blank (a file keeps the texts only, so the same file always loads to the
+// same menu).
+MenuDefinition DefinitionFromProject(const ProjectData& data);
+
 // The project file's text, its parsing and its checks, without the disk.
 std::string ProjectText(const MenuDefinition& menu);
 ProjectData ParseProject(const std::string& text);

@@ -416,5 +416,37 @@ TEST_F(ProjectFileTest, NewFileGetsDefaultPermissionsUnderTheUmask) {
 
 #endif
 
+// Loading is the mirror of saving: a menu whose ticks follow its texts comes
+// back as it was saved, through the file.
+TEST_F(ProjectFileTest, DefinitionFromProjectMirrorsSave) {
+    MenuDefinition menu = SampleMenu();
+    menu.Style.ColorEnabled = true;
+    menu.Style.BackgroundEnabled = true;
+    menu.Entries.push_back({"No link", ""});
+    const fs::path file = dir_ / "menu.vtm";
+    SaveProject(menu, file);
+    EXPECT_EQ(DefinitionFromProject(LoadProject(file)), menu);
+
+    ProjectData empty;
+    EXPECT_TRUE(DefinitionFromProject(empty).Entries.empty());
+}
+
+// A tick is set exactly when its text is not blank, whatever the menu held.
+TEST_F(ProjectFileTest, DefinitionFromProjectTicksNonBlankColours) {
+    const struct {
+        std::string text;
+        bool ticked;
+    } cases[] = {{"", false}, {"  \t", false}, {"red", true}, {" #00FF00 ", true}, {"0", true}};
+    for (const auto& c : cases) {
+        ProjectData data;
+        data.Color = c.text;
+        data.Background = c.text;
+        const MenuDefinition menu = DefinitionFromProject(data);
+        EXPECT_EQ(menu.Style.ColorEnabled, c.ticked) << c.text;
+        EXPECT_EQ(menu.Style.BackgroundEnabled, c.ticked) << c.text;
+        EXPECT_EQ(menu.Style.Color, c.text);
+    }
+}
+
 }  // namespace
 }  // namespace valtrove::core
