@@ -37,6 +37,7 @@ public:
     // Shows the one empty row when there are no entries, and redraws.
     void syncRowCount();
     int entryCount() const;
+    using QTableView::edit;
 
 public slots:
     // Reuses an empty current entry at the end, else appends one, then
@@ -51,7 +52,6 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    using QTableView::edit;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
