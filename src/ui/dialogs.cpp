@@ -16,6 +16,7 @@ struct SeamState {
     QQueue<QString> fileNames;
     QQueue<std::optional<QColor>> colors;
     QQueue<bool> answers;
+    QQueue<QMessageBox::StandardButton> saveAnswers;
     QList<RecordedMessage> messages;
     FileDialogOptions lastFileDialog;
 };
@@ -148,11 +149,39 @@ bool Dialogs::question(QWidget* parent, const QString& title, const QString& tex
            == QMessageBox::Yes;
 }
 
+void Dialogs::showError(QWidget* parent, const QString& message)
+{
+    error(parent, QStringLiteral("Valtrove"), errorText(message));
+}
+
+QString Dialogs::errorText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+QMessageBox::StandardButton Dialogs::askSaveDiscardCancel(QWidget* parent, const QString& title,
+                                                          const QString& text)
+{
+    if (seam().testMode) {
+        seam().messages.append({QMessageBox::Warning, title, text});
+        return seam().saveAnswers.isEmpty() ? QMessageBox::Discard : seam().saveAnswers.dequeue();
+    }
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                    parent);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    return answer == QMessageBox::Save || answer == QMessageBox::Discard ? answer : QMessageBox::Cancel;
+}
+
 void Dialogs::setTestMode(bool on) { seam().testMode = on; }
 bool Dialogs::testMode() { return seam().testMode; }
 void Dialogs::setNextFileName(const QString& fileName) { seam().fileNames.enqueue(fileName); }
 void Dialogs::setNextColor(std::optional<QColor> color) { seam().colors.enqueue(color); }
 void Dialogs::setNextAnswer(bool yes) { seam().answers.enqueue(yes); }
+void Dialogs::setNextSaveAnswer(QMessageBox::StandardButton answer) { seam().saveAnswers.enqueue(answer); }
 FileDialogOptions Dialogs::lastFileDialog() { return seam().lastFileDialog; }
 
 std::optional<QColor> Dialogs::takeNextColor()

@@ -43,8 +43,18 @@ public:
     static void information(QWidget* parent, const QString& text);
     // An error box with the given caption, error icon and one OK.
     static void error(QWidget* parent, const QString& title, const QString& text);
+    // The program's error box: caption "Valtrove", error icon, and the text
+    // as errorText() words it.
+    static void showError(QWidget* parent, const QString& message);
+    // The message with a full stop added when its last character sorts
+    // after "." (a letter, a digit, a closing bracket...).
+    static QString errorText(const QString& message);
     // Yes/No question; true for Yes.
     static bool question(QWidget* parent, const QString& title, const QString& text);
+    // Save / Discard / Cancel about unsaved work, with a warning icon;
+    // Esc and closing the box answer Cancel.
+    static QMessageBox::StandardButton askSaveDiscardCancel(QWidget* parent, const QString& title,
+                                                            const QString& text);
 
     // "A|*.x;*.y|B|*.*" as Qt's "A (*.x *.y);;B (*)".
     static QString toQtFilter(const QString& filter);
@@ -62,6 +72,9 @@ public:
     static std::optional<QColor> takeNextColor();  // nullopt when none queued
     // Answers for the next questions; with nothing queued the answer is Yes.
     static void setNextAnswer(bool yes);
+    // Answers for the next Save / Discard / Cancel questions; with nothing
+    // queued the answer is Discard, so a test that does not care never waits.
+    static void setNextSaveAnswer(QMessageBox::StandardButton answer);
     // Messages shown (and questions asked) since the last call.
     static QList<RecordedMessage> takeMessages();
     // The options of the most recent file dialog.

@@ -79,6 +79,13 @@ bool withModal(QAbstractButton* button, const std::function<void(T*)>& steps)
     return seen;
 }
 
+// A window's control, found by its objectName as the user-facing name.
+template <typename T>
+T* child(const QObject& window, const char* name)
+{
+    return window.findChild<T*>(QLatin1String(name));
+}
+
 inline QByteArray readAll(const QString& path)
 {
     QFile file(path);
