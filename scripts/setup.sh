@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libqscintilla2-qt6-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation xvfb xauth
+  dpkg-dev file desktop-file-utils appstream
+  fp-utils-3.2.2 libchm-bin xchm xdg-utils
 )
 
 missing=()

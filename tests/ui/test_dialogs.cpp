@@ -1,8 +1,11 @@
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 
-#include "app/help_launcher.h"
-#include "app/program_directory.h"
+#include "ui/shell/help_launcher.h"
+#include "ui/shell/program_directory.h"
 #include "test_support.h"
+#include "ui/about/about.h"
 
 using valtrove::Application;
 using valtrove::ui::Dialogs;
@@ -77,12 +80,17 @@ private slots:
         QVERIFY(lines[2].endsWith(" to solve the problem."));
         QCOMPARE(lines[3], QStringLiteral("However, you may use this product without help ;-)"));
 
-        QFile help(helpPath);
+        // A help file that exists is handed to the desktop, and nothing is
+        // reported (another folder: test processes share the program folder).
+        QTemporaryDir folder;
+        const QString present = folder.filePath("dropdownhelp.chm");
+        QFile help(present);
         QVERIFY(help.open(QIODevice::WriteOnly));
         help.close();
-        valtrove::ShowHelp();
+        valtrove::test::takeDesktopOpened();
+        valtrove::ShowHelpFile(present);
         QVERIFY(Dialogs::takeMessages().isEmpty());
-        QFile::remove(helpPath);
+        QCOMPARE(valtrove::test::takeDesktopOpened(), QList<QUrl>{QUrl::fromLocalFile(present)});
     }
 
     void saveDialogAsksBeforeCreating()
@@ -98,6 +106,25 @@ private slots:
         Dialogs::setNextFileName(dir.filePath("page"));
         QCOMPARE(Dialogs::saveFileName(nullptr, options), dir.filePath("page.htm"));
         QCOMPARE(Dialogs::takeMessages().size(), 2);
+    }
+
+    // The application object gives every window the program's drawn icon,
+    // the same picture the desktop entry names.
+    void windowsShowTheProgramIcon()
+    {
+        const QIcon icon = QApplication::windowIcon();
+        QVERIFY(!icon.isNull());
+        const QImage picture = icon.pixmap(48, 48).toImage();
+        QCOMPARE(picture.size(), QSize(48, 48));
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                opaque += qAlpha(picture.pixel(x, y)) == 255;
+        QVERIFY2(opaque > 48 * 48 / 3, "the icon draws nothing");
+
+        valtrove::ui::TForm1 about;
+        QCOMPARE(about.windowIcon().cacheKey(), icon.cacheKey());
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.valtrove.Valtrove"));
     }
 };
 

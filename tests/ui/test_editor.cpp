@@ -17,7 +17,6 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "app/program_directory.h"
 #include "test_support.h"
 #include "ui/code_view.h"
 #include "ui/edit/edit.h"
@@ -99,7 +98,7 @@ private slots:
 
     void newGivesTemplateWithNothingToUndo()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray());
         child<CodeView>(form, "SynEdit1")->insert(QStringLiteral("typed"));
@@ -116,7 +115,7 @@ private slots:
     void saveAsOfNewDocumentWritesElevenCrLfLines()
     {
         QTemporaryDir dir;
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         child<QAction>(form, "New1")->trigger();
         const QString path = dir.filePath("new.htm");
         saveFile(form, path);
@@ -161,7 +160,7 @@ private slots:
         const QString source = dir.filePath("in.htm");
         const QString target = dir.filePath("out.htm");
         writeFile(source, input);
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         child<QAction>(form, "New1")->trigger();
         openFile(form, source);
         QVERIFY(errors().isEmpty());
@@ -179,7 +178,7 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("lf.htm"), "x\n");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         openFile(form, dir.filePath("lf.htm"));
         child<QAction>(form, "New1")->trigger();
         saveFile(form, dir.filePath("out.htm"));
@@ -191,7 +190,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("empty.htm");
         writeFile(path, "old content\r\n");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         saveFile(form, path);
         QVERIFY(errors().isEmpty());
         QVERIFY(QFileInfo::exists(path));
@@ -200,7 +199,7 @@ private slots:
 
     void handedOverTextIsSplitAtEveryBreak()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         child<CodeView>(form, "SynEdit1")->insert(QStringLiteral("typed"));
         form.SetDocumentText("a\rb\r\nc\nd\r\n");
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
@@ -213,7 +212,7 @@ private slots:
     void nameWithoutExtensionGetsHtm()
     {
         QTemporaryDir dir;
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         child<QAction>(form, "New1")->trigger();
         saveFile(form, dir.filePath("page"));
         const QString written = dir.filePath("page.htm");
@@ -230,7 +229,7 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("a.htm"), "a\n");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         trigger(child<QAction>(form, "Open1"));  // nothing queued: cancelled
         QCOMPARE(Dialogs::lastFileDialog().proposedName, QString());
         QCOMPARE(Dialogs::lastFileDialog().defaultSuffix, QString());
@@ -247,7 +246,7 @@ private slots:
     void cancelledDialogOnlySwitchesPage()
     {
         QTemporaryDir dir;
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText("<p>kept</p>");
         for (QAction* command : {child<QAction>(form, "Open1"), child<QAction>(form, "SaveAs1")}) {
             showPage(form, child<QWidget>(form, "TabSheet2"));
@@ -274,7 +273,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("folder"));
         writeFile(dir.filePath("lf.htm"), "one\ntwo\n");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         openFile(form, dir.filePath("lf.htm"));
         child<CodeView>(form, "SynEdit1")->setCursorPosition(1, 0);
         child<CodeView>(form, "SynEdit1")->insert(QStringLiteral("new "));
@@ -294,7 +293,7 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("plain"), "x");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         child<QAction>(form, "New1")->trigger();
         const QString path = dir.filePath("plain/page.htm");  // its folder is a file
         saveFile(form, path);
@@ -310,7 +309,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("page.htm");
         writeFile(path, "old page\r\n");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText(QByteArray(64 * 1024, 'x'));
 
         rlimit saved{};
@@ -331,9 +330,9 @@ private slots:
 
     void previewShowsSnapshotAndDisablesTagCommands()
     {
-        const QString previewPath = valtrove::ProgramDirectory() + "~tmphtm.htm";
+        const QString previewPath = valtrove::test::previewFolder().file("~tmphtm.htm");
         QFile::remove(previewPath);
-        auto form = std::make_unique<TForm4>();
+        auto form = std::make_unique<TForm4>(nullptr, valtrove::test::previewFolder());
         form->SetDocumentText("<html><body><p id=\"x\">First</p></body></html>");
         form->show();
         auto tagControls = [&form] {
@@ -370,12 +369,12 @@ private slots:
 
     void unwritablePreviewReportsAndKeepsCommandsOff()
     {
-        const QString previewPath = valtrove::ProgramDirectory() + "~tmphtm.htm";
+        const QString previewPath = valtrove::test::previewFolder().file("~tmphtm.htm");
         QFile::remove(previewPath);
         QVERIFY(QDir().mkdir(previewPath));  // a folder in the way of the file
         const auto cleanup = qScopeGuard([&] { QDir().rmdir(previewPath); });
         {
-            TForm4 form;
+            TForm4 form(nullptr, valtrove::test::previewFolder());
             form.show();
             showPage(form, child<QWidget>(form, "TabSheet2"));
             QCOMPARE(errors(), QStringList{"Cannot create file " + previewPath + "."});
@@ -397,7 +396,7 @@ private slots:
     void showModalEndsOnClose()
     {
         QFETCH(bool, byMenu);
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         QTimer::singleShot(0, &form, [&] {
             if (byMenu)
                 child<QAction>(form, "CloseEditor1")->trigger();
@@ -412,7 +411,7 @@ private slots:
     // One action per command, shared by menu item, tool button and key.
     void commandsShareActionsKeysAndMnemonics()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QStringList menus;
@@ -434,7 +433,7 @@ private slots:
             QVERIFY2(child<QAction>(form, action)->shortcuts().contains(key), action);
 
         // F1 and the Help button run the same command.
-        QFile::remove(valtrove::ProgramDirectory() + "dropdownhelp.chm");
+        QFile::remove(valtrove::HelpFilePath());
         QSignalSpy help(child<QAction>(form, "Help1"), &QAction::triggered);
         child<CodeView>(form, "SynEdit1")->setFocus();
         QTest::keyClick(child<CodeView>(form, "SynEdit1"), Qt::Key_F1);
@@ -486,7 +485,7 @@ private slots:
         QFETCH(bool, asked);
         QTemporaryDir dir;
         writeFile(dir.filePath("in.htm"), "<p>in</p>\n");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetHeadCode("<script></script>");
         form.show();
         auto* document = child<CodeView>(form, "SynEdit1");
@@ -542,8 +541,8 @@ private slots:
 
     void helpButtonShowsHelp()
     {
-        QFile::remove(valtrove::ProgramDirectory() + "dropdownhelp.chm");
-        TForm4 form;
+        QFile::remove(valtrove::HelpFilePath());
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         child<QPushButton>(form, "dxButton6")->click();
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
@@ -554,7 +553,7 @@ private slots:
     // The window's shortcuts win over the views' own key bindings.
     void shortcutsWinOverViewKeys()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetHeadCode("head code in the viewer");
         form.SetDocumentText("document text");
         form.show();

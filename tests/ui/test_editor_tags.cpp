@@ -47,7 +47,7 @@ QByteArray previewPage()
 
 QByteArray templatePage()
 {
-    TForm4 form;
+    TForm4 form(nullptr, valtrove::test::previewFolder());
     child<QAction>(form, "New1")->trigger();
     return child<CodeView>(form, "SynEdit1")->textBytes();
 }
@@ -122,7 +122,7 @@ private slots:
         QFETCH(int, line);
         QFETCH(QString, message);
 
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText(document);
         const QByteArray before = child<CodeView>(form, "SynEdit1")->rawBytes();
         if (selectFrom >= 0)
@@ -149,7 +149,7 @@ private slots:
         QByteArray document;
         for (int i = 0; i < 2000; ++i)
             document += i == 1500 ? "<body>\n" : "<p>text</p>\n";
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText(document);
         form.show();
         child<QAction>(form, "FindBODYpart1")->trigger();
@@ -164,7 +164,7 @@ private slots:
     // "</head>", with the caret at the start of "</head>".
     void insertHeadCodeBeforeClosingHead()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetHeadCode("<script>\rgo();\n</script>\r\n");
         child<QAction>(form, "New1")->trigger();
         child<QAction>(form, "Gobeforeclosingheadtag1")->trigger();
@@ -183,7 +183,7 @@ private slots:
 
     void insertBodyCodeReplacesSelectionAsOneStep()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetBodyCode("B1\nB2");
         form.SetDocumentText("abcXYZdef\n");
         child<CodeView>(form, "SynEdit1")->setSelection(0, 3, 0, 6);
@@ -205,7 +205,7 @@ private slots:
 
     void emptyViewerDeletesTheSelection()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText("keep DROP keep");
         child<CodeView>(form, "SynEdit1")->setSelection(0, 4, 0, 9);
         child<QPushButton>(form, "dxButton5")->click();

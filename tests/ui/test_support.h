@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the GUI tests: an application set up as the program sets itself
-// up (error handler, browser, dialog seam in test mode), and small helpers
+// up (error handler, browser, dialog seam in test mode, no desktop viewer
+// started), and small helpers
 // for the embedded browser.
 
 #include <QAbstractButton>
@@ -9,15 +10,19 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
+#include <memory>
 
-#include "app/application.h"
-#include "app/web_engine_setup.h"
+#include "ui/shell/application.h"
+#include "ui/shell/help_launcher.h"
+#include "ui/shell/preview_location.h"
+#include "ui/shell/web_engine_setup.h"
 #include "ui/dialogs.h"
 
 namespace valtrove::test {
@@ -28,7 +33,11 @@ inline QVariant runJs(QWebEngineView* view, const QString& script, int timeoutMs
     QVariant result;
     bool done = false;
     QEventLoop loop;
-    view->page()->runJavaScript(script, [&](const QVariant& value) {
+    // A result that comes after the time-out finds this call gone.
+    const auto waiting = std::make_shared<bool>(true);
+    view->page()->runJavaScript(script, [&, waiting](const QVariant& value) {
+        if (!*waiting)
+            return;
         result = value;
         done = true;
         loop.quit();
@@ -36,6 +45,7 @@ inline QVariant runJs(QWebEngineView* view, const QString& script, int timeoutMs
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     if (!done)
         loop.exec();
+    *waiting = false;
     return result;
 }
 
@@ -86,6 +96,29 @@ T* child(const QObject& window, const char* name)
     return window.findChild<T*>(QLatin1String(name));
 }
 
+// Files handed to the desktop to open since the last call; in tests the
+// desktop is never asked.
+inline QList<QUrl>& desktopOpened()
+{
+    static QList<QUrl> urls;
+    return urls;
+}
+
+inline QList<QUrl> takeDesktopOpened()
+{
+    QList<QUrl> urls;
+    urls.swap(desktopOpened());
+    return urls;
+}
+
+// A preview folder of this test process alone, removed when it ends, so
+// test processes can run side by side.
+inline PreviewLocation previewFolder()
+{
+    static QTemporaryDir folder;
+    return PreviewLocation::InFolder(folder.path());
+}
+
 inline QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -106,6 +139,10 @@ inline QByteArray readAll(const QString& path)
         valtrove::PrepareWebEngine();                      \
         valtrove::Application app(argc, argv);             \
         valtrove::ui::Dialogs::setTestMode(true);          \
+        valtrove::SetDesktopOpener([](const QUrl& url) {   \
+            valtrove::test::desktopOpened().append(url);   \
+            return true;                                   \
+        });                                                \
         app.setAttribute(Qt::AA_Use96Dpi, true);           \
         TestClass tc;                                      \
         QTEST_SET_MAIN_SOURCE_PATH                         \

@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -18,8 +17,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/help_launcher.h"
-#include "app/program_directory.h"
+#include "ui/shell/help_launcher.h"
+#include "core/files.h"
 #include "ui/code_view.h"
 #include "ui/dialogs.h"
 #include "ui/html_view.h"
@@ -73,7 +72,7 @@ QFont captionFont()
 
 }  // namespace
 
-TForm4::TForm4(QWidget* parent) : QDialog(parent)
+TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(parent), m_location(location)
 {
     initEditorResources();
     setObjectName(QStringLiteral("TForm4"));
@@ -320,7 +319,7 @@ void TForm4::SetDocumentText(const QByteArray& text)
 }
 int TForm4::ShowModal() { return exec(); }
 
-QString TForm4::EditorPreviewFile() { return ProgramDirectory() + QStringLiteral("~tmphtm.htm"); }
+QString TForm4::EditorPreviewFile() const { return m_location.file(QStringLiteral("~tmphtm.htm")); }
 
 // ---- file commands ----
 
@@ -389,10 +388,11 @@ bool TForm4::saveDocumentAs()
 
 bool TForm4::writeDocument(const QString& path)
 {
-    // Written aside and renamed over the old file: a failed write keeps it.
-    QSaveFile file(path);
+    // The program's save rules: a failed write keeps the old file.
     const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    try {
+        core::SaveFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
+    } catch (const core::FileError&) {
         showError(QStringLiteral("Cannot create file ") + path);
         return false;
     }
@@ -450,7 +450,12 @@ void TForm4::TabSheet2Show()
     const QString path = EditorPreviewFile();
     if (!writeDocument(path))
         return;
-    WebBrowser1->showUrl(QUrl::fromLocalFile(path));
+    // The written file is shown as it is when it already sits in the base
+    // folder; otherwise its bytes are shown with the base address.
+    if (m_location.sameFolders())
+        WebBrowser1->showUrl(QUrl::fromLocalFile(path));
+    else
+        WebBrowser1->showHtml(SynEdit1->textBytes(m_lineBreakStyle), m_location.baseUrl(QStringLiteral("~tmphtm.htm")));
 }
 
 void TForm4::setTagCommandsEnabled(bool enabled)

@@ -4,9 +4,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
-#include "app/program_directory.h"
 #include "core/code_generator.h"
 #include "test_support.h"
 #include "ui/dropdown/dropdown.h"
@@ -22,9 +22,10 @@ using valtrove::ui::Dialogs;
 class TestSettingsPage : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<QTemporaryDir> folder;  // this test's preview folder
     std::unique_ptr<ui::TForm2> form;
 
-    QByteArray preview() const { return test::readAll(ProgramDirectory() + "tempfile.tmp"); }
+    QByteArray preview() const { return test::readAll(form->previewFile()); }
 
     // The select element's start tag in the preview file.
     QByteArray startTag() const
@@ -46,7 +47,8 @@ private slots:
     void init()
     {
         Dialogs::takeMessages();
-        form = std::make_unique<ui::TForm2>();
+        folder = std::make_unique<QTemporaryDir>();
+        form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
@@ -54,7 +56,7 @@ private slots:
     void cleanup()
     {
         form.reset();
-        QFile::remove(ProgramDirectory() + "tempfile.tmp");
+        folder.reset();
         QVERIFY(Dialogs::takeMessages().isEmpty());
     }
 
@@ -128,19 +130,21 @@ private slots:
 
         form->JvSpinEdit1->selectAll();
         QTest::keyClicks(form->JvSpinEdit1, "200");
-        QVERIFY(startTag().contains(" style=\"width: 200; \" >"));
+        QVERIFY(startTag().contains(" style=\"width: 200px; \" >"));
         form->Button6->click();  // default width
         QCOMPARE(form->JvSpinEdit1->text(), QStringLiteral("0"));
         QVERIFY(!startTag().contains("style="));
     }
 
-    void fontWeightNoneIsWritten()
+    void fontWeightNoneWritesNoProperty()
     {
         QTest::keyClicks(form->ComboBox1, "[none]");
         QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("[none]"));
-        QVERIFY(startTag().contains(" style=\"font-weight:[none];\" >"));
+        QVERIFY(!startTag().contains("style="));
+        QTest::keyClicks(form->Edit1, "red");
+        QVERIFY(startTag().contains(" style=\"color:red; \" >"));
         QVERIFY(test::waitForJs(form->WebBrowser1, "document.querySelector('select').getAttribute('style')",
-                                "font-weight:[none];"));
+                                "color:red; "));
     }
 
     void removeCssSettingsLeavesNameAndEntries()
@@ -152,7 +156,7 @@ private slots:
         QTest::keyClicks(form->ComboBox1, "bold");
         QTest::keyClicks(form->LabeledEdit1, "Z");
         form->ValueListEditor1->setEntryLines({"A=a.html", "B=b.html"});
-        QVERIFY(startTag().contains("width: 99; color:red; background:yellow; font-weight:bold;"));
+        QVERIFY(startTag().contains("width: 99px; color:red; background:yellow; font-weight:bold;"));
 
         form->Button2->click();
         QVERIFY(form->Edit1->text().isEmpty() && form->Edit2->text().isEmpty());
