@@ -16,7 +16,7 @@ struct SeamState {
     QQueue<QString> fileNames;
     QQueue<std::optional<QColor>> colors;
     QQueue<bool> answers;
-    QQueue<QMessageBox::StandardButton> saveAnswers;
+    QQueue<Dialogs::SaveChoice> saveChoices;
     QList<RecordedMessage> messages;
     FileDialogOptions lastFileDialog;
 };
@@ -149,31 +149,24 @@ bool Dialogs::question(QWidget* parent, const QString& title, const QString& tex
            == QMessageBox::Yes;
 }
 
-void Dialogs::showError(QWidget* parent, const QString& message)
-{
-    error(parent, QStringLiteral("Valtrove"), errorText(message));
-}
-
-QString Dialogs::errorText(const QString& message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
-}
-
-QMessageBox::StandardButton Dialogs::askSaveDiscardCancel(QWidget* parent, const QString& title,
-                                                          const QString& text)
+Dialogs::SaveChoice Dialogs::askToSave(QWidget* parent, const QString& title, const QString& text)
 {
     if (seam().testMode) {
-        seam().messages.append({QMessageBox::Warning, title, text});
-        return seam().saveAnswers.isEmpty() ? QMessageBox::Discard : seam().saveAnswers.dequeue();
+        seam().messages.append({QMessageBox::Question, title, text});
+        return seam().saveChoices.isEmpty() ? SaveChoice::Cancel : seam().saveChoices.dequeue();
     }
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                     parent);
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
-    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
-    return answer == QMessageBox::Save || answer == QMessageBox::Discard ? answer : QMessageBox::Cancel;
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
 }
 
 void Dialogs::setTestMode(bool on) { seam().testMode = on; }
@@ -181,7 +174,7 @@ bool Dialogs::testMode() { return seam().testMode; }
 void Dialogs::setNextFileName(const QString& fileName) { seam().fileNames.enqueue(fileName); }
 void Dialogs::setNextColor(std::optional<QColor> color) { seam().colors.enqueue(color); }
 void Dialogs::setNextAnswer(bool yes) { seam().answers.enqueue(yes); }
-void Dialogs::setNextSaveAnswer(QMessageBox::StandardButton answer) { seam().saveAnswers.enqueue(answer); }
+void Dialogs::setNextSaveChoice(SaveChoice choice) { seam().saveChoices.enqueue(choice); }
 FileDialogOptions Dialogs::lastFileDialog() { return seam().lastFileDialog; }
 
 std::optional<QColor> Dialogs::takeNextColor()

@@ -43,18 +43,12 @@ public:
     static void information(QWidget* parent, const QString& text);
     // An error box with the given caption, error icon and one OK.
     static void error(QWidget* parent, const QString& title, const QString& text);
-    // The program's error box: caption "Valtrove", error icon, and the text
-    // as errorText() words it.
-    static void showError(QWidget* parent, const QString& message);
-    // The message with a full stop added when its last character sorts
-    // after "." (a letter, a digit, a closing bracket...).
-    static QString errorText(const QString& message);
     // Yes/No question; true for Yes.
     static bool question(QWidget* parent, const QString& title, const QString& text);
-    // Save / Discard / Cancel about unsaved work, with a warning icon;
-    // Esc and closing the box answer Cancel.
-    static QMessageBox::StandardButton askSaveDiscardCancel(QWidget* parent, const QString& title,
-                                                            const QString& text);
+    // Save / Discard / Cancel question about unsaved work; closing the box
+    // cancels.
+    enum class SaveChoice { Save, Discard, Cancel };
+    static SaveChoice askToSave(QWidget* parent, const QString& title, const QString& text);
 
     // "A|*.x;*.y|B|*.*" as Qt's "A (*.x *.y);;B (*)".
     static QString toQtFilter(const QString& filter);
@@ -73,8 +67,8 @@ public:
     // Answers for the next questions; with nothing queued the answer is Yes.
     static void setNextAnswer(bool yes);
     // Answers for the next Save / Discard / Cancel questions; with nothing
-    // queued the answer is Discard, so a test that does not care never waits.
-    static void setNextSaveAnswer(QMessageBox::StandardButton answer);
+    // queued the answer is Cancel. Asked questions are recorded as messages.
+    static void setNextSaveChoice(SaveChoice choice);
     // Messages shown (and questions asked) since the last call.
     static QList<RecordedMessage> takeMessages();
     // The options of the most recent file dialog.

@@ -360,6 +360,7 @@ private slots:
         QVERIFY(valtrove::test::waitForJs(child<HtmlView>(*form, "WebBrowser1"), "document.getElementById('x').textContent",
                                           QStringLiteral("Second")));
 
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // the page was changed
         trigger(child<QAction>(*form, "CloseEditor1"));
         QVERIFY(!form->isVisible());
         QVERIFY(!QFileInfo::exists(previewPath));
@@ -458,29 +459,29 @@ private slots:
     {
         QTest::addColumn<QString>("change");  // what happens to the page before closing
         QTest::addColumn<QString>("how");     // "button", "menu" or "title bar"
-        QTest::addColumn<int>("answer");      // queued Save/Discard/Cancel answer, or 0 for none
+        QTest::addColumn<QString>("answer");    // queued "Save", "Discard" or "Cancel", or "" for none
         QTest::addColumn<QString>("saveName");  // file name for the save dialog; "" cancels it
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("closed");
-        const int none = 0;
+        const QString none;
         QTest::newRow("new page") << "new" << "button" << none << "" << false << true;
         QTest::newRow("handed over") << "hand over" << "title bar" << none << "" << false << true;
         QTest::newRow("opened") << "open" << "menu" << none << "" << false << true;
         QTest::newRow("typed then saved") << "type, save" << "button" << none << "" << false << true;
         QTest::newRow("typed then undone") << "type, undo" << "button" << none << "" << false << true;
-        QTest::newRow("discard") << "type" << "button" << int(QMessageBox::Discard) << "" << true << true;
-        QTest::newRow("cancel") << "type" << "menu" << int(QMessageBox::Cancel) << "" << true << false;
-        QTest::newRow("save") << "type" << "title bar" << int(QMessageBox::Save) << "saved.htm" << true << true;
-        QTest::newRow("save cancelled") << "type" << "button" << int(QMessageBox::Save) << "" << true << false;
-        QTest::newRow("save fails") << "type" << "menu" << int(QMessageBox::Save) << "no/such/folder.htm" << true
+        QTest::newRow("discard") << "type" << "button" << "Discard" << "" << true << true;
+        QTest::newRow("cancel") << "type" << "menu" << "Cancel" << "" << true << false;
+        QTest::newRow("save") << "type" << "title bar" << "Save" << "saved.htm" << true << true;
+        QTest::newRow("save cancelled") << "type" << "button" << "Save" << "" << true << false;
+        QTest::newRow("save fails") << "type" << "menu" << "Save" << "no/such/folder.htm" << true
                                     << false;
-        QTest::newRow("inserted code") << "insert" << "button" << int(QMessageBox::Cancel) << "" << true << false;
+        QTest::newRow("inserted code") << "insert" << "button" << "Cancel" << "" << true << false;
     }
     void closeAsksAboutUnsavedChanges()
     {
         QFETCH(QString, change);
         QFETCH(QString, how);
-        QFETCH(int, answer);
+        QFETCH(QString, answer);
         QFETCH(QString, saveName);
         QFETCH(bool, asked);
         QTemporaryDir dir;
@@ -505,9 +506,13 @@ private slots:
             child<QPushButton>(form, "dxButton5")->click();
         QVERIFY(errors().isEmpty());
 
-        if (answer)
-            Dialogs::setNextSaveAnswer(QMessageBox::StandardButton(answer));
-        if (answer == QMessageBox::Save)
+        if (answer == "Save")
+            Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Save);
+        if (answer == "Discard")
+            Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);
+        if (answer == "Cancel")
+            Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Cancel);
+        if (answer == "Save")
             Dialogs::setNextFileName(saveName.isEmpty() ? QString() : dir.filePath(saveName));
         if (how == "button")
             child<QPushButton>(form, "dxButton1")->click();
@@ -518,13 +523,13 @@ private slots:
 
         const auto messages = Dialogs::takeMessages();
         QList<QMessageBox::Icon> icons;
-        for (const auto& message : messages)
+        int questions = 0;
+        for (const auto& message : messages) {
             icons << message.icon;
-        QCOMPARE(icons.count(QMessageBox::Warning), asked ? 1 : 0);
-        if (asked) {
-            QCOMPARE(messages[0].title, QStringLiteral("Internal HTML Editor"));
-            QCOMPARE(messages[0].text, QStringLiteral("The page has been changed.\n\nSave the changes?"));
+            questions += message.icon == QMessageBox::Question && message.title == QStringLiteral("Valtrove")
+                         && message.text == QStringLiteral("The page has been changed.\nDo you want to save it?");
         }
+        QCOMPARE(questions, asked ? 1 : 0);
         QCOMPARE(icons.count(QMessageBox::Critical), saveName.startsWith("no/") ? 1 : 0);
         QTEST(!form.isVisible(), "closed");
         if (!saveName.isEmpty() && !saveName.startsWith("no/"))
@@ -532,7 +537,7 @@ private slots:
         if (form.isVisible()) {
             // Nothing was lost: the page is as it was, and asks again.
             QVERIFY(document->isModified());
-            Dialogs::setNextSaveAnswer(QMessageBox::Discard);
+            Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);
             form.close();
             QVERIFY(!form.isVisible());
             QCOMPARE(Dialogs::takeMessages().size(), 1);

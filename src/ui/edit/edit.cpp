@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
 #include "core/files.h"
 #include "ui/code_view.h"
@@ -399,7 +400,10 @@ bool TForm4::writeDocument(const QString& path)
     return true;
 }
 
-void TForm4::showError(const QString& text) { Dialogs::showError(this, text); }
+void TForm4::showError(const QString& text)
+{
+    Dialogs::error(this, QStringLiteral("Valtrove"), Application::ErrorText(text));
+}
 
 void TForm4::markUnchanged() { SynEdit1->setModified(false); }
 
@@ -407,15 +411,16 @@ bool TForm4::mayDropDocument()
 {
     if (!SynEdit1->isModified())
         return true;
-    switch (Dialogs::askSaveDiscardCancel(this, Caption,
-                                          QStringLiteral("The page has been changed.\n\nSave the changes?"))) {
-    case QMessageBox::Save:
+    switch (Dialogs::askToSave(this, QStringLiteral("Valtrove"),
+                               QStringLiteral("The page has been changed.\nDo you want to save it?"))) {
+    case Dialogs::SaveChoice::Save:
         return saveDocumentAs();
-    case QMessageBox::Discard:
+    case Dialogs::SaveChoice::Discard:
         return true;
-    default:
-        return false;
+    case Dialogs::SaveChoice::Cancel:
+        break;
     }
+    return false;
 }
 
 void TForm4::setDocumentLineBreak(const QByteArray& lineBreak)

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "core/code_generator.h"
+#include "builder_controls.h"
 #include "test_support.h"
 #include "ui/code_view.h"
 #include "ui/dropdown/dropdown.h"
@@ -37,6 +38,7 @@ class TestWorkflow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ui::TForm2> form;
+    std::unique_ptr<test::BuilderControls> c;  // its controls
     QTemporaryDir dir;
 
 private slots:
@@ -44,6 +46,7 @@ private slots:
     {
         ui::Dialogs::takeMessages();
         form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(dir.path()));
+        c = std::make_unique<test::BuilderControls>(form.get());
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
@@ -56,10 +59,10 @@ private slots:
 
     void menuIntoANewPageSavedFromTheEditor()
     {
-        auto* grid = form->ValueListEditor1;
+        auto* grid = c->ValueListEditor1;
         // First entry: the prompt stays; add two more.
         for (const auto& [item, url] : {std::pair{"Home", "index.html"}, std::pair{"Search", "find.php?q=x"}}) {
-            form->SpeedButton2->click();  // starts editing the new row's Item
+            c->SpeedButton2->click();  // starts editing the new row's Item
             typeIntoCell(item);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(grid->currentIndex().column(), 1);
@@ -68,11 +71,12 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         }
         QCOMPARE(grid->entryCount(), 3);
-        QTest::keyClicks(form->Edit1, "navy");
-        form->JvSpinEdit1->selectAll();
-        QTest::keyClicks(form->JvSpinEdit1, "150");
-        QTest::keyClick(form->JvSpinEdit1, Qt::Key_Return);
+        QTest::keyClicks(c->Edit1, "navy");
+        c->JvSpinEdit1->selectAll();
+        QTest::keyClicks(c->JvSpinEdit1, "150");
+        QTest::keyClick(c->JvSpinEdit1, Qt::Key_Return);
 
+        test::settle();
         const QByteArray preview = test::readAll(dir.filePath("tempfile.tmp"));
         QVERIFY(preview.contains("<select name=\"DropMenu1\" onChange=\"QVL_Menu('parent',this)\""
                                  " style=\"width: 150px; color:navy; \" >\r\n"
@@ -81,9 +85,9 @@ private slots:
                                  "<option value=\"find.php?q=x\">Search</option>\r\n"
                                  "  </select>"));
 
-        form->dxButton15->click();
+        c->dxButton15->click();
         const QString saved = dir.filePath("menu-page");
-        QVERIFY(test::withModal<TForm4>(form->dxButton3, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(c->dxButton3, [&](TForm4* editor) {
             ui::Dialogs::setNextFileName(saved);
             child<QToolButton>(*editor, "ToolButton5")->click();
         }));
@@ -109,10 +113,10 @@ private slots:
 
     void codeInsertedIntoTheTemplate()
     {
-        QTest::keyClicks(form->LabeledEdit1, "X");
-        form->ViewCode1->trigger();
+        QTest::keyClicks(c->LabeledEdit1, "X");
+        c->ViewCode1->trigger();
         const QString saved = dir.filePath("inserted.htm");
-        QVERIFY(test::withModal<TForm4>(form->dxButton2, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(c->dxButton2, [&](TForm4* editor) {
             child<QToolButton>(*editor, "ToolButton1")->click();
             child<QPushButton>(*editor, "dxButton2")->click();  // before closing </head>
             child<QPushButton>(*editor, "dxButton5")->click();  // head code
