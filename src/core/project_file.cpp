@@ -331,3 +331,44 @@ ProjectData LoadProject(const std::filesystem::path& path) {
 #endif
 
 }  // namespace valtrove::core
+
+namespace valtrove::core {
+
+namespace {
+
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
+}
+
+}  // namespace
+
+MenuDefinition DefinitionFromProject(const ProjectData& data) {
+    return DefinitionFromProject(ProjectData(data));
+}
+
+MenuDefinition DefinitionFromProject(ProjectData&& data) {
+    MenuDefinition menu;
+    menu.MenuName = std::move(data.MenuName);
+    menu.Entries.clear();
+    menu.Entries.reserve(data.EntryLines.size());
+    for (std::string& line : data.EntryLines) {
+        // Split at the first "=" as EntryFromLine does; the URL keeps the
+        // line's own buffer.
+        MenuEntry& entry = menu.Entries.emplace_back();
+        const std::string::size_type equals = line.find('=');
+        if (equals != std::string::npos) {
+            entry.Item.assign(line, 0, equals);
+            line.erase(0, equals + 1);
+        }
+        entry.URL = std::move(line);
+    }
+    menu.Style.ColorEnabled = !IsBlank(data.Color);
+    menu.Style.Color = std::move(data.Color);
+    menu.Style.BackgroundEnabled = !IsBlank(data.Background);
+    menu.Style.Background = std::move(data.Background);
+    menu.Style.Width = std::move(data.Width);
+    menu.Style.FontWeight = std::move(data.FontWeight);
+    return menu;
+}
+
+}  // namespace valtrove::core

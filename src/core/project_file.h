@@ -31,4 +31,12 @@ ProjectData LoadProject(const std::filesystem::path& path);
 std::string ProjectText(const MenuDefinition& menu);
 ProjectData ParseProject(const std::string& text);
 
+// The definition a loaded project stands for: its five fields as read, its
+// entry lines split at the first "=", and each colour ticked exactly when
+// its text is not blank (blanks are space, tab, LF, VT, FF and CR), as the
+// builder ticks them when the texts arrive in its fields.
+MenuDefinition DefinitionFromProject(const ProjectData& data);
+// The same, taking the texts over instead of copying them.
+MenuDefinition DefinitionFromProject(ProjectData&& data);
+
 }  // namespace valtrove::core

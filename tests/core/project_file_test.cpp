@@ -263,5 +263,44 @@ TEST_F(ProjectFileTest, NewFileGetsDefaultPermissionsUnderTheUmask) {
 
 #endif
 
+
+TEST(DefinitionFromProjectTest, FieldsAsReadEntriesSplitColoursTickedWhenNotBlank) {
+    ProjectData data;
+    data.Color = "  ";  // blank: not ticked, so no empty style attribute appears
+    data.Background = " #336699 ";
+    data.Width = " 0 ";
+    data.FontWeight = "[none]";
+    data.MenuName = "Nav";
+    data.EntryLines = {"[Select Item]=", "Docs=page.php?id=3", "index.html"};
+
+    const MenuDefinition menu = DefinitionFromProject(data);
+    EXPECT_FALSE(menu.Style.ColorEnabled);
+    EXPECT_EQ(menu.Style.Color, "  ");
+    EXPECT_TRUE(menu.Style.BackgroundEnabled);
+    EXPECT_EQ(menu.Style.Background, " #336699 ");
+    EXPECT_EQ(menu.Style.Width, " 0 ");
+    EXPECT_EQ(menu.Style.FontWeight, "[none]");
+    EXPECT_EQ(menu.MenuName, "Nav");
+    ASSERT_EQ(menu.Entries.size(), 3u);
+    EXPECT_EQ(menu.Entries[0].Item, "[Select Item]");
+    EXPECT_EQ(menu.Entries[0].URL, "");
+    EXPECT_EQ(menu.Entries[1].Item, "Docs");
+    EXPECT_EQ(menu.Entries[1].URL, "page.php?id=3");
+    EXPECT_EQ(menu.Entries[2].Item, "");
+    EXPECT_EQ(menu.Entries[2].URL, "index.html");
+
+    data.Color = "\t";
+    data.Background = "";
+    EXPECT_FALSE(DefinitionFromProject(data).Style.ColorEnabled);
+    EXPECT_FALSE(DefinitionFromProject(data).Style.BackgroundEnabled);
+    data.Color = "red";
+    EXPECT_TRUE(DefinitionFromProject(data).Style.ColorEnabled);
+}
+
+TEST(DefinitionFromProjectTest, NoEntryLinesGiveNoEntries) {
+    // Not the default prompt entry: the generator writes one empty option.
+    EXPECT_TRUE(DefinitionFromProject(ParseProject("")).Entries.empty());
+}
+
 }  // namespace
 }  // namespace valtrove::core
