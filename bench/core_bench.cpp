@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/code_generator.h"
+#include "core/menu_check.h"
 #include "core/project_file.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +94,24 @@ void BM_PreviewFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 
+// The checks run on every keystroke beside the preview page above; a menu
+// with a few problems of each kind so the messages are built too.
+void BM_CheckMenu(benchmark::State& state) {
+    MenuDefinition menu = MakeMenu(state.range(0));
+    for (std::size_t i = 0; i < menu.Entries.size(); i += 100) {
+        menu.Entries[i].URL += (i / 100) % 2 == 0 ? "&name=o'brien" : " x";
+    }
+    menu.Entries.push_back(menu.Entries.front());
+    std::size_t problems = 0;
+    for (auto _ : state) {
+        std::vector<MenuProblem> found = CheckMenu(menu);
+        problems = found.size();
+        benchmark::DoNotOptimize(found.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["problems"] = static_cast<double>(problems);
+}
+
 void BM_SaveProject(benchmark::State& state) {
     const MenuDefinition menu = MakeMenu(state.range(0));
     const BenchFolder folder;
@@ -120,7 +139,8 @@ void BM_LoadProject(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PreviewPage)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreviewPage)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreviewFloor)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckMenu)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveProject)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadProject)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -43,13 +43,59 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// The characters each place rewrites, and what each one becomes.
+std::string_view SpecialCharacters(TextPlace place) {
+    switch (place) {
+    case TextPlace::OptionValue:
+        return "'\"\\";
+    case TextPlace::OptionText:
+        return "<";
+    case TextPlace::AttributeText:
+        break;
+    }
+    return "\"<";
+}
+
+std::string_view Replacement(char c, TextPlace place) {
+    if (place == TextPlace::OptionValue) {
+        switch (c) {
+        case '\'':
+            return "%27";
+        case '"':
+            return "%22";
+        default:
+            return "%5C";
+        }
+    }
+    return c == '<' ? std::string_view("&lt;") : std::string_view("&quot;");
+}
+
+// Whole numbers other than zero get a unit; "0", "00" and anything else
+// that is not plain digits are written as typed.
+bool IsNonZeroWholeNumber(std::string_view text) {
+    bool nonZero = false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        nonZero = nonZero || c != '0';
+    }
+    return nonZero;
+}
+
+bool IsBlankFontWeight(std::string_view trimmed) {
+    return trimmed.empty() || trimmed == kNoFontWeight;
+}
+
 // The select element is written the same way for the body code and the
 // preview page; the entry list is walked twice (size, then bytes) so the
 // output is allocated exactly once.
 const MenuEntry kEmptyEntry{};
 
 std::size_t SelectElementSize(const MenuDefinition& menu, const std::string& style) {
-    std::size_t size = kSelectOpen.size() + menu.MenuName.size() + kSelectHandler.size() +
+    std::size_t size = kSelectOpen.size() +
+                       EncodedSize(menu.MenuName, TextPlace::AttributeText) +
+                       kSelectHandler.size() +
                        style.size() + kSelectOpenEnd.size() + kBreak.size() +
                        kSelectClose.size();
     const std::size_t fixedPerOption =
@@ -60,16 +106,17 @@ std::size_t SelectElementSize(const MenuDefinition& menu, const std::string& sty
     size += menu.Entries.size() * fixedPerOption +
             (kOptionSelected.size() - kOptionPlain.size());
     for (const MenuEntry& entry : menu.Entries) {
-        size += entry.URL.size() + entry.Item.size();
+        size += EncodedSize(entry.URL, TextPlace::OptionValue) +
+                EncodedSize(entry.Item, TextPlace::OptionText);
     }
     return size;
 }
 
 void AppendOption(std::string& out, const MenuEntry& entry, bool selected) {
     out += kOptionOpen;
-    out += entry.URL;
+    AppendEncoded(out, entry.URL, TextPlace::OptionValue);
     out += selected ? kOptionSelected : kOptionPlain;
-    out += entry.Item;
+    AppendEncoded(out, entry.Item, TextPlace::OptionText);
     out += kOptionClose;
     out += kBreak;
 }
@@ -77,7 +124,7 @@ void AppendOption(std::string& out, const MenuEntry& entry, bool selected) {
 void AppendSelectElement(std::string& out, const MenuDefinition& menu,
                          const std::string& style) {
     out += kSelectOpen;
-    out += menu.MenuName;
+    AppendEncoded(out, menu.MenuName, TextPlace::AttributeText);
     out += kSelectHandler;
     out += style;
     out += kSelectOpenEnd;
@@ -111,32 +158,67 @@ std::string BuildHeadCode() {
     return out;
 }
 
+std::size_t EncodedSize(std::string_view text, TextPlace place) {
+    const std::string_view special = SpecialCharacters(place);
+    std::size_t size = text.size();
+    for (std::size_t at = text.find_first_of(special); at != std::string_view::npos;
+         at = text.find_first_of(special, at + 1)) {
+        size += Replacement(text[at], place).size() - 1;
+    }
+    return size;
+}
+
+void AppendEncoded(std::string& out, std::string_view text, TextPlace place) {
+    const std::string_view special = SpecialCharacters(place);
+    std::size_t from = 0;
+    for (std::size_t at = text.find_first_of(special); at != std::string_view::npos;
+         at = text.find_first_of(special, from)) {
+        out.append(text, from, at - from);
+        out += Replacement(text[at], place);
+        from = at + 1;
+    }
+    out.append(text, from);
+}
+
+std::string Encoded(std::string_view text, TextPlace place) {
+    std::string out;
+    out.reserve(EncodedSize(text, place));
+    AppendEncoded(out, text, place);
+    return out;
+}
+
 std::string BuildStyleAttribute(const MenuStyle& style) {
     const std::string_view width = Trimmed(style.Width);
-    const std::string_view fontWeight = Trimmed(style.FontWeight);
-    if (!style.ColorEnabled && !style.BackgroundEnabled && width == "0" &&
-        fontWeight.empty()) {
+    const bool writeColor = style.ColorEnabled && !Trimmed(style.Color).empty();
+    const bool writeBackground = style.BackgroundEnabled && !Trimmed(style.Background).empty();
+    const bool writeFontWeight = !IsBlankFontWeight(Trimmed(style.FontWeight));
+    if (!style.ColorEnabled && !style.BackgroundEnabled && width == "0" && !writeFontWeight) {
         return {};
     }
     std::string out = " style=\"";
     if (width != "0") {
         out += "width: ";
-        out += style.Width;
+        if (IsNonZeroWholeNumber(width)) {
+            out += width;
+            out += "px";
+        } else {
+            AppendEncoded(out, style.Width, TextPlace::AttributeText);
+        }
         out += "; ";
     }
-    if (!Trimmed(style.Color).empty()) {
+    if (writeColor) {
         out += "color:";
-        out += style.Color;
+        AppendEncoded(out, style.Color, TextPlace::AttributeText);
         out += "; ";
     }
-    if (!Trimmed(style.Background).empty()) {
+    if (writeBackground) {
         out += "background:";
-        out += style.Background;
+        AppendEncoded(out, style.Background, TextPlace::AttributeText);
         out += "; ";
     }
-    if (!fontWeight.empty()) {
+    if (writeFontWeight) {
         out += "font-weight:";
-        out += style.FontWeight;
+        AppendEncoded(out, style.FontWeight, TextPlace::AttributeText);
         out += ';';
     }
     out += '"';

@@ -3,10 +3,26 @@
 // preview page. Every line break written is CR LF.
 
 #include <string>
+#include <string_view>
 
 #include "core/menu_definition.h"
 
 namespace valtrove::core {
+
+// Where a text lands in the select element, which decides the characters
+// rewritten so the text cannot end its attribute, become markup or break
+// the head script:
+//   OptionValue   ' " \ become %27 %22 %5C
+//   OptionText    < becomes &lt; (& stays, so typed entities keep working)
+//   AttributeText " < become &quot; &lt; (menu name and style texts)
+enum class TextPlace { OptionValue, OptionText, AttributeText };
+
+std::size_t EncodedSize(std::string_view text, TextPlace place);
+void AppendEncoded(std::string& out, std::string_view text, TextPlace place);
+std::string Encoded(std::string_view text, TextPlace place);
+
+// The font weight suggestion that stands for "no font weight".
+inline constexpr std::string_view kNoFontWeight = "[none]";
 
 std::string BuildHeadCode();
 std::string BuildStyleAttribute(const MenuStyle& style);

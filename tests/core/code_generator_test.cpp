@@ -37,46 +37,121 @@ TEST(StyleAttributeTest, DecidesWhatToWrite) {
         {"blank-padded zero width", Style(false, "", false, "", " 0 ", ""), ""},
         {"tab-padded zero width", Style(false, "", false, "", "\t0\t", ""), ""},
         {"blank font weight", Style(false, "", false, "", "0", " \t "), ""},
+        {"font weight placeholder counts as blank", Style(false, "", false, "", "0", "[none]"), ""},
+        {"padded placeholder counts as blank", Style(false, "", false, "", "0", " [none] "), ""},
         {"background flag with no text", Style(false, "", true, "", "0", ""), " style=\"\""},
         {"colour flag with blank text", Style(true, "  ", false, "", "0", ""), " style=\"\""},
         {"colour only", Style(true, "red", false, "", "0", ""), " style=\"color:red; \""},
         {"background only", Style(false, "", true, "#00FF00", "0", ""),
          " style=\"background:#00FF00; \""},
-        {"flags off but width written with colour text",
-         Style(false, "red", false, "", "120", ""), " style=\"width: 120; color:red; \""},
+        {"colour with its flag off is left out", Style(false, "red", false, "", "120", ""),
+         " style=\"width: 120px; \""},
+        {"background with its flag off is left out", Style(true, "red", false, "blue", "0", ""),
+         " style=\"color:red; \""},
+        {"placeholder beside other properties", Style(true, "red", false, "", "0", "[none]"),
+         " style=\"color:red; \""},
         {"empty width is not zero", Style(false, "", false, "", "", ""),
          " style=\"width: ; \""},
         {"width compared as text", Style(false, "", false, "", "00", ""),
          " style=\"width: 00; \""},
-        {"font weight placeholder written as is", Style(false, "", false, "", "0", "[none]"),
-         " style=\"font-weight:[none];\""},
+        {"whole number gets px", Style(false, "", false, "", "7", ""),
+         " style=\"width: 7px; \""},
+        {"padded whole number gets px, trimmed", Style(false, "", false, "", " 100 ", ""),
+         " style=\"width: 100px; \""},
+        {"width with a unit as typed", Style(false, "", false, "", "12.5em", ""),
+         " style=\"width: 12.5em; \""},
+        {"negative width as typed", Style(false, "", false, "", "-5", ""),
+         " style=\"width: -5; \""},
         {"values written untrimmed",
-         Style(true, " red ", true, "\t#FFF", " 100 ", "bold "),
-         " style=\"width:  100 ; color: red ; background:\t#FFF; font-weight:bold ;\""},
+         Style(true, " red ", true, "\t#FFF", " 50% ", "bold "),
+         " style=\"width:  50% ; color: red ; background:\t#FFF; font-weight:bold ;\""},
         {"everything", Style(true, "#000000", true, "#FFFFFF", "150px", "700"),
          " style=\"width: 150px; color:#000000; background:#FFFFFF; font-weight:700;\""},
+        // Quotes and '<' in a style text cannot end the attribute.
+        {"quote and lt in colour", Style(true, "a\"b<c&d'", false, "", "0", ""),
+         " style=\"color:a&quot;b&lt;c&d'; \""},
+        {"quote and lt in background", Style(false, "", true, "\"<", "0", ""),
+         " style=\"background:&quot;&lt;; \""},
+        {"quote and lt in width", Style(false, "", false, "", "1\"<", ""),
+         " style=\"width: 1&quot;&lt;; \""},
+        {"quote and lt in font weight", Style(false, "", false, "", "0", "<b\">"),
+         " style=\"font-weight:&lt;b&quot;>;\""},
     };
     for (const StyleCase& c : cases) {
         EXPECT_EQ(BuildStyleAttribute(c.style), c.expected) << c.name;
     }
 }
 
+TEST(SelectElementTest, RewritesEachCharacterInEachPlace) {
+    struct Case {
+        const char* name;
+        const char* menuName;
+        const char* item;
+        const char* url;
+        const char* expected;  // between the handler and the closing piece
+    };
+    const Case cases[] = {
+        {"ordinary texts unchanged", "Nav", "A & B > C", "a.php?x=1&y=2#top",
+         "name=\"Nav\" | value=\"a.php?x=1&y=2#top\" selected>A & B > C<"},
+        {"apostrophe in URL", "M", "O'Brien", "o'brien.html",
+         "name=\"M\" | value=\"o%27brien.html\" selected>O'Brien<"},
+        {"double quote in URL", "M", "Q\"", "a\"b",
+         "name=\"M\" | value=\"a%22b\" selected>Q\"<"},
+        {"backslash in URL", "M", "\\", "c:\\x\\y",
+         "name=\"M\" | value=\"c:%5Cx%5Cy\" selected>\\<"},
+        {"script in URL stays inert", "M", "X", "x';alert(1);'",
+         "name=\"M\" | value=\"x%27;alert(1);%27\" selected>X<"},
+        {"lt in caption", "M", "<b>a</b> <", "<u>",
+         "name=\"M\" | value=\"<u>\" selected>&lt;b>a&lt;/b> &lt;<"},
+        {"typed entities kept", "M", "&amp;&lt;", "&amp;%27",
+         "name=\"M\" | value=\"&amp;%27\" selected>&amp;&lt;<"},
+        {"quote and lt in menu name", "a\"b<c'&", "I", "u",
+         "name=\"a&quot;b&lt;c'&\" | value=\"u\" selected>I<"},
+    };
+    for (const Case& c : cases) {
+        const MenuDefinition menu{c.menuName, {{c.item, c.url}}, MenuStyle{}};
+        std::string select = BuildSelectElement(menu);
+        // Cut to the parts that vary: the name and the one option.
+        const std::string start = "<select ";
+        const std::string handler = " onChange=\"QVL_Menu('parent',this)\" >\r\n<option ";
+        const std::string end = "/option>\r\n  </select>";
+        ASSERT_EQ(select.compare(0, start.size(), start), 0) << c.name;
+        ASSERT_GE(select.size(), end.size()) << c.name;
+        ASSERT_EQ(select.compare(select.size() - end.size(), end.size(), end), 0) << c.name;
+        select = select.substr(start.size(), select.size() - start.size() - end.size());
+        const std::size_t at = select.find(handler);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        select.replace(at, handler.size(), " | ");
+        EXPECT_EQ(select, c.expected) << c.name;
+        EXPECT_NE(BuildPreviewPage(menu).find(BuildSelectElement(menu)), std::string::npos) << c.name;
+    }
+}
+
+TEST(EncodedTest, SizeMatchesTheText) {
+    for (const TextPlace place :
+         {TextPlace::OptionValue, TextPlace::OptionText, TextPlace::AttributeText}) {
+        for (const char* text : {"", "plain", "'\"\\<&", "<<''\"\"\\\\", "a'b\"c\\d<e"}) {
+            EXPECT_EQ(EncodedSize(text, place), Encoded(text, place).size()) << text;
+        }
+    }
+}
+
 MenuDefinition SampleMenu() {
     MenuDefinition menu;
     menu.MenuName = "Nav";
-    menu.Entries = {{"[Select Item]", ""}, {"Home", "index.html"}, {"<b>A&B\"</b>", "x.php?a=1&b=\"2\""}};
+    menu.Entries = {{"[Select Item]", ""}, {"Home", "index.html"}, {"<b>A&B\"</b>", "x.php?a=1&b=\"2\"'\\"}};
     menu.Style = Style(true, "red", false, "", "150", "");
     return menu;
 }
 
 const char* const kSampleSelect =
-    "<select name=\"Nav\" onChange=\"QVL_Menu('parent',this)\" style=\"width: 150; color:red; \" >\r\n"
+    "<select name=\"Nav\" onChange=\"QVL_Menu('parent',this)\" style=\"width: 150px; color:red; \" >\r\n"
     "<option value=\"\" selected>[Select Item]</option>\r\n"
     "<option value=\"index.html\">Home</option>\r\n"
-    "<option value=\"x.php?a=1&b=\"2\"\"><b>A&B\"</b></option>\r\n"
+    "<option value=\"x.php?a=1&b=%222%22%27%5C\">&lt;b>A&B\"&lt;/b></option>\r\n"
     "  </select>";
 
-TEST(SelectElementTest, IsByteExactAndEscapesNothing) {
+TEST(SelectElementTest, IsByteExact) {
     EXPECT_EQ(BuildSelectElement(SampleMenu()), kSampleSelect);
     EXPECT_EQ(BuildBodyCode(SampleMenu()), kSampleSelect);
 }
@@ -115,15 +190,20 @@ TEST(PreviewPageTest, IsByteExact) {
     EXPECT_EQ(BuildPreviewPage(SampleMenu()), expected);
 }
 
-TEST(PreviewPageTest, CarriesEveryByteOfTheEntries) {
+TEST(PreviewPageTest, CarriesEveryOtherByteOfTheEntries) {
     std::string bytes;
+    std::string value;
+    std::string text;
     for (int b = 0; b < 256; ++b) {
-        bytes += static_cast<char>(b);
+        const char c = static_cast<char>(b);
+        bytes += c;
+        value += c == '\'' ? "%27" : c == '"' ? "%22" : c == '\\' ? "%5C" : std::string(1, c);
+        text += c == '<' ? std::string("&lt;") : std::string(1, c);
     }
     MenuDefinition menu;
     menu.Entries = {{bytes, bytes}};
     const std::string page = BuildPreviewPage(menu);
-    const std::string option = "<option value=\"" + bytes + "\" selected>" + bytes + "</option>\r\n";
+    const std::string option = "<option value=\"" + value + "\" selected>" + text + "</option>\r\n";
     EXPECT_NE(page.find(option), std::string::npos);
 }
 

@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(form->LabeledEdit1->text(), QStringLiteral("Nav"));
         QCOMPARE(form->ValueListEditor1->entryCount(), 2);
         QCOMPARE(test::readAll(previewPath), bytes(core::BuildPreviewPage(form->currentDefinition())));
-        QVERIFY(previewShows("Nav|Home=index.html,Search=find.php?q=x|width: 120; color:#FF0000; font-weight:bold;"));
+        QVERIFY(previewShows("Nav|Home=index.html,Search=find.php?q=x|width: 120px; color:#FF0000; font-weight:bold;"));
     }
 
     void loadFailureChangesNothing()

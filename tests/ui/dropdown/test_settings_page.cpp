@@ -128,19 +128,21 @@ private slots:
 
         form->JvSpinEdit1->selectAll();
         QTest::keyClicks(form->JvSpinEdit1, "200");
-        QVERIFY(startTag().contains(" style=\"width: 200; \" >"));
+        QVERIFY(startTag().contains(" style=\"width: 200px; \" >"));
         form->Button6->click();  // default width
         QCOMPARE(form->JvSpinEdit1->text(), QStringLiteral("0"));
         QVERIFY(!startTag().contains("style="));
     }
 
-    void fontWeightNoneIsWritten()
+    void fontWeightNoneWritesNoProperty()
     {
         QTest::keyClicks(form->ComboBox1, "[none]");
         QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("[none]"));
-        QVERIFY(startTag().contains(" style=\"font-weight:[none];\" >"));
+        QVERIFY(!startTag().contains("style="));
+        QTest::keyClicks(form->Edit1, "red");
+        QVERIFY(startTag().contains(" style=\"color:red; \" >"));
         QVERIFY(test::waitForJs(form->WebBrowser1, "document.querySelector('select').getAttribute('style')",
-                                "font-weight:[none];"));
+                                "color:red; "));
     }
 
     void removeCssSettingsLeavesNameAndEntries()
@@ -152,7 +154,7 @@ private slots:
         QTest::keyClicks(form->ComboBox1, "bold");
         QTest::keyClicks(form->LabeledEdit1, "Z");
         form->ValueListEditor1->setEntryLines({"A=a.html", "B=b.html"});
-        QVERIFY(startTag().contains("width: 99; color:red; background:yellow; font-weight:bold;"));
+        QVERIFY(startTag().contains("width: 99px; color:red; background:yellow; font-weight:bold;"));
 
         form->Button2->click();
         QVERIFY(form->Edit1->text().isEmpty() && form->Edit2->text().isEmpty());

@@ -75,7 +75,7 @@ private slots:
 
         const QByteArray preview = test::readAll(ProgramDirectory() + "tempfile.tmp");
         QVERIFY(preview.contains("<select name=\"DropMenu1\" onChange=\"QVL_Menu('parent',this)\""
-                                 " style=\"width: 150; color:navy; \" >\r\n"
+                                 " style=\"width: 150px; color:navy; \" >\r\n"
                                  "<option value=\"\" selected>[Select Item]</option>\r\n"
                                  "<option value=\"index.html\">Home</option>\r\n"
                                  "<option value=\"find.php?q=x\">Search</option>\r\n"

@@ -1,0 +1,29 @@
+#pragma once
+// Looks over a menu for texts that will not work as the author expects in a
+// page: script addresses, spaces, missing captions, repeated entries, colours
+// and font weights a browser ignores, and characters the generated code
+// rewrites. Each problem names its place and says how to fix it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/menu_definition.h"
+
+namespace valtrove::core {
+
+struct MenuProblem {
+    int Entry = -1;     // index into MenuDefinition::Entries, or -1 for a field of the menu
+    std::string Field;  // "Item", "URL", "MenuName", "Color", "Background", "Width", "FontWeight"
+    std::string Message;
+};
+
+// Fields of the menu first (in the order above), then entries in list order,
+// caption before URL within one entry.
+std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu);
+
+// True for the colour texts a browser accepts: CSS named colours,
+// #rgb/#rgba/#rrggbb/#rrggbbaa and rgb(), rgba(), hsl(), hsla().
+bool IsCssColor(std::string_view text);
+
+}  // namespace valtrove::core

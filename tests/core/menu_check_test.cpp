@@ -1,0 +1,127 @@
+#include "core/menu_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace valtrove::core {
+namespace {
+
+// "entry/field" for each problem, entries as indexes, menu fields as -1.
+std::vector<std::string> Places(const std::vector<MenuProblem>& problems) {
+    std::vector<std::string> out;
+    for (const MenuProblem& p : problems) {
+        out.push_back(std::to_string(p.Entry) + "/" + p.Field);
+    }
+    return out;
+}
+
+MenuDefinition WithEntries(std::vector<MenuEntry> entries) {
+    MenuDefinition menu;
+    menu.Entries = std::move(entries);
+    return menu;
+}
+
+MenuDefinition WithStyle(bool colorOn, const char* color, bool backgroundOn,
+                         const char* background, const char* width, const char* fontWeight) {
+    MenuDefinition menu;
+    menu.Style = MenuStyle{colorOn, color, backgroundOn, background, width, fontWeight};
+    return menu;
+}
+
+TEST(CheckMenuTest, FindsEachProblemInItsPlace) {
+    struct Case {
+        const char* name;
+        MenuDefinition menu;
+        std::vector<std::string> places;
+        const char* messagePart;  // found in the first problem's message
+    };
+    const Case cases[] = {
+        {"default menu is clean", MenuDefinition{}, {}, ""},
+        {"ordinary menu is clean",
+         WithEntries({{"[Select Item]", ""}, {"Home", "index.html"}, {"A & B", "a.php?x=1&y=%20"},
+                      {"----", ""}, {"----", ""}, {"", ""}}),
+         {}, ""},
+        {"javascript URL", WithEntries({{"X", "javascript:alert(1)"}}), {"0/URL"}, "javascript:"},
+        {"script scheme in capitals after blanks", WithEntries({{"X", " \tJavaScript:x"}}),
+         {"0/URL", "0/URL"}, "javascript:"},
+        {"vbscript URL", WithEntries({{"X", "VBScript:msgbox"}}), {"0/URL"}, "vbscript:"},
+        {"data URL", WithEntries({{"X", "data:text/html,hi"}}), {"0/URL"}, "data:"},
+        {"scheme only as a prefix", WithEntries({{"X", "pages/javascript:x.html"}, {"Y", "metadata:x"}}),
+         {}, ""},
+        {"space in URL", WithEntries({{"X", "my page.html"}}), {"0/URL"}, "%20"},
+        {"URL without caption", WithEntries({{"", "a.html"}, {"  ", "b.html"}}),
+         {"0/Item", "1/Item"}, "caption"},
+        {"caption without URL is fine", WithEntries({{"Heading", ""}}), {}, ""},
+        {"same caption and URL twice",
+         WithEntries({{"A", "a.html"}, {"B", "a.html"}, {"A", "b.html"}, {"A", "a.html"}, {"A", "a.html"}}),
+         {"3/Item", "4/Item"}, "repeats entry 1"},
+        {"apostrophe in URL", WithEntries({{"O'Brien", "o'brien.html"}}), {"0/URL"},
+         "will be written as o%27brien.html"},
+        {"quote and backslash in URL", WithEntries({{"Q", "a\"b\\c"}}), {"0/URL"},
+         "will be written as a%22b%5Cc"},
+        {"lt in caption", WithEntries({{"a<b", "x.html"}}), {"0/Item"},
+         "will be written as \"a&lt;b\""},
+        {"quote in menu name",
+         [] { MenuDefinition m; m.MenuName = "a\"b<"; return m; }(), {"-1/MenuName"},
+         "will be written as \"a&quot;b&lt;\""},
+        {"good colours", WithStyle(true, " #abc ", true, "rgba(0, 0, 0, 0.5)", "0", ""), {}, ""},
+        {"more good colours", WithStyle(true, "Transparent", true, "hsl(120deg 50% 50% / 0.2)", "0", ""), {}, ""},
+        {"long hex and currentColor", WithStyle(true, "#11223344", true, "currentColor", "0", ""), {}, ""},
+        {"unknown colour name", WithStyle(true, "reddish", false, "", "0", ""), {"-1/Color"},
+         "\"reddish\""},
+        {"bad hex length and empty function", WithStyle(true, "#12345", true, "rgb()", "0", ""),
+         {"-1/Color", "-1/Background"}, "#12345"},
+        {"bad colours with the ticks off are not written", WithStyle(false, "reddish", false, "#1", "0", ""),
+         {}, ""},
+        {"blank colour texts are not checked", WithStyle(true, "  ", true, "", "0", ""), {}, ""},
+        {"quote in colour", WithStyle(true, "red\"", false, "", "0", ""), {"-1/Color"}, "red\""},
+        {"good widths", WithStyle(false, "", false, "", " 200 ", ""), {}, ""},
+        {"width with unit", WithStyle(false, "", false, "", "12.5em", ""), {}, ""},
+        {"width percentage", WithStyle(false, "", false, "", "50%", ""), {}, ""},
+        {"empty width", WithStyle(false, "", false, "", "", ""), {"-1/Width"}, "enter 0"},
+        {"width a browser ignores", WithStyle(false, "", false, "", "12.5", ""), {"-1/Width"},
+         "\"12.5\""},
+        {"negative width", WithStyle(false, "", false, "", "-3px", ""), {"-1/Width"}, "-3px"},
+        {"font weight keywords", WithStyle(false, "", false, "", "0", "Bold"), {}, ""},
+        {"font weight number", WithStyle(false, "", false, "", "0", " 650 "), {}, ""},
+        {"font weight placeholder", WithStyle(false, "", false, "", "0", "[none]"), {}, ""},
+        {"font weight inherit", WithStyle(false, "", false, "", "0", "inherit"), {}, ""},
+        {"font weight too light", WithStyle(false, "", false, "", "0", "50"), {"-1/FontWeight"},
+         "100 to 900"},
+        {"font weight too heavy", WithStyle(false, "", false, "", "0", "1000"), {"-1/FontWeight"}, ""},
+        {"font weight word", WithStyle(false, "", false, "", "0", "heavy"), {"-1/FontWeight"}, ""},
+        {"menu fields come before entries",
+         [] {
+             MenuDefinition m = WithStyle(false, "", false, "", "x", "heavy");
+             m.Entries = {{"", "java script:x"}};
+             return m;
+         }(),
+         {"-1/Width", "-1/FontWeight", "0/Item", "0/URL"}, ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MenuProblem> problems = CheckMenu(c.menu);
+        EXPECT_EQ(Places(problems), c.places) << c.name;
+        if (!problems.empty()) {
+            EXPECT_NE(problems.front().Message.find(c.messagePart), std::string::npos)
+                << c.name << ": " << problems.front().Message;
+            for (const MenuProblem& p : problems) {
+                EXPECT_EQ(p.Message.back(), '.') << c.name << ": " << p.Message;
+            }
+        }
+    }
+}
+
+TEST(CheckMenuTest, EveryNamedColourIsAColour) {
+    for (const char* name : {"aliceblue", "YellowGreen", "rebeccapurple", "grey", "ButtonFace"}) {
+        EXPECT_TRUE(IsCssColor(name)) << name;
+    }
+    for (const char* text : {"", "#", "#ggg", "rgb(1,2", "rgb(a,b,c)", "red blue", "url(x.png)"}) {
+        EXPECT_FALSE(IsCssColor(text)) << text;
+    }
+}
+
+}  // namespace
+}  // namespace valtrove::core
