@@ -17,6 +17,7 @@
 #include "cli/heap.h"
 #include "cli/output_file.h"
 #include "core/code_generator.h"
+#include "core/menu_check.h"
 #include "core/page_insert.h"
 #include "core/project_file.h"
 
@@ -46,10 +47,14 @@ constexpr std::string_view kUsageText =
     "  -o, --output OUT      write the output to OUT atomically instead of to\n"
     "                        standard output\n"
     "\n"
+    "Checks:\n"
+    "      --check           report problems of the menu on standard error and\n"
+    "                        exit 1 when there are any; alone it writes no output\n"
+    "\n"
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
-    "Exit status: 0 success, 1 a failure, 2 a usage error.\n";
+    "Exit status: 0 success, 1 a failure or problems found, 2 a usage error.\n";
 
 enum class Output { None, Page, Head, Body, Insert };
 
@@ -58,6 +63,7 @@ struct Options {
     Output output = Output::None;
     std::string page;               // for --insert; "-" for standard input
     std::optional<std::string> out; // -o; unset or "-" for standard output
+    bool check = false;
     bool help = false;
     bool version = false;
 };
@@ -116,6 +122,8 @@ Options ParseArguments(int argc, char** argv) {
             options.help = true;
         } else if (argument == "--version") {
             options.version = true;
+        } else if (argument == "--check") {
+            options.check = true;
         } else if (argument == "--page") {
             SetOutput(options, Output::Page, argument);
         } else if (argument == "--head") {
@@ -158,8 +166,11 @@ Options ParseArguments(int argc, char** argv) {
         throw UsageError{"more than one project file given: " + operands[1]};
     }
     options.menu = operands.front();
-    if (options.output == Output::None) {
+    if (options.output == Output::None && !options.check) {
         options.output = Output::Page;
+    }
+    if (options.output == Output::None && options.out) {
+        throw UsageError{"-o needs an output: --page, --head, --body or --insert"};
     }
     if (options.menu == "-" && options.output == Output::Insert && options.page == "-") {
         throw UsageError{"the project and the page cannot both come from standard input"};
@@ -237,6 +248,26 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
     return std::string();
 }
 
+// Reports every problem CheckMenu finds, one line each; entries are counted
+// from 1, as the rows of the builder's grid. True when there was none.
+bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& menu) {
+    const std::vector<core::MenuProblem> problems = core::CheckMenu(menu);
+    std::string lines;
+    for (const core::MenuProblem& problem : problems) {
+        lines += DisplayName(menuPath);
+        lines += ": ";
+        if (problem.Entry >= 0) {
+            lines += "entry " + std::to_string(problem.Entry + 1) + ": ";
+        }
+        lines += problem.Field;
+        lines += ": ";
+        lines += problem.Message;
+        lines += '\n';
+    }
+    Print(stderr, lines);
+    return problems.empty();
+}
+
 bool Deliver(const Options& options, const std::string& bytes) {
     std::string cause;
     if (!options.out || *options.out == "-") {
@@ -280,6 +311,9 @@ int Run(int argc, char** argv) {
         return kFailure;
     }
     int status = kSuccess;
+    if (options.check && !ReportProblems(options.menu, **menu)) {
+        status = kFailure;
+    }
     if (options.output != Output::None) {
         static std::optional<std::string>* const bytes = new std::optional<std::string>(Generate(options, **menu));
         if (!*bytes || !Deliver(options, **bytes)) {

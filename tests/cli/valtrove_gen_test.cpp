@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/code_generator.h"
+#include "core/menu_check.h"
 #include "core/project_file.h"
 
 namespace fs = std::filesystem;
@@ -186,7 +187,7 @@ TEST_F(ValtroveGenTest, OutputsAreTheGeneratorsBytes) {
         EXPECT_EQ(result.err, "");
     }
     // The style attribute really carries the loaded fields.
-    EXPECT_NE(body.find(" style=\"width: 180; color:#FFFFFF; background:#336699; font-weight:bold;\" >"),
+    EXPECT_NE(body.find(" style=\"width: 180px; color:#FFFFFF; background:#336699; font-weight:bold;\" >"),
               std::string::npos);
 }
 
@@ -315,6 +316,57 @@ TEST_F(ValtroveGenTest, WhatTheUserMayNotReadOrWriteFailsCleanly) {
     EXPECT_EQ(result.err, "locked/out.html: cannot write: Permission denied\n");
     EXPECT_EQ(ReadBytes(locked / "out.html"), "old");
     EXPECT_EQ(NamesIn(locked), std::set<std::string>{"out.html"});
+}
+
+TEST_F(ValtroveGenTest, CheckReportsEveryProblemAndStillWritesTheOutput) {
+    // Entry 2 leads to a script, the width is no width: one problem of an
+    // entry and one of the menu.
+    const std::string bad =
+        "Valtrove Project File. Do Not Edit!\r\n\r\n\r\nwide\r\n\r\nM\r\n"
+        "[Select Item]=\r\nRun=javascript:alert(1)\r\nHome=index.html\r\n\r\n";
+    WriteBytes(dir_ / "bad.vtm", bad);
+    WriteBytes(dir_ / "page.html", "<head>\n</head>\n<body>\n");
+
+    const std::vector<core::MenuProblem> problems =
+        core::CheckMenu(core::DefinitionFromProject(core::ParseProject(bad)));
+    ASSERT_GE(problems.size(), 2u);
+    const auto report = [&problems](const std::string& name) {
+        std::string lines;
+        for (const core::MenuProblem& problem : problems) {
+            lines += name + ": " + (problem.Entry >= 0 ? "entry " + std::to_string(problem.Entry + 1) + ": " : "") +
+                     problem.Field + ": " + problem.Message + "\n";
+        }
+        return lines;
+    };
+
+    Result result = Run({"--check", "bad.vtm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");  // alone, --check writes no output
+    EXPECT_EQ(result.err, report("bad.vtm"));
+    // Entries are counted from 1, as the rows of the builder's grid.
+    EXPECT_NE(result.err.find("bad.vtm: entry 2: URL: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("bad.vtm: Width: "), std::string::npos) << result.err;
+
+    result = Run({"-", "--check"}, bad);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, report("<stdin>"));
+
+    // Combined: the problems are reported and the output is written all the same.
+    result = Run({"bad.vtm", "--check", "--insert", "page.html", "-o", "out.html"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, report("bad.vtm"));
+    const std::string inserted = Run({"bad.vtm", "--insert", "page.html"}).out;
+    EXPECT_NE(inserted, "");
+    EXPECT_EQ(ReadBytes(dir_ / "out.html"), inserted);
+
+    // A sound menu passes, alone and with an output.
+    result = Run({"--check", "menu.vtm"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+    result = Run({"--check", "--page", "menu.vtm"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, core::BuildPreviewPage(SampleMenu()));
 }
 
 TEST_F(ValtroveGenTest, UsageErrorsExitTwo) {
