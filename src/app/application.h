@@ -3,6 +3,9 @@
 
 namespace valtrove {
 
+// The name of the installed desktop entry, icon and metainfo.
+inline constexpr char DesktopId[] = "io.github.valtrove.Valtrove";
+
 // The application object. It carries the default error handler: an
 // exception that escapes an event handler is shown in an error box captioned
 // with the application title, and the event loop carries on.

@@ -1,23 +1,9 @@
 #include "core/project_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <random>
 #include <string_view>
-#include <system_error>
 #include <utility>
-
-#if defined(__unix__) || defined(__APPLE__)
-#define VALTROVE_POSIX_FILES 1
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#else
-#include <fstream>
-#include <iterator>
-#endif
 
 namespace valtrove::core {
 
@@ -28,105 +14,16 @@ constexpr std::string_view kBreak = "\r\n";
 constexpr int kFieldCount = 5;     // lines 1..5
 constexpr std::size_t kFirstEntryLine = 1 + kFieldCount;
 
-[[noreturn]] void ThrowCannotCreate(const std::filesystem::path& path) {
-    throw FileError("Cannot create file " + path.string());
+// What keeps a text from standing on its own line of the file.
+const char* TextProblem(std::string_view text) {
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+        return "holds a line break";
+    }
+    if (text.find('\0') != std::string_view::npos) {
+        return "holds a NUL byte";
+    }
+    return nullptr;
 }
-
-[[noreturn]] void ThrowCannotOpen(const std::filesystem::path& path) {
-    throw FileError("Cannot open file " + path.string());
-}
-
-// "<target>.tmp-XXXXXX" in the target's folder, so the final rename never
-// crosses file systems.
-std::filesystem::path TempPathFor(const std::filesystem::path& target) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
-    std::string suffix = ".tmp-";
-    for (int i = 0; i < 6; ++i) {
-        suffix += kAlphabet[pick(generator)];
-    }
-    std::filesystem::path temp = target;
-    temp += suffix;
-    return temp;
-}
-
-#ifdef VALTROVE_POSIX_FILES
-
-// Owns the temporary file until it has been renamed over the target; any
-// early exit closes and removes it.
-class TempFile {
-public:
-    explicit TempFile(const std::filesystem::path& target) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::filesystem::path candidate = TempPathFor(target);
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                  0666);  // the umask applies
-            if (fd >= 0) {
-                fd_ = fd;
-                path_ = std::move(candidate);
-                return;
-            }
-            if (errno != EEXIST) {
-                return;
-            }
-        }
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
-    }
-
-    bool IsOpen() const { return fd_ >= 0; }
-    int Descriptor() const { return fd_; }
-    const std::filesystem::path& Path() const { return path_; }
-
-    bool Close() {
-        const int fd = std::exchange(fd_, -1);
-        return ::close(fd) == 0;
-    }
-    // After a successful rename the file belongs to the target's name.
-    void Release() { path_.clear(); }
-
-private:
-    int fd_ = -1;
-    std::filesystem::path path_;
-};
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ::ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-void SyncFolderOf(const std::filesystem::path& path) {
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);  // best effort: the new file is already in place
-        ::close(fd);
-    }
-}
-
-#endif  // VALTROVE_POSIX_FILES
 
 }  // namespace
 
@@ -220,115 +117,71 @@ ProjectData ParseProject(const std::string& text) {
     return data;
 }
 
-#ifdef VALTROVE_POSIX_FILES
-
-void SaveProject(const MenuDefinition& menu, const std::filesystem::path& path) {
-    const std::string text = ProjectText(menu);
-
-    TempFile temp(path);
-    if (!temp.IsOpen()) {
-        ThrowCannotCreate(path);
+bool CanBeProjectText(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) {
+        return false;
     }
-    if (!WriteAll(temp.Descriptor(), text)) {
-        ThrowCannotCreate(path);
-    }
-    // An existing target keeps its permission bits; a new file gets the
-    // umask-filtered default it was created with.
-    struct ::stat target {};
-    if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
-        if (::fchmod(temp.Descriptor(), target.st_mode & 07777) != 0) {
-            ThrowCannotCreate(path);
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lineStart = i + 1;
+        } else if (i - lineStart >= kMaxProjectLine) {
+            return false;
         }
     }
-    if (::fsync(temp.Descriptor()) != 0 || !temp.Close()) {
-        ThrowCannotCreate(path);
+    return true;
+}
+
+std::string ProjectFieldProblem(const MenuDefinition& menu) {
+    const MenuStyle& style = menu.Style;
+    const std::pair<const char*, std::string_view> fields[kFieldCount] = {
+        {"Color", style.Color},
+        {"Background", style.Background},
+        {"Width", style.Width},
+        {"Font weight", style.FontWeight},
+        {"Menu name", menu.MenuName}};
+    const std::string tooLong = " is longer than " + std::to_string(kMaxProjectLine) + " bytes";
+    for (const auto& [name, text] : fields) {
+        if (const char* problem = TextProblem(text)) {
+            return std::string(name) + " " + problem;
+        }
+        if (text.size() > kMaxProjectLine) {
+            return name + tooLong;
+        }
     }
-    std::error_code error;
-    std::filesystem::rename(temp.Path(), path, error);
-    if (error) {
-        ThrowCannotCreate(path);
+    for (std::size_t i = 0; i < menu.Entries.size(); ++i) {
+        const MenuEntry& entry = menu.Entries[i];
+        const std::string name = "Entry " + std::to_string(i + 1);
+        if (const char* problem = TextProblem(entry.Item)) {
+            return name + " " + problem + " in its caption";
+        }
+        if (const char* problem = TextProblem(entry.URL)) {
+            return name + " " + problem + " in its URL";
+        }
+        if (entry.Item.find('=') != std::string::npos) {
+            return name + " holds \"=\" in its caption";
+        }
+        if (entry.Item.size() + 1 + entry.URL.size() > kMaxProjectLine) {
+            return name + tooLong;
+        }
     }
-    temp.Release();
-    SyncFolderOf(path);
+    return {};
+}
+
+void SaveProject(const MenuDefinition& menu, const std::filesystem::path& path) {
+    if (std::string problem = ProjectFieldProblem(menu); !problem.empty()) {
+        throw ProjectFieldError(problem);
+    }
+    SaveFile(path, ProjectText(menu));
 }
 
 ProjectData LoadProject(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ThrowCannotOpen(path);
-    }
-    std::string text;
-    struct ::stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        text.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        const ::ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ::close(fd);
-            ThrowCannotOpen(path);
-        }
-        if (got == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return ParseProject(text);
-}
-
-#else  // standard library only
-
-void SaveProject(const MenuDefinition& menu, const std::filesystem::path& path) {
-    const std::string text = ProjectText(menu);
-
-    std::filesystem::path tempPath;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 100 && file == nullptr; ++attempt) {
-        tempPath = TempPathFor(path);
-        file = std::fopen(tempPath.string().c_str(), "wbx");
-    }
-    if (file == nullptr) {
-        ThrowCannotCreate(path);
-    }
-    std::error_code ignored;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                         std::fflush(file) == 0;
-    if (std::fclose(file) != 0 || !written) {
-        std::filesystem::remove(tempPath, ignored);
-        ThrowCannotCreate(path);
-    }
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!error && std::filesystem::is_regular_file(status)) {
-        std::filesystem::permissions(tempPath, status.permissions(),
-                                     std::filesystem::perm_options::replace, error);
-    }
-    error.clear();
-    std::filesystem::rename(tempPath, path, error);
-    if (error) {
-        std::filesystem::remove(tempPath, ignored);
-        ThrowCannotCreate(path);
-    }
-}
-
-ProjectData LoadProject(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ThrowCannotOpen(path);
-    }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        ThrowCannotOpen(path);
+    const std::string text = ReadWholeFile(path);
+    if (!CanBeProjectText(text)) {
+        throw FileError("Not a menu project file: " + path.string());
     }
     return ParseProject(text);
 }
-
-#endif
 
 }  // namespace valtrove::core
 

@@ -2,11 +2,13 @@
 // Menu project files (.vtm): a header line, five field lines, one line per
 // entry and a final empty line, all ending in CR LF.
 
+#include <cstddef>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/files.h"
 #include "core/menu_definition.h"
 
 namespace valtrove::core {
@@ -16,20 +18,34 @@ struct ProjectData {
     std::vector<std::string> EntryLines;  // "Item=URL", in file order
 };
 
-// Raised with "Cannot open file <path>" or "Cannot create file <path>".
-class FileError : public std::runtime_error {
+// The longest line a project file may hold, in bytes without its break.
+inline constexpr std::size_t kMaxProjectLine = 64 * 1024;
+
+// Raised by SaveProject for a definition whose file would not load back as
+// the same definition; the text names the field, as in "Menu name holds a
+// line break" or "Entry 3 holds a line break in its URL".
+class ProjectFieldError : public FileError {
 public:
-    using std::runtime_error::runtime_error;
+    using FileError::FileError;
 };
 
-// Writes to a new file beside the target and renames it over the target, so
-// a failed save leaves the previous file as it was.
+// Refuses (ProjectFieldError) a field or entry with a line break, a NUL byte
+// or more than kMaxProjectLine bytes, and a caption holding "=", before
+// anything is written; then saves by the rules of SaveFile, so a failed save
+// leaves the previous file as it was.
 void SaveProject(const MenuDefinition& menu, const std::filesystem::path& path);
+
+// Refuses with FileError "Not a menu project file: <path>" a file holding a
+// NUL byte or a line longer than kMaxProjectLine; any other text loads.
 ProjectData LoadProject(const std::filesystem::path& path);
 
-// The project file's text, and its parsing, without touching the disk.
+// The project file's text, its parsing and its checks, without the disk.
 std::string ProjectText(const MenuDefinition& menu);
 ProjectData ParseProject(const std::string& text);
+// True unless the text holds a NUL byte or a line longer than kMaxProjectLine.
+bool CanBeProjectText(std::string_view text);
+// Why SaveProject would refuse the definition; empty when it would not.
+std::string ProjectFieldProblem(const MenuDefinition& menu);
 
 // The definition a loaded project stands for: its five fields as read, its
 // entry lines split at the first "=", and each colour ticked exactly when

@@ -106,9 +106,9 @@ TEST_F(ProjectFileTest, SaveReplacesALongerFileCompletely) {
     EXPECT_EQ(LoadProject(file).EntryLines.size(), 3u);
 }
 
-TEST_F(ProjectFileTest, EveryByteButLineBreaksSurvivesInFieldsAndEntries) {
+TEST_F(ProjectFileTest, EveryByteButLineBreaksAndNulSurvivesInFieldsAndEntries) {
     std::string bytes;
-    for (int b = 0; b < 256; ++b) {
+    for (int b = 1; b < 256; ++b) {
         if (b != '\r' && b != '\n') {
             bytes += static_cast<char>(b);
         }
@@ -183,6 +183,159 @@ TEST_F(ProjectFileTest, ReadsHandMadeFiles) {
         EXPECT_EQ(data.FontWeight, c.expected.FontWeight);
         EXPECT_EQ(data.MenuName, c.expected.MenuName);
         EXPECT_EQ(data.EntryLines, c.expected.EntryLines);
+    }
+}
+
+TEST_F(ProjectFileTest, RefusesFilesThatCannotBeProjects) {
+    const std::string fields = "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\n";
+    const std::string longest(kMaxProjectLine, 'x');
+    const struct {
+        const char* name;
+        std::string text;
+        bool refused;
+    } cases[] = {
+        {"NUL in an entry", fields + std::string("A=1\0\r\n\r\n", 8), true},
+        {"NUL in the header", std::string("H\0\r\n", 4), true},
+        {"lone NUL", std::string(1, '\0'), true},
+        {"line one byte too long", fields + longest + "y\r\n\r\n", true},
+        {"unterminated last line too long", fields + longest + "y", true},
+        {"too long among lone CR breaks", "H\r" + longest + "y\r", true},
+        {"too long header", longest + "y\r\n", true},
+        {"longest line loads", fields + longest + "\r\n\r\n", false},
+        {"longest lines back to back", longest + "\r" + longest + "\n" + longest, false},
+        {"empty file loads", "", false},
+        {"text without header loads", "red\nblue\n", false},
+        {"bytes of every kind but NUL load", "\x01\xff\xfe\x80\t=\x7f\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_ / "menu.vtm";
+        WriteBytes(file, c.text);
+        EXPECT_EQ(CanBeProjectText(c.text), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(ErrorMessageOf([&] { LoadProject(file); }),
+                      "Not a menu project file: " + file.string());
+        } else {
+            const ProjectData data = LoadProject(file);
+            const ProjectData parsed = ParseProject(c.text);
+            EXPECT_EQ(data.MenuName, parsed.MenuName);
+            EXPECT_EQ(data.EntryLines, parsed.EntryLines);
+        }
+    }
+}
+
+TEST_F(ProjectFileTest, SaveRefusesFieldsThatWouldNotLoadBack) {
+    const std::string tooLong(kMaxProjectLine + 1, 'x');
+    const struct {
+        std::function<void(MenuDefinition&)> spoil;
+        const char* message;
+    } cases[] = {
+        {[](MenuDefinition& m) { m.MenuName = "Na\nv"; }, "Menu name holds a line break"},
+        {[](MenuDefinition& m) { m.Style.Color = "red\r"; }, "Color holds a line break"},
+        {[](MenuDefinition& m) { m.Style.Background = "\r\nnavy"; },
+         "Background holds a line break"},
+        {[](MenuDefinition& m) { m.Style.Width = "1\n2"; }, "Width holds a line break"},
+        {[](MenuDefinition& m) { m.Style.FontWeight = "bo\rld"; }, "Font weight holds a line break"},
+        {[](MenuDefinition& m) { m.Entries[2].URL = "find\n.php"; },
+         "Entry 3 holds a line break in its URL"},
+        {[](MenuDefinition& m) { m.Entries[0].Item = "\n"; },
+         "Entry 1 holds a line break in its caption"},
+        {[](MenuDefinition& m) { m.Style.Width = std::string("1\0", 2); },
+         "Width holds a NUL byte"},
+        {[](MenuDefinition& m) { m.Entries[1].URL = std::string("\0", 1); },
+         "Entry 2 holds a NUL byte in its URL"},
+        {[](MenuDefinition& m) { m.Entries[1].Item = "a=b"; }, "Entry 2 holds \"=\" in its caption"},
+        {[&](MenuDefinition& m) { m.MenuName = tooLong; }, "Menu name is longer than 65536 bytes"},
+        {[&](MenuDefinition& m) { m.Entries[2] = {"A", std::string(kMaxProjectLine - 1, 'u')}; },
+         "Entry 3 is longer than 65536 bytes"},
+    };
+    const fs::path file = dir_ / "menu.vtm";
+    const fs::path absent = dir_ / "absent.vtm";
+    SaveProject(SampleMenu(), file);
+    const std::string old = ReadBytes(file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        MenuDefinition menu = SampleMenu();
+        c.spoil(menu);
+        EXPECT_EQ(ProjectFieldProblem(menu), c.message);
+        EXPECT_THROW(SaveProject(menu, file), ProjectFieldError);
+        EXPECT_EQ(ErrorMessageOf([&] { SaveProject(menu, absent); }), c.message);
+        EXPECT_EQ(ReadBytes(file), old);
+        EXPECT_EQ(NamesIn(dir_), std::set<std::string>{"menu.vtm"});
+    }
+    // The longest entry that fits still saves and loads back.
+    MenuDefinition longest = SampleMenu();
+    longest.Entries[2] = {"A", std::string(kMaxProjectLine - 2, 'u')};
+    SaveProject(longest, file);
+    EXPECT_EQ(LoadProject(file).EntryLines[2], EntryToLine(longest.Entries[2]));
+}
+
+// Random definitions both ways: without a line break every saved file loads
+// back as the same definition; with one, nothing is written.
+TEST_F(ProjectFileTest, RandomDefinitionsRoundTripOrAreRefused) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    const auto text = [&](bool item) {
+        // Mostly short; now and then long enough to cross a read buffer.
+        const std::size_t length = below(8) == 0 ? below(70000) / (item ? 2 : 1) : below(12);
+        std::string t;
+        while (t.size() < length) {
+            const char c = static_cast<char>(1 + below(255));
+            if (c != '\r' && c != '\n' && !(item && c == '=')) {
+                t += c;
+            }
+        }
+        return t;
+    };
+    const fs::path file = dir_ / "menu.vtm";
+    for (int round = 0; round < 100; ++round) {
+        MenuDefinition menu;
+        menu.MenuName = text(false);
+        menu.Style = MenuStyle{false, text(false), false, text(false), text(false), text(false)};
+        menu.Entries.clear();
+        for (std::size_t n = below(6); n > 0; --n) {
+            menu.Entries.push_back({text(true), text(false)});
+        }
+        const bool fits = ProjectFieldProblem(menu).empty();
+        if (fits) {
+            SaveProject(menu, file);
+            const ProjectData data = LoadProject(file);
+            ASSERT_EQ(data.Color, menu.Style.Color);
+            ASSERT_EQ(data.Background, menu.Style.Background);
+            ASSERT_EQ(data.Width, menu.Style.Width);
+            ASSERT_EQ(data.FontWeight, menu.Style.FontWeight);
+            ASSERT_EQ(data.MenuName, menu.MenuName);
+            ASSERT_EQ(data.EntryLines.size(), menu.Entries.size());
+            for (std::size_t i = 0; i < menu.Entries.size(); ++i) {
+                ASSERT_EQ(EntryFromLine(data.EntryLines[i]).Item, menu.Entries[i].Item);
+                ASSERT_EQ(EntryFromLine(data.EntryLines[i]).URL, menu.Entries[i].URL);
+            }
+        }
+
+        // One break anywhere in any field or entry.
+        const std::string before = fits ? ReadBytes(file) : "";
+        std::string* spots[5 + 2 * 5] = {&menu.MenuName, &menu.Style.Color, &menu.Style.Background,
+                                         &menu.Style.Width, &menu.Style.FontWeight};
+        std::size_t count = 5;
+        for (MenuEntry& entry : menu.Entries) {
+            spots[count++] = &entry.Item;
+            spots[count++] = &entry.URL;
+        }
+        std::string& spot = *spots[below(count)];
+        const char* const breaks[] = {"\r", "\n", "\r\n"};
+        spot.insert(below(spot.size() + 1), breaks[below(3)]);
+        if (fits) {
+            EXPECT_NE(ProjectFieldProblem(menu).find("holds a line break"), std::string::npos);
+        }
+        ASSERT_THROW(SaveProject(menu, file), ProjectFieldError);
+        if (fits) {
+            ASSERT_EQ(ReadBytes(file), before);
+        }
+        ASSERT_EQ(NamesIn(dir_).size(), fits ? 1u : (fs::exists(file) ? 1u : 0u));
     }
 }
 

@@ -1,8 +1,11 @@
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "app/help_launcher.h"
 #include "app/program_directory.h"
 #include "test_support.h"
+#include "ui/about/about.h"
 
 using valtrove::Application;
 using valtrove::ui::Dialogs;
@@ -98,6 +101,25 @@ private slots:
         Dialogs::setNextFileName(dir.filePath("page"));
         QCOMPARE(Dialogs::saveFileName(nullptr, options), dir.filePath("page.htm"));
         QCOMPARE(Dialogs::takeMessages().size(), 2);
+    }
+
+    // The application object gives every window the program's drawn icon,
+    // the same picture the desktop entry names.
+    void windowsShowTheProgramIcon()
+    {
+        const QIcon icon = QApplication::windowIcon();
+        QVERIFY(!icon.isNull());
+        const QImage picture = icon.pixmap(48, 48).toImage();
+        QCOMPARE(picture.size(), QSize(48, 48));
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                opaque += qAlpha(picture.pixel(x, y)) == 255;
+        QVERIFY2(opaque > 48 * 48 / 3, "the icon draws nothing");
+
+        valtrove::ui::TForm1 about;
+        QCOMPARE(about.windowIcon().cacheKey(), icon.cacheKey());
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.valtrove.Valtrove"));
     }
 };
 

@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -21,6 +20,7 @@
 
 #include "app/help_launcher.h"
 #include "app/program_directory.h"
+#include "core/files.h"
 #include "ui/code_view.h"
 #include "ui/dialogs.h"
 #include "ui/html_view.h"
@@ -375,13 +375,13 @@ void TForm4::SaveAs1Click()
 
 void TForm4::writeDocument(const QString& path) const
 {
-    // Written aside and renamed over the old file: a failed write keeps it.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail("Cannot create file ", path);
+    // The program's save rules: a failed write keeps the old file.
     const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    try {
+        core::SaveFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
+    } catch (const core::FileError&) {
         fail("Cannot create file ", path);
+    }
 }
 
 void TForm4::setDocumentLineBreak(const QByteArray& lineBreak)

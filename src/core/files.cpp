@@ -1,0 +1,322 @@
+#include "core/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#if defined(__unix__) || defined(__APPLE__)
+#define VALTROVE_POSIX_FILES 1
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <fstream>
+#include <iterator>
+#endif
+
+namespace valtrove::core {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void ThrowCannotCreate(const fs::path& path) {
+    throw FileError("Cannot create file " + path.string());
+}
+
+[[noreturn]] void ThrowCannotOpen(const fs::path& path) {
+    throw FileError("Cannot open file " + path.string());
+}
+
+// "<target>.tmp-XXXXXX" in the target's folder, so the final rename never
+// crosses file systems.
+fs::path TempPathFor(const fs::path& target) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
+    std::string suffix = ".tmp-";
+    for (int i = 0; i < 6; ++i) {
+        suffix += kAlphabet[pick(generator)];
+    }
+    fs::path temp = target;
+    temp += suffix;
+    return temp;
+}
+
+// Follows symbolic links from `path` to the name they finally lead to, which
+// need not exist yet. False for a chain that does not end.
+bool FollowLinks(fs::path& path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) {
+            return true;
+        }
+        const fs::path next = fs::read_symlink(path, error);
+        if (error) {
+            return false;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return false;
+}
+
+#ifdef VALTROVE_POSIX_FILES
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int Get() const { return fd_; }
+    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    int fd_;
+};
+
+// Owns the temporary file until it has been renamed over the target; any
+// early exit closes and removes it.
+class TempFile {
+public:
+    explicit TempFile(const fs::path& target) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            fs::path candidate = TempPathFor(target);
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                  0666);  // the umask applies
+            if (fd >= 0) {
+                fd_ = fd;
+                path_ = std::move(candidate);
+                return;
+            }
+            error_ = errno;
+            if (error_ != EEXIST) {
+                return;
+            }
+        }
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // Why the file could not be made: the errno of the last attempt.
+    int Error() const { return error_; }
+    int Get() const { return fd_; }
+    const fs::path& Path() const { return path_; }
+
+    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+    // After a successful rename the file belongs to the target's name.
+    void Release() { path_.clear(); }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    fs::path path_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+    ::off_t offset = 0;
+    while (!bytes.empty()) {
+        const ::ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += written;
+    }
+    return true;
+}
+
+void SyncFolderOf(const fs::path& path) {
+    fs::path folder = path.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0) {
+        ::fsync(fd.Get());  // best effort: the new file is already in place
+    }
+}
+
+// Gives the new file the old one's owner, group and permission bits. False
+// when the owner or group cannot be given (only the owner's own groups may be
+// set, and only root may give a file away).
+bool TakeOverAttributes(int fd, const struct ::stat& old) {
+    struct ::stat made {};
+    if (::fstat(fd, &made) != 0) {
+        return false;
+    }
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        return false;
+    }
+    // After the owner, since a change of owner clears the set-id bits.
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Rewrites the open target. Space for the new size is claimed first where the
+// file system allows, so a full disk refuses before the old bytes change.
+bool RewriteInPlace(int fd, const struct ::stat& old, std::string_view bytes) {
+#ifdef __linux__
+    if (static_cast<::off_t>(bytes.size()) > old.st_size &&
+        ::fallocate(fd, 0, 0, static_cast<::off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
+        return false;
+    }
+#else
+    (void)old;
+#endif
+    return WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<::off_t>(bytes.size())) == 0 &&
+           ::fsync(fd) == 0;
+}
+
+#endif  // VALTROVE_POSIX_FILES
+
+}  // namespace
+
+#ifdef VALTROVE_POSIX_FILES
+
+std::string ReadWholeFile(const fs::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        ThrowCannotOpen(path);
+    }
+    std::string text;
+    struct ::stat info {};
+    if (::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        text.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const ::ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowCannotOpen(path);
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+void SaveFile(const fs::path& path, std::string_view bytes) {
+    fs::path target = path;
+    if (!FollowLinks(target)) {
+        ThrowCannotCreate(path);
+    }
+
+    // An existing target must be a plain file this account may write:
+    // opening it for writing asks the system exactly that and changes nothing.
+    struct ::stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        ThrowCannotCreate(path);
+    }
+    Descriptor existing(exists ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY) : -1);
+    if (exists && existing.Get() < 0) {
+        ThrowCannotCreate(path);
+    }
+
+    {
+        TempFile temp(target);
+        if (temp.IsOpen()) {
+            if (!exists || TakeOverAttributes(temp.Get(), old)) {
+                if (!WriteAll(temp.Get(), bytes) || ::fsync(temp.Get()) != 0 || !temp.Close()) {
+                    ThrowCannotCreate(path);
+                }
+                if (::rename(temp.Path().c_str(), target.c_str()) != 0) {
+                    ThrowCannotCreate(path);
+                }
+                temp.Release();
+                SyncFolderOf(target);
+                return;
+            }
+        } else if (!exists || (temp.Error() != EACCES && temp.Error() != EPERM)) {
+            // Only a folder closed to this account calls for the in-place
+            // write; a full disk or a missing folder fails here, untouched.
+            ThrowCannotCreate(path);
+        }
+    }
+
+    if (!RewriteInPlace(existing.Get(), old, bytes) || !existing.Close()) {
+        ThrowCannotCreate(path);
+    }
+}
+
+#else  // standard library only
+
+std::string ReadWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ThrowCannotOpen(path);
+    }
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        ThrowCannotOpen(path);
+    }
+    return text;
+}
+
+void SaveFile(const fs::path& path, std::string_view bytes) {
+    fs::path target = path;
+    if (!FollowLinks(target)) {
+        ThrowCannotCreate(path);
+    }
+    std::error_code error;
+    const auto status = fs::status(target, error);
+    const bool exists = !error && fs::exists(status);
+    if (exists && !fs::is_regular_file(status)) {
+        ThrowCannotCreate(path);
+    }
+
+    fs::path tempPath;
+    std::FILE* file = nullptr;
+    for (int attempt = 0; attempt < 100 && file == nullptr; ++attempt) {
+        tempPath = TempPathFor(target);
+        file = std::fopen(tempPath.string().c_str(), "wbx");
+    }
+    if (file == nullptr) {
+        ThrowCannotCreate(path);
+    }
+    std::error_code ignored;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                         std::fflush(file) == 0;
+    if (std::fclose(file) != 0 || !written) {
+        fs::remove(tempPath, ignored);
+        ThrowCannotCreate(path);
+    }
+    if (exists) {
+        fs::permissions(tempPath, status.permissions(), fs::perm_options::replace, ignored);
+    }
+    fs::rename(tempPath, target, error);
+    if (error) {
+        fs::remove(tempPath, ignored);
+        ThrowCannotCreate(path);
+    }
+}
+
+#endif
+
+}  // namespace valtrove::core

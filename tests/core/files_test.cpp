@@ -1,0 +1,396 @@
+#include "core/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace valtrove::core {
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::optional<fs::path> FindTool(const std::string& name) {
+    std::string dirs = "/usr/bin:/usr/sbin:/bin:/sbin";
+    if (const char* path = std::getenv("PATH")) {
+        dirs = std::string(path) + ":" + dirs;
+    }
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// The account the save rules are tried as. Root may write anything, so under
+// root it is "nobody", reached through setpriv or runuser.
+struct Account {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string prefix;  // shell words that run a command as the account
+};
+
+std::optional<Account> OrdinaryAccount(std::string& why) {
+    if (::geteuid() != 0) {
+        return Account{::geteuid(), ::getegid(), ""};
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        why = "no account named nobody to try the save rules as";
+        return std::nullopt;
+    }
+    Account account{nobody->pw_uid, nobody->pw_gid, ""};
+    if (const auto setpriv = FindTool("setpriv")) {
+        account.prefix = Quoted(setpriv->string()) + " --reuid=" + std::to_string(account.uid) +
+                         " --regid=" + std::to_string(account.gid) + " --clear-groups ";
+    } else if (const auto runuser = FindTool("runuser")) {
+        account.prefix = Quoted(runuser->string()) + " -u nobody -- ";
+    } else {
+        why = "neither setpriv nor runuser is installed to try the save rules as nobody";
+        return std::nullopt;
+    }
+    return account;
+}
+
+// What a path is, read without following a link.
+struct State {
+    bool exists = false;
+    bool isLink = false;
+    fs::path linkTarget;
+    std::string content;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+};
+
+State StateOf(const fs::path& path) {
+    State state;
+    struct ::stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return state;
+    }
+    state.exists = true;
+    state.isLink = S_ISLNK(info.st_mode);
+    state.inode = info.st_ino;
+    state.mode = info.st_mode & 07777;
+    state.owner = info.st_uid;
+    if (state.isLink) {
+        state.linkTarget = fs::read_symlink(path);
+    } else if (S_ISREG(info.st_mode)) {
+        state.content = ReadBytes(path);
+    }
+    return state;
+}
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(folder, error)) {
+        names.insert(item.path().filename().string());
+    }
+    return names;
+}
+
+// Builds a case's files. Everything belongs to the trying account unless made
+// by another (root); the caller's own files need no owner change.
+class Place {
+public:
+    Place(fs::path dir, const Account& user) : dir_(std::move(dir)), user_(user) {}
+
+    void File(const char* name, const std::string& content, mode_t mode, bool other = false) {
+        const fs::path path = dir_ / name;
+        fs::create_directories(path.parent_path());
+        WriteBytes(path, content);
+        Own(path.parent_path());
+        if (!other) {
+            Own(path);
+        }
+        ::chmod(path.c_str(), mode);
+    }
+    void Folder(const char* name) {
+        fs::create_directories(dir_ / name);
+        Own(dir_ / name);
+    }
+    // A folder the account may read but not write, even as its owner.
+    void Lock(const char* name) { ::chmod((dir_ / name).c_str(), 0555); }
+    void Link(const char* name, const char* to) {
+        fs::create_directories((dir_ / name).parent_path());
+        fs::create_symlink(to, dir_ / name);
+        [[maybe_unused]] const int ignored = ::lchown((dir_ / name).c_str(), user_.uid, user_.gid);
+    }
+
+private:
+    void Own(const fs::path& path) {
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), user_.uid, user_.gid), 0) << path;
+        }
+    }
+    fs::path dir_;
+    const Account& user_;
+};
+
+enum class Outcome { Created, Replaced, InPlace, Refused };
+
+struct SaveCase {
+    const char* name;
+    std::function<void(Place&)> arrange;
+    const char* save;   // the name handed to SaveFile
+    const char* lands;  // the file that takes the bytes (or stays untouched)
+    Outcome outcome;
+    bool needsOtherAccount = false;
+    std::size_t bytes = 0;      // a page of that many bytes instead of the short text
+    const char* maxFileSize = nullptr;  // a cap, as a full disk would put it
+};
+
+class SaveRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/valtrove_save_rules_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        ::chmod(root_.c_str(), 0755);
+        // The probe is copied where the account can reach it.
+        probe_ = root_ / "save_file_probe";
+        fs::copy_file(VALTROVE_SAVE_FILE_PROBE, probe_);
+        ::chmod(probe_.c_str(), 0755);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(root_, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+                ::chmod(it->path().c_str(), 0755);
+            }
+        }
+        fs::remove_all(root_, ignored);
+    }
+
+    // Runs the probe as the account; returns the error text ("" on success).
+    std::string SaveAs(const Account& user, const fs::path& path, const std::string& bytes,
+                       const char* maxFileSize) {
+        std::string command = user.prefix + Quoted(probe_.string()) + " " +
+                              Quoted(path.string()) + " " + Quoted(bytes);
+        if (maxFileSize != nullptr) {
+            command += std::string(" ") + maxFileSize;
+        }
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            return "<probe did not start>";
+        }
+        std::string output;
+        char buffer[256];
+        while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) {
+            output.append(buffer, got);
+        }
+        const int status = ::pclose(pipe);
+        if (output.empty() && status != 0) {
+            return "<probe failed with status " + std::to_string(status) + ">";
+        }
+        return output;
+    }
+
+    fs::path root_;
+    fs::path probe_;
+};
+
+TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
+    std::string why;
+    const std::optional<Account> user = OrdinaryAccount(why);
+    if (!user) {
+        GTEST_SKIP() << why;
+    }
+    const bool asRoot = ::geteuid() == 0;
+    const std::string old = "old content, longer than the new one\r\n";
+
+    const SaveCase cases[] = {
+        {"new file", [](Place&) {}, "a.htm", "a.htm", Outcome::Created},
+        {"own file is replaced whole",
+         [&](Place& p) { p.File("a.htm", old, 0640); }, "a.htm", "a.htm", Outcome::Replaced},
+        {"read-only file is refused",
+         [&](Place& p) { p.File("a.htm", old, 0444); }, "a.htm", "a.htm", Outcome::Refused},
+        {"another account's file is refused",
+         [&](Place& p) { p.File("a.htm", old, 0644, true); }, "a.htm", "a.htm", Outcome::Refused,
+         true},
+        {"another account's file open to all keeps its owner: rewritten in place",
+         [&](Place& p) { p.File("a.htm", old, 0666, true); }, "a.htm", "a.htm", Outcome::InPlace,
+         true},
+        {"link: its target is replaced and the link stays",
+         [&](Place& p) {
+             p.File("real/a.htm", old, 0644);
+             p.Link("a.htm", "real/a.htm");
+         },
+         "a.htm", "real/a.htm", Outcome::Replaced},
+        {"chain of relative links into another folder",
+         [&](Place& p) {
+             p.File("x/y/a.htm", old, 0600);
+             p.Link("x/l2.htm", "y/a.htm");
+             p.Link("l1.htm", "x/l2.htm");
+         },
+         "l1.htm", "x/y/a.htm", Outcome::Replaced},
+        {"dangling link: its target is created",
+         [](Place& p) { p.Link("a.htm", "b.htm"); }, "a.htm", "b.htm", Outcome::Created},
+        {"link to a read-only file is refused",
+         [&](Place& p) {
+             p.File("b.htm", old, 0444);
+             p.Link("a.htm", "b.htm");
+         },
+         "a.htm", "b.htm", Outcome::Refused},
+        {"link loop is refused",
+         [](Place& p) {
+             p.Link("a.htm", "b.htm");
+             p.Link("b.htm", "a.htm");
+         },
+         "a.htm", "a.htm", Outcome::Refused},
+        {"folder is refused", [](Place& p) { p.Folder("a.htm"); }, "a.htm", "a.htm",
+         Outcome::Refused},
+        {"writable file in a locked folder is rewritten in place",
+         [&](Place& p) {
+             p.File("locked/a.htm", old, 0644);
+             p.Lock("locked");
+         },
+         "locked/a.htm", "locked/a.htm", Outcome::InPlace},
+        {"in place without room for the new bytes: refused untouched",
+         [&](Place& p) {
+             p.File("locked/a.htm", old, 0644);
+             p.Lock("locked");
+         },
+         "locked/a.htm", "locked/a.htm", Outcome::Refused, false, 8192, "4096"},
+        {"full disk: refused untouched",
+         [&](Place& p) { p.File("a.htm", old, 0644); }, "a.htm", "a.htm", Outcome::Refused, false,
+         8192, "4096"},
+        {"new file in a locked folder is refused",
+         [](Place& p) {
+             p.Folder("locked");
+             p.Lock("locked");
+         },
+         "locked/a.htm", "locked/a.htm", Outcome::Refused},
+        {"read-only file in a locked folder is refused",
+         [&](Place& p) {
+             p.File("locked/a.htm", old, 0444);
+             p.Lock("locked");
+         },
+         "locked/a.htm", "locked/a.htm", Outcome::Refused},
+    };
+
+    int number = 0;
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsOtherAccount && !asRoot) {
+            std::printf("[ SKIPPED  ] save case \"%s\" needs root to make another account's file\n",
+                        c.name);
+            continue;
+        }
+        const fs::path dir = root_ / ("case" + std::to_string(++number));
+        fs::create_directory(dir);
+        Place place(dir, *user);
+        place.Folder(".");
+        c.arrange(place);
+        if (HasFatalFailure()) {
+            return;
+        }
+
+        const fs::path save = dir / c.save;
+        const fs::path lands = dir / c.lands;
+        const State saveBefore = StateOf(save);
+        const State before = StateOf(lands);
+        const std::set<std::string> namesBefore = NamesIn(lands.parent_path());
+        const std::string bytes = c.bytes ? std::string(c.bytes, 'x') : "new page\r\n";
+
+        const std::string message = SaveAs(*user, save, bytes, c.maxFileSize);
+
+        const State after = StateOf(lands);
+        std::set<std::string> namesAfter = NamesIn(lands.parent_path());
+        if (c.outcome == Outcome::Refused) {
+            EXPECT_EQ(message, "Cannot create file " + save.string());
+            EXPECT_EQ(after.exists, before.exists);
+            EXPECT_EQ(after.content, before.content);
+            EXPECT_EQ(after.inode, before.inode);
+            EXPECT_EQ(after.mode, before.mode);
+            EXPECT_EQ(namesAfter, namesBefore);
+            continue;
+        }
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(after.content, bytes);
+        EXPECT_FALSE(after.isLink);
+        if (c.outcome == Outcome::Created) {
+            EXPECT_FALSE(before.exists);
+            namesAfter.erase(lands.filename().string());
+        } else {
+            EXPECT_EQ(after.mode, before.mode);
+            EXPECT_EQ(after.owner, before.owner);
+            if (c.outcome == Outcome::InPlace) {
+                EXPECT_EQ(after.inode, before.inode);
+            } else {
+                EXPECT_NE(after.inode, before.inode) << "replaced by a new file, not rewritten";
+            }
+        }
+        EXPECT_EQ(namesAfter, namesBefore) << "no file is left behind";
+        if (saveBefore.isLink) {
+            const State link = StateOf(save);
+            EXPECT_TRUE(link.isLink);
+            EXPECT_EQ(link.linkTarget, saveBefore.linkTarget);
+        }
+    }
+}
+
+TEST_F(SaveRulesTest, RootKeepsTheOwnerOfAnotherAccountsFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another account";
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const fs::path file = root_ / "theirs.htm";
+    WriteBytes(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ::chmod(file.c_str(), 0640);
+    const State before = StateOf(file);
+
+    SaveFile(file, "new");
+
+    const State after = StateOf(file);
+    EXPECT_EQ(after.content, "new");
+    EXPECT_NE(after.inode, before.inode);
+    EXPECT_EQ(after.owner, nobody->pw_uid);
+    EXPECT_EQ(after.mode, 0640u);
+}
+
+}  // namespace
+}  // namespace valtrove::core
+
+#endif
