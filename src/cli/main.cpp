@@ -15,8 +15,9 @@
 #include <unistd.h>
 
 #include "cli/heap.h"
-#include "cli/output_file.h"
+#include "cli/streams.h"
 #include "core/code_generator.h"
+#include "core/files.h"
 #include "core/menu_check.h"
 #include "core/page_insert.h"
 #include "core/project_file.h"
@@ -187,6 +188,11 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
             Report(kStdinName, "cannot read: " + cause);
             return std::nullopt;
         }
+        // The same refusal, in the same words, as for a file.
+        if (!core::CanBeProjectText(text)) {
+            Print(stderr, "Not a menu project file: " + std::string(kStdinName) + "\n");
+            return std::nullopt;
+        }
         return core::DefinitionFromProject(core::ParseProject(text));
     }
     // The strings of a loaded project take about eight times its size.
@@ -194,17 +200,16 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         cli::ReserveHeap(static_cast<std::size_t>(info.st_size) * 8);
     }
+    errno = 0;
     try {
         return core::DefinitionFromProject(core::LoadProject(path));
     } catch (const core::FileError& error) {
-        // The loader names the file; the system's cause is found by trying
-        // the read again.
-        std::string ignored;
-        std::string cause;
-        if (!cli::ReadWholeFile(path, ignored, cause)) {
-            Report(path, "cannot open: " + cause);
+        // A read the system refused leaves its cause in errno; a file the
+        // loader refuses is reported in the loader's words, which name it.
+        if (errno != 0) {
+            Report(path, std::string("cannot open: ") + std::strerror(errno));
         } else {
-            Report(path, error.what());
+            Print(stderr, std::string(error.what()) + "\n");
         }
         return std::nullopt;
     }
@@ -212,12 +217,21 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
 
 bool ReadPage(const std::string& path, std::string& page) {
     std::string cause;
-    const bool read = path == "-" ? cli::ReadWholeStream(STDIN_FILENO, page, cause)
-                                  : cli::ReadWholeFile(path, page, cause);
-    if (!read) {
-        Report(DisplayName(path), (path == "-" ? "cannot read: " : "cannot open: ") + cause);
+    if (path == "-") {
+        if (!cli::ReadWholeStream(STDIN_FILENO, page, cause)) {
+            Report(kStdinName, "cannot read: " + cause);
+            return false;
+        }
+        return true;
     }
-    return read;
+    errno = 0;
+    try {
+        page = core::ReadWholeFile(path);
+        return true;
+    } catch (const core::FileError& error) {
+        Report(path, errno != 0 ? std::string("cannot open: ") + std::strerror(errno) : error.what());
+        return false;
+    }
 }
 
 // The bytes the chosen output asks for, or nothing after the cause has been
@@ -277,8 +291,11 @@ bool Deliver(const Options& options, const std::string& bytes) {
         }
         return true;
     }
-    if (!cli::ReplaceFile(*options.out, bytes, cause)) {
-        Report(*options.out, "cannot write: " + cause);
+    errno = 0;
+    try {
+        core::SaveFile(*options.out, bytes);
+    } catch (const core::FileError&) {
+        Report(*options.out, "cannot write: " + cli::SaveFailureCause(*options.out, errno));
         return false;
     }
     return true;

@@ -264,6 +264,7 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
     WriteBytes(dir_ / "nobody.html", "<html><head></head>\n<p>no body tag</p>\n");
     WriteBytes(dir_ / "nohead.html", "<html><head>\n<body>\n");
     WriteBytes(dir_ / "out.html", "old");
+    WriteBytes(dir_ / "binary.vtm", std::string("Valtrove Project File. Do Not Edit!\r\n\0\r\n", 40));
     fs::create_directory(dir_ / "folder.html");
 
     struct Case {
@@ -279,6 +280,7 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
         {{"menu.vtm", "--insert", "folder.html"}, "folder.html: cannot open: Is a directory\n"},
         {{"menu.vtm", "-o", "no/such/folder/out.html"}, "no/such/folder/out.html: cannot write: No such file or directory\n"},
         {{"menu.vtm", "-o", "folder.html"}, "folder.html: cannot write: Is a directory\n"},
+        {{"binary.vtm"}, "Not a menu project file: binary.vtm\n"},
     };
     for (const Case& c : cases) {
         const Result result = Run(c.args);
@@ -287,7 +289,13 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
         EXPECT_EQ(result.out, "") << c.err;
     }
     EXPECT_EQ(ReadBytes(dir_ / "out.html"), "old");
-    EXPECT_EQ(Files(), (std::set<std::string>{"folder.html", "menu.vtm", "nobody.html", "nohead.html", "out.html"}));
+    EXPECT_EQ(Files(), (std::set<std::string>{"binary.vtm", "folder.html", "menu.vtm", "nobody.html",
+                                              "nohead.html", "out.html"}));
+
+    const Result binary = Run({"-"}, ReadBytes(dir_ / "binary.vtm"));
+    EXPECT_EQ(binary.status, 1);
+    EXPECT_EQ(binary.err, "Not a menu project file: <stdin>\n");
+    EXPECT_EQ(binary.out, "");
 }
 
 TEST_F(ValtroveGenTest, WhatTheUserMayNotReadOrWriteFailsCleanly) {
@@ -302,20 +310,34 @@ TEST_F(ValtroveGenTest, WhatTheUserMayNotReadOrWriteFailsCleanly) {
     fs::permissions(dir_ / "secret.vtm", fs::perms::none);
     const fs::path locked = dir_ / "locked";
     fs::create_directory(locked);
-    WriteBytes(locked / "out.html", "old");
-    fs::permissions(locked / "out.html", fs::perms(0666));
-    fs::permissions(locked, fs::perms(0755));  // the file is writable, its folder is not
+    WriteBytes(locked / "readonly.html", "old");
+    fs::permissions(locked / "readonly.html", fs::perms(0444));
+    WriteBytes(locked / "shared.html", "old");
+    fs::permissions(locked / "shared.html", fs::perms(0666));
+    fs::permissions(locked, fs::perms(0555));
 
     Result result = Run({"secret.vtm"}, "", root);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "secret.vtm: cannot open: Permission denied\n");
     EXPECT_EQ(result.out, "");
 
-    result = Run({"menu.vtm", "--insert", "page.html", "-o", "locked/out.html"}, "", root);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "locked/out.html: cannot write: Permission denied\n");
-    EXPECT_EQ(ReadBytes(locked / "out.html"), "old");
-    EXPECT_EQ(NamesIn(locked), std::set<std::string>{"out.html"});
+    // A file the user may not write, and a new file in a folder the user may
+    // not write: refused, nothing changed.
+    for (const char* out : {"locked/readonly.html", "locked/new.html"}) {
+        result = Run({"menu.vtm", "--insert", "page.html", "-o", out}, "", root);
+        EXPECT_EQ(result.status, 1) << out;
+        EXPECT_EQ(result.err, std::string(out) + ": cannot write: Permission denied\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(ReadBytes(locked / "readonly.html"), "old");
+    EXPECT_EQ(NamesIn(locked), (std::set<std::string>{"readonly.html", "shared.html"}));
+
+    // A file the user may write in such a folder is rewritten in place.
+    const std::string expected = Run({"menu.vtm", "--insert", "page.html"}).out;
+    result = Run({"menu.vtm", "--insert", "page.html", "-o", "locked/shared.html"}, "", root);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(locked / "shared.html"), expected);
+    fs::permissions(locked, fs::perms(0755));
 }
 
 TEST_F(ValtroveGenTest, CheckReportsEveryProblemAndStillWritesTheOutput) {
