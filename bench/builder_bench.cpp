@@ -9,8 +9,8 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
-#include "app/application.h"
-#include "app/web_engine_setup.h"
+#include "ui/shell/application.h"
+#include "ui/shell/web_engine_setup.h"
 #include "core/project_file.h"
 #include "ui/dialogs.h"
 #include "ui/dropdown/dropdown.h"

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/application.h"
-#include "app/web_engine_setup.h"
+#include "ui/shell/application.h"
+#include "ui/shell/web_engine_setup.h"
 #include "ui/code_view.h"
 #include "ui/dialogs.h"
 #include "ui/edit/edit.h"

@@ -8,9 +8,9 @@
 #include <QWebEngineView>
 #include <cstdio>
 
-#include "app/application.h"
-#include "app/program_directory.h"
-#include "app/web_engine_setup.h"
+#include "ui/shell/application.h"
+#include "ui/shell/program_directory.h"
+#include "ui/shell/web_engine_setup.h"
 #include "core/code_generator.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/html_view.h"

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation xvfb xauth
   dpkg-dev file desktop-file-utils appstream
+  fp-utils-3.2.2 libchm-bin xchm xdg-utils
 )
 
 missing=()

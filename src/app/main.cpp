@@ -1,6 +1,6 @@
-#include "app/application.h"
-#include "app/single_instance.h"
-#include "app/web_engine_setup.h"
+#include "ui/shell/application.h"
+#include "ui/shell/single_instance.h"
+#include "ui/shell/web_engine_setup.h"
 #include "ui/about/about.h"
 #include "ui/dropdown/dropdown.h"
 

@@ -10,6 +10,7 @@ namespace valtrove::core {
 struct MenuEntry {
     std::string Item;  // caption shown in the list; never holds "="
     std::string URL;   // where the option leads; empty makes it inert
+    friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
 };
 
 struct MenuStyle {
@@ -19,12 +20,14 @@ struct MenuStyle {
     std::string Background;
     std::string Width = "0";  // "0" means no width
     std::string FontWeight;
+    friend bool operator==(const MenuStyle&, const MenuStyle&) = default;
 };
 
 struct MenuDefinition {
     std::string MenuName = "DropMenu1";
     std::vector<MenuEntry> Entries{MenuEntry{"[Select Item]", ""}};
     MenuStyle Style;
+    friend bool operator==(const MenuDefinition&, const MenuDefinition&) = default;
 };
 
 // "#RRGGBB" in upper-case hexadecimal; components are clamped to 0..255.

@@ -183,10 +183,6 @@ ProjectData LoadProject(const std::filesystem::path& path) {
     return ParseProject(text);
 }
 
-}  // namespace valtrove::core
-
-namespace valtrove::core {
-
 namespace {
 
 bool IsBlank(std::string_view text) {

@@ -39,6 +39,15 @@ void SaveProject(const MenuDefinition& menu, const std::filesystem::path& path);
 // NUL byte or a line longer than kMaxProjectLine; any other text loads.
 ProjectData LoadProject(const std::filesystem::path& path);
 
+// The menu a loaded project describes, the mirror of SaveProject: fields and
+// entries as read, and each colour's tick set exactly when its text is not
+// blank (a file keeps the texts only, so the same file always loads to the
+// same menu). Blanks are space, tab, LF, VT, FF and CR; entry lines split at
+// their first "=".
+MenuDefinition DefinitionFromProject(const ProjectData& data);
+// The same, taking the texts over instead of copying them.
+MenuDefinition DefinitionFromProject(ProjectData&& data);
+
 // The project file's text, its parsing and its checks, without the disk.
 std::string ProjectText(const MenuDefinition& menu);
 ProjectData ParseProject(const std::string& text);
@@ -46,13 +55,5 @@ ProjectData ParseProject(const std::string& text);
 bool CanBeProjectText(std::string_view text);
 // Why SaveProject would refuse the definition; empty when it would not.
 std::string ProjectFieldProblem(const MenuDefinition& menu);
-
-// The definition a loaded project stands for: its five fields as read, its
-// entry lines split at the first "=", and each colour ticked exactly when
-// its text is not blank (blanks are space, tab, LF, VT, FF and CR), as the
-// builder ticks them when the texts arrive in its fields.
-MenuDefinition DefinitionFromProject(const ProjectData& data);
-// The same, taking the texts over instead of copying them.
-MenuDefinition DefinitionFromProject(ProjectData&& data);
 
 }  // namespace valtrove::core

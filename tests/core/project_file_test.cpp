@@ -416,43 +416,56 @@ TEST_F(ProjectFileTest, NewFileGetsDefaultPermissionsUnderTheUmask) {
 
 #endif
 
+// Loading is the mirror of saving: a menu whose ticks follow its texts comes
+// back as it was saved, through the file.
+TEST_F(ProjectFileTest, DefinitionFromProjectMirrorsSave) {
+    MenuDefinition menu = SampleMenu();
+    menu.Style.ColorEnabled = true;
+    menu.Style.BackgroundEnabled = true;
+    menu.Entries.push_back({"No link", ""});
+    const fs::path file = dir_ / "menu.vtm";
+    SaveProject(menu, file);
+    EXPECT_EQ(DefinitionFromProject(LoadProject(file)), menu);
 
-TEST(DefinitionFromProjectTest, FieldsAsReadEntriesSplitColoursTickedWhenNotBlank) {
-    ProjectData data;
-    data.Color = "  ";  // blank: not ticked, so no empty style attribute appears
-    data.Background = " #336699 ";
-    data.Width = " 0 ";
-    data.FontWeight = "[none]";
-    data.MenuName = "Nav";
-    data.EntryLines = {"[Select Item]=", "Docs=page.php?id=3", "index.html"};
-
-    const MenuDefinition menu = DefinitionFromProject(data);
-    EXPECT_FALSE(menu.Style.ColorEnabled);
-    EXPECT_EQ(menu.Style.Color, "  ");
-    EXPECT_TRUE(menu.Style.BackgroundEnabled);
-    EXPECT_EQ(menu.Style.Background, " #336699 ");
-    EXPECT_EQ(menu.Style.Width, " 0 ");
-    EXPECT_EQ(menu.Style.FontWeight, "[none]");
-    EXPECT_EQ(menu.MenuName, "Nav");
-    ASSERT_EQ(menu.Entries.size(), 3u);
-    EXPECT_EQ(menu.Entries[0].Item, "[Select Item]");
-    EXPECT_EQ(menu.Entries[0].URL, "");
-    EXPECT_EQ(menu.Entries[1].Item, "Docs");
-    EXPECT_EQ(menu.Entries[1].URL, "page.php?id=3");
-    EXPECT_EQ(menu.Entries[2].Item, "");
-    EXPECT_EQ(menu.Entries[2].URL, "index.html");
-
-    data.Color = "\t";
-    data.Background = "";
-    EXPECT_FALSE(DefinitionFromProject(data).Style.ColorEnabled);
-    EXPECT_FALSE(DefinitionFromProject(data).Style.BackgroundEnabled);
-    data.Color = "red";
-    EXPECT_TRUE(DefinitionFromProject(data).Style.ColorEnabled);
+    ProjectData empty;
+    EXPECT_TRUE(DefinitionFromProject(empty).Entries.empty());
 }
 
-TEST(DefinitionFromProjectTest, NoEntryLinesGiveNoEntries) {
-    // Not the default prompt entry: the generator writes one empty option.
-    EXPECT_TRUE(DefinitionFromProject(ParseProject("")).Entries.empty());
+// A tick is set exactly when its text is not blank, whatever the menu held.
+TEST_F(ProjectFileTest, DefinitionFromProjectTicksNonBlankColours) {
+    const struct {
+        std::string text;
+        bool ticked;
+    } cases[] = {{"", false}, {"  \t", false}, {"red", true}, {" #00FF00 ", true}, {"0", true}};
+    for (const auto& c : cases) {
+        ProjectData data;
+        data.Color = c.text;
+        data.Background = c.text;
+        const MenuDefinition menu = DefinitionFromProject(data);
+        EXPECT_EQ(menu.Style.ColorEnabled, c.ticked) << c.text;
+        EXPECT_EQ(menu.Style.BackgroundEnabled, c.ticked) << c.text;
+        EXPECT_EQ(menu.Style.Color, c.text);
+    }
+}
+
+// Entry lines split at their first "=", a line without one is all URL; the
+// texts are taken over alike from a temporary.
+TEST(DefinitionFromProjectTest, EntryLinesSplitAtTheFirstEquals) {
+    ProjectData data;
+    data.MenuName = "Nav";
+    data.Width = " 0 ";
+    data.EntryLines = {"[Select Item]=", "Docs=page.php?id=3", "index.html"};
+    for (const MenuDefinition& menu : {DefinitionFromProject(data), DefinitionFromProject(ProjectData(data))}) {
+        EXPECT_EQ(menu.MenuName, "Nav");
+        EXPECT_EQ(menu.Style.Width, " 0 ");
+        ASSERT_EQ(menu.Entries.size(), 3u);
+        EXPECT_EQ(menu.Entries[0].Item, "[Select Item]");
+        EXPECT_EQ(menu.Entries[0].URL, "");
+        EXPECT_EQ(menu.Entries[1].Item, "Docs");
+        EXPECT_EQ(menu.Entries[1].URL, "page.php?id=3");
+        EXPECT_EQ(menu.Entries[2].Item, "");
+        EXPECT_EQ(menu.Entries[2].URL, "index.html");
+    }
 }
 
 }  // namespace

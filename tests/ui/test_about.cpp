@@ -2,7 +2,7 @@
 #include <QPushButton>
 #include <QSet>
 
-#include "app/help_launcher.h"
+#include "ui/shell/help_launcher.h"
 #include "test_support.h"
 #include "ui/about/about.h"
 #include "ui/gradient_band.h"

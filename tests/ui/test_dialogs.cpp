@@ -2,8 +2,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "app/help_launcher.h"
-#include "app/program_directory.h"
+#include "ui/shell/help_launcher.h"
+#include "ui/shell/program_directory.h"
 #include "test_support.h"
 #include "ui/about/about.h"
 
@@ -80,12 +80,17 @@ private slots:
         QVERIFY(lines[2].endsWith(" to solve the problem."));
         QCOMPARE(lines[3], QStringLiteral("However, you may use this product without help ;-)"));
 
-        QFile help(helpPath);
+        // A help file that exists is handed to the desktop, and nothing is
+        // reported (another folder: test processes share the program folder).
+        QTemporaryDir folder;
+        const QString present = folder.filePath("dropdownhelp.chm");
+        QFile help(present);
         QVERIFY(help.open(QIODevice::WriteOnly));
         help.close();
-        valtrove::ShowHelp();
+        valtrove::test::takeDesktopOpened();
+        valtrove::ShowHelpFile(present);
         QVERIFY(Dialogs::takeMessages().isEmpty());
-        QFile::remove(helpPath);
+        QCOMPARE(valtrove::test::takeDesktopOpened(), QList<QUrl>{QUrl::fromLocalFile(present)});
     }
 
     void saveDialogAsksBeforeCreating()

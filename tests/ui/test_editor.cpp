@@ -14,7 +14,6 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "app/program_directory.h"
 #include "test_support.h"
 #include "ui/code_view.h"
 #include "ui/edit/edit.h"
@@ -106,7 +105,7 @@ private slots:
 
     void newGivesTemplateWithNothingToUndo()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
         QCOMPARE(form.SynEdit1->textBytes(), QByteArray());
         form.SynEdit1->insert(QStringLiteral("typed"));
@@ -123,7 +122,7 @@ private slots:
     void saveAsOfNewDocumentWritesElevenCrLfLines()
     {
         QTemporaryDir dir;
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.New1->trigger();
         const QString path = dir.filePath("new.htm");
         saveFile(form, path);
@@ -168,7 +167,7 @@ private slots:
         const QString source = dir.filePath("in.htm");
         const QString target = dir.filePath("out.htm");
         writeFile(source, input);
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.New1->trigger();
         openFile(form, source);
         QVERIFY(errors().isEmpty());
@@ -186,7 +185,7 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("lf.htm"), "x\n");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         openFile(form, dir.filePath("lf.htm"));
         form.New1->trigger();
         saveFile(form, dir.filePath("out.htm"));
@@ -198,7 +197,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("empty.htm");
         writeFile(path, "old content\r\n");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         saveFile(form, path);
         QVERIFY(errors().isEmpty());
         QVERIFY(QFileInfo::exists(path));
@@ -207,7 +206,7 @@ private slots:
 
     void handedOverTextIsSplitAtEveryBreak()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SynEdit1->insert(QStringLiteral("typed"));
         form.SetDocumentText("a\rb\r\nc\nd\r\n");
         QCOMPARE(form.SynEdit1->textBytes(), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
@@ -220,7 +219,7 @@ private slots:
     void nameWithoutExtensionGetsHtm()
     {
         QTemporaryDir dir;
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.New1->trigger();
         saveFile(form, dir.filePath("page"));
         const QString written = dir.filePath("page.htm");
@@ -237,7 +236,7 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("a.htm"), "a\n");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         triggerAsEvent(form.Open1);  // nothing queued: cancelled
         QCOMPARE(Dialogs::lastFileDialog().proposedName, QString());
         QCOMPARE(Dialogs::lastFileDialog().defaultSuffix, QString());
@@ -254,7 +253,7 @@ private slots:
     void cancelledDialogOnlySwitchesPage()
     {
         QTemporaryDir dir;
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText("<p>kept</p>");
         for (QAction* command : {form.Open1, form.SaveAs1}) {
             showPage(form, form.TabSheet2);
@@ -281,7 +280,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("folder"));
         writeFile(dir.filePath("lf.htm"), "one\ntwo\n");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         openFile(form, dir.filePath("lf.htm"));
         form.SynEdit1->setCursorPosition(1, 0);
         form.SynEdit1->insert(QStringLiteral("new "));
@@ -301,7 +300,7 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("plain"), "x");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.New1->trigger();
         const QString path = dir.filePath("plain/page.htm");  // its folder is a file
         saveFile(form, path);
@@ -317,7 +316,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("page.htm");
         writeFile(path, "old page\r\n");
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText(QByteArray(64 * 1024, 'x'));
 
         rlimit saved{};
@@ -338,9 +337,9 @@ private slots:
 
     void previewShowsSnapshotAndDisablesTagCommands()
     {
-        const QString previewPath = valtrove::ProgramDirectory() + "~tmphtm.htm";
+        const QString previewPath = valtrove::test::previewFolder().file("~tmphtm.htm");
         QFile::remove(previewPath);
-        auto form = std::make_unique<TForm4>();
+        auto form = std::make_unique<TForm4>(nullptr, valtrove::test::previewFolder());
         form->SetDocumentText("<html><body><p id=\"x\">First</p></body></html>");
         form->show();
         auto tagControls = [&form] {
@@ -377,12 +376,12 @@ private slots:
 
     void unwritablePreviewReportsAndKeepsCommandsOff()
     {
-        const QString previewPath = valtrove::ProgramDirectory() + "~tmphtm.htm";
+        const QString previewPath = valtrove::test::previewFolder().file("~tmphtm.htm");
         QFile::remove(previewPath);
         QVERIFY(QDir().mkdir(previewPath));  // a folder in the way of the file
         const auto cleanup = qScopeGuard([&] { QDir().rmdir(previewPath); });
         {
-            TForm4 form;
+            TForm4 form(nullptr, valtrove::test::previewFolder());
             form.show();
             showPage(form, form.TabSheet2);
             QCOMPARE(errors(), QStringList{"Cannot create file " + previewPath + "."});
@@ -404,7 +403,7 @@ private slots:
     void showModalEndsOnClose()
     {
         QFETCH(bool, byMenu);
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         QTimer::singleShot(0, &form, [&] {
             if (byMenu)
                 form.CloseEditor1->trigger();
@@ -418,8 +417,8 @@ private slots:
 
     void helpButtonShowsHelp()
     {
-        QFile::remove(valtrove::ProgramDirectory() + "dropdownhelp.chm");
-        TForm4 form;
+        QFile::remove(valtrove::HelpFilePath());
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.dxButton6->click();
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
@@ -430,7 +429,7 @@ private slots:
     // The window's shortcuts win over the views' own key bindings.
     void shortcutsWinOverViewKeys()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetHeadCode("head code in the viewer");
         form.SetDocumentText("document text");
         form.show();

@@ -46,7 +46,7 @@ QByteArray previewPage()
 
 QByteArray templatePage()
 {
-    TForm4 form;
+    TForm4 form(nullptr, valtrove::test::previewFolder());
     form.New1->trigger();
     return form.SynEdit1->textBytes();
 }
@@ -121,7 +121,7 @@ private slots:
         QFETCH(int, line);
         QFETCH(QString, message);
 
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText(document);
         const QByteArray before = form.SynEdit1->rawBytes();
         if (selectFrom >= 0)
@@ -148,7 +148,7 @@ private slots:
         QByteArray document;
         for (int i = 0; i < 2000; ++i)
             document += i == 1500 ? "<body>\n" : "<p>text</p>\n";
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText(document);
         form.show();
         form.FindBODYpart1->trigger();
@@ -163,7 +163,7 @@ private slots:
     // "</head>", with the caret at the start of "</head>".
     void insertHeadCodeBeforeClosingHead()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetHeadCode("<script>\rgo();\n</script>\r\n");
         form.New1->trigger();
         form.Gobeforeclosingheadtag1->trigger();
@@ -182,7 +182,7 @@ private slots:
 
     void insertBodyCodeReplacesSelectionAsOneStep()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetBodyCode("B1\nB2");
         form.SetDocumentText("abcXYZdef\n");
         form.SynEdit1->setSelection(0, 3, 0, 6);
@@ -204,7 +204,7 @@ private slots:
 
     void emptyViewerDeletesTheSelection()
     {
-        TForm4 form;
+        TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText("keep DROP keep");
         form.SynEdit1->setSelection(0, 4, 0, 9);
         form.dxButton5->click();

@@ -4,7 +4,7 @@
 #include <QLocalServer>
 #include <QRandomGenerator>
 
-#include "app/single_instance.h"
+#include "ui/shell/single_instance.h"
 #include "test_support.h"
 
 #ifdef Q_OS_UNIX

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the GUI tests: an application set up as the program sets itself
-// up (error handler, browser, dialog seam in test mode), and small helpers
+// up (error handler, browser, dialog seam in test mode, no desktop viewer
+// started), and small helpers
 // for the embedded browser.
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVariant>
@@ -16,8 +18,10 @@
 #include <QWebEngineView>
 #include <functional>
 
-#include "app/application.h"
-#include "app/web_engine_setup.h"
+#include "ui/shell/application.h"
+#include "ui/shell/help_launcher.h"
+#include "ui/shell/preview_location.h"
+#include "ui/shell/web_engine_setup.h"
 #include "ui/dialogs.h"
 
 namespace valtrove::test {
@@ -79,6 +83,29 @@ bool withModal(QAbstractButton* button, const std::function<void(T*)>& steps)
     return seen;
 }
 
+// Files handed to the desktop to open since the last call; in tests the
+// desktop is never asked.
+inline QList<QUrl>& desktopOpened()
+{
+    static QList<QUrl> urls;
+    return urls;
+}
+
+inline QList<QUrl> takeDesktopOpened()
+{
+    QList<QUrl> urls;
+    urls.swap(desktopOpened());
+    return urls;
+}
+
+// A preview folder of this test process alone, removed when it ends, so
+// test processes can run side by side.
+inline PreviewLocation previewFolder()
+{
+    static QTemporaryDir folder;
+    return PreviewLocation::InFolder(folder.path());
+}
+
 inline QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -99,6 +126,10 @@ inline QByteArray readAll(const QString& path)
         valtrove::PrepareWebEngine();                      \
         valtrove::Application app(argc, argv);             \
         valtrove::ui::Dialogs::setTestMode(true);          \
+        valtrove::SetDesktopOpener([](const QUrl& url) {   \
+            valtrove::test::desktopOpened().append(url);   \
+            return true;                                   \
+        });                                                \
         app.setAttribute(Qt::AA_Use96Dpi, true);           \
         TestClass tc;                                      \
         QTEST_SET_MAIN_SOURCE_PATH                         \

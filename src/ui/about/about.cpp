@@ -6,7 +6,7 @@
 #include <QResizeEvent>
 #include <QSvgRenderer>
 
-#include "app/help_launcher.h"
+#include "ui/shell/help_launcher.h"
 #include "ui/gradient_band.h"
 #include "ui/hot_label.h"
 

@@ -20,8 +20,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "app/help_launcher.h"
-#include "app/program_directory.h"
+#include "ui/shell/help_launcher.h"
 #include "core/code_generator.h"
 #include "core/project_file.h"
 #include "ui/about/about.h"
@@ -87,7 +86,7 @@ std::filesystem::path toPath(const QString& fileName)
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : QMainWindow(parent)
+TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(parent), m_location(location)
 {
     initBuilderResources();
     setObjectName(QStringLiteral("Form2"));
@@ -403,7 +402,7 @@ void TForm2::rechangeit()
         || !file.flush())
         throw std::runtime_error("Cannot create file " + QFile::encodeName(PreviewFile).toStdString());
     file.close();
-    WebBrowser1->showHtml(bytes, QUrl::fromLocalFile(PreviewFile));
+    WebBrowser1->showHtml(bytes, m_location.baseUrl(QStringLiteral("tempfile.tmp")));
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -415,7 +414,7 @@ void TForm2::showEvent(QShowEvent* event)
 
 void TForm2::FormShow()
 {
-    PreviewFile = ProgramDirectory() + QStringLiteral("tempfile.tmp");
+    PreviewFile = m_location.file(QStringLiteral("tempfile.tmp"));
     PageControl1->setCurrentIndex(0);
     TabSheet1Enter();
     LoadingFlag = false;
@@ -612,7 +611,7 @@ void TForm2::JvHTButton4Click()
 
 void TForm2::openEditor(bool withPage)
 {
-    auto* editor = new TForm4(this);
+    auto* editor = new TForm4(this, m_location);
     editor->SetSidePanelVisible(true);
     editor->SetHeadCode(SynMemo1->textBytes());
     editor->SetBodyCode(SynMemo2->textBytes());

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "core/menu_definition.h"
+#include "ui/shell/preview_location.h"
 
 class QAction;
 class QCheckBox;
@@ -45,7 +46,11 @@ private:
 class TForm2 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    // The preview file "tempfile.tmp" goes into location.fileFolder, and the
+    // preview takes location.baseFolder as its base address; every editor
+    // opened from here gets the same location.
+    explicit TForm2(QWidget* parent = nullptr,
+                    const PreviewLocation& location = PreviewLocation::ProgramDirectory());
     ~TForm2() override;
 
     // The About box shown by Help > About; created by the shell.
@@ -54,6 +59,7 @@ public:
     // The definition as the controls hold it now.
     valtrove::core::MenuDefinition currentDefinition() const;
     QString previewFile() const { return PreviewFile; }
+    const PreviewLocation& previewLocation() const { return m_location; }
     bool loadingFlag() const { return LoadingFlag; }
 
 public slots:
@@ -165,6 +171,7 @@ public:
     QAction* About1 = nullptr;
 
 private:
+    PreviewLocation m_location;
     QString PreviewFile;
     bool LoadingFlag = false;
     bool m_assigningFontWeight = false;

@@ -18,8 +18,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "app/help_launcher.h"
-#include "app/program_directory.h"
+#include "ui/shell/help_launcher.h"
 #include "core/files.h"
 #include "ui/code_view.h"
 #include "ui/dialogs.h"
@@ -78,7 +77,7 @@ QFont captionFont()
 
 }  // namespace
 
-TForm4::TForm4(QWidget* parent) : QDialog(parent)
+TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(parent), m_location(location)
 {
     initEditorResources();
     setObjectName(QStringLiteral("TForm4"));
@@ -315,7 +314,7 @@ void TForm4::SetBodyCode(const QByteArray& text) { SynMemo2->setTextBytes(text);
 void TForm4::SetDocumentText(const QByteArray& text) { SynEdit1->setTextBytes(text); }
 int TForm4::ShowModal() { return exec(); }
 
-QString TForm4::EditorPreviewFile() { return ProgramDirectory() + QStringLiteral("~tmphtm.htm"); }
+QString TForm4::EditorPreviewFile() const { return m_location.file(QStringLiteral("~tmphtm.htm")); }
 
 // ---- file commands ----
 
@@ -415,7 +414,12 @@ void TForm4::TabSheet2Show()
     setTagCommandsEnabled(false);
     const QString path = EditorPreviewFile();
     writeDocument(path);
-    WebBrowser1->showUrl(QUrl::fromLocalFile(path));
+    // The written file is shown as it is when it already sits in the base
+    // folder; otherwise its bytes are shown with the base address.
+    if (m_location.sameFolders())
+        WebBrowser1->showUrl(QUrl::fromLocalFile(path));
+    else
+        WebBrowser1->showHtml(SynEdit1->textBytes(m_lineBreakStyle), m_location.baseUrl(QStringLiteral("~tmphtm.htm")));
 }
 
 void TForm4::setTagCommandsEnabled(bool enabled)

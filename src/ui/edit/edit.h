@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "ui/shell/preview_location.h"
+
 class QAction;
 class QGroupBox;
 class QMenuBar;
@@ -30,7 +32,10 @@ class SlidingLabel;
 class TForm4 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* parent = nullptr);
+    // The preview page "~tmphtm.htm" goes into location.fileFolder and is
+    // shown with location.baseFolder as its base address.
+    explicit TForm4(QWidget* parent = nullptr,
+                    const PreviewLocation& location = PreviewLocation::ProgramDirectory());
 
     // Opener interface.
     void SetSidePanelVisible(bool visible);
@@ -42,8 +47,8 @@ public:
     // The break written after every line when the document is saved: CR LF
     // until a file is opened, then the style of the file last opened.
     QByteArray LineBreakStyle() const { return m_lineBreakStyle; }
-    // "~tmphtm.htm" in the program folder.
-    static QString EditorPreviewFile();
+    // "~tmphtm.htm" in the preview folder.
+    QString EditorPreviewFile() const;
 
     // Controls, named as the tests and the builder window look them up.
     QMenuBar* MainMenu1;
@@ -131,6 +136,7 @@ private:
     void setDocumentLineBreak(const QByteArray& lineBreak);
 
     QByteArray m_lineBreakStyle = QByteArrayLiteral("\r\n");
+    PreviewLocation m_location;
     QString m_lastOpenName;
     QString m_lastSaveName;
     bool m_shownBefore = false;

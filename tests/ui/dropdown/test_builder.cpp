@@ -7,7 +7,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include "app/program_directory.h"
+#include "ui/shell/help_launcher.h"
+#include "ui/shell/program_directory.h"
 #include "core/code_generator.h"
 #include "core/project_file.h"
 #include "test_support.h"
@@ -32,6 +33,7 @@ const char* kSelectSummary =
 class TestBuilder : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<QTemporaryDir> folder;  // this test's preview folder
     std::unique_ptr<valtrove::ui::TForm2> form;
     QString previewPath;
 
@@ -45,9 +47,9 @@ private slots:
     void init()
     {
         Dialogs::takeMessages();
-        previewPath = ProgramDirectory() + "tempfile.tmp";
-        QFile::remove(previewPath);
-        form = std::make_unique<valtrove::ui::TForm2>();
+        folder = std::make_unique<QTemporaryDir>();
+        previewPath = folder->filePath("tempfile.tmp");
+        form = std::make_unique<valtrove::ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -55,7 +57,7 @@ private slots:
     void cleanup()
     {
         form.reset();
-        QFile::remove(previewPath);
+        folder.reset();
         QVERIFY(Dialogs::takeMessages().isEmpty());
     }
 
@@ -176,7 +178,7 @@ private slots:
 
     void choosingAnOptionNavigates()
     {
-        const QString target = ProgramDirectory() + "valtrove-target.html";
+        const QString target = folder->filePath("valtrove-target.html");
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<html><body id='landed'>landed</body></html>");
@@ -214,13 +216,16 @@ private slots:
 
     void helpButtonReportsMissingFile()
     {
-        QFile::remove(ProgramDirectory() + "dropdownhelp.chm");
+        QFile::remove(HelpFilePath());
+        test::takeDesktopOpened();
         form->dxButton6->click();
         form->Help2->trigger();
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[0].title, QStringLiteral("Error"));
         QVERIFY(messages[1].text.contains(ProgramDirectory() + "dropdownhelp.chm\r\n"));
+        const QUrl help = QUrl::fromLocalFile(ProgramDirectory() + "dropdownhelp.chm");
+        QCOMPARE(test::takeDesktopOpened(), QList<QUrl>({help, help}));
     }
 };
 

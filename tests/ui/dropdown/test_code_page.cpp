@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <functional>
 
-#include "app/program_directory.h"
 #include "core/code_generator.h"
 #include "test_support.h"
 #include "ui/code_view.h"
@@ -25,12 +25,14 @@ QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsize
 class TestCodePage : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<QTemporaryDir> folder;  // this test's preview folder
     std::unique_ptr<ui::TForm2> form;
 
 private slots:
     void init()
     {
-        form = std::make_unique<ui::TForm2>();
+        folder = std::make_unique<QTemporaryDir>();
+        form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -38,7 +40,7 @@ private slots:
     void cleanup()
     {
         form.reset();
-        QFile::remove(ProgramDirectory() + "tempfile.tmp");
+        folder.reset();
         QVERIFY(ui::Dialogs::takeMessages().isEmpty());
     }
 

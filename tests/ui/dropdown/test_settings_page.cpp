@@ -4,9 +4,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
-#include "app/program_directory.h"
 #include "core/code_generator.h"
 #include "test_support.h"
 #include "ui/dropdown/dropdown.h"
@@ -22,9 +22,10 @@ using valtrove::ui::Dialogs;
 class TestSettingsPage : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<QTemporaryDir> folder;  // this test's preview folder
     std::unique_ptr<ui::TForm2> form;
 
-    QByteArray preview() const { return test::readAll(ProgramDirectory() + "tempfile.tmp"); }
+    QByteArray preview() const { return test::readAll(form->previewFile()); }
 
     // The select element's start tag in the preview file.
     QByteArray startTag() const
@@ -46,7 +47,8 @@ private slots:
     void init()
     {
         Dialogs::takeMessages();
-        form = std::make_unique<ui::TForm2>();
+        folder = std::make_unique<QTemporaryDir>();
+        form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
@@ -54,7 +56,7 @@ private slots:
     void cleanup()
     {
         form.reset();
-        QFile::remove(ProgramDirectory() + "tempfile.tmp");
+        folder.reset();
         QVERIFY(Dialogs::takeMessages().isEmpty());
     }
 

@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "app/program_directory.h"
 #include "core/code_generator.h"
 #include "test_support.h"
 #include "ui/code_view.h"
@@ -43,7 +42,7 @@ private slots:
     void init()
     {
         ui::Dialogs::takeMessages();
-        form = std::make_unique<ui::TForm2>();
+        form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(dir.path()));
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
@@ -73,7 +72,7 @@ private slots:
         QTest::keyClicks(form->JvSpinEdit1, "150");
         QTest::keyClick(form->JvSpinEdit1, Qt::Key_Return);
 
-        const QByteArray preview = test::readAll(ProgramDirectory() + "tempfile.tmp");
+        const QByteArray preview = test::readAll(dir.filePath("tempfile.tmp"));
         QVERIFY(preview.contains("<select name=\"DropMenu1\" onChange=\"QVL_Menu('parent',this)\""
                                  " style=\"width: 150px; color:navy; \" >\r\n"
                                  "<option value=\"\" selected>[Select Item]</option>\r\n"

@@ -1,4 +1,4 @@
-#include "app/program_directory.h"
+#include "ui/shell/program_directory.h"
 
 #include <QCoreApplication>
 #include <QDir>

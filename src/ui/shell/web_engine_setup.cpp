@@ -1,4 +1,4 @@
-#include "app/web_engine_setup.h"
+#include "ui/shell/web_engine_setup.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "app/single_instance.h"
+#include "ui/shell/single_instance.h"
 
 #include <QApplication>
 #include <QCoreApplication>

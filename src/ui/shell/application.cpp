@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "ui/shell/application.h"
 
 #include <exception>
 

@@ -1,14 +1,31 @@
-#include "app/help_launcher.h"
+#include "ui/shell/help_launcher.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
-#include "app/program_directory.h"
 #include "ui/dialogs.h"
+#include "ui/shell/program_directory.h"
 
 namespace valtrove {
+
+namespace {
+
+DesktopOpener& opener()
+{
+    static DesktopOpener current;
+    return current;
+}
+
+}  // namespace
+
+void SetDesktopOpener(DesktopOpener replacement) { opener() = std::move(replacement); }
+
+bool OpenWithDesktop(const QUrl& url)
+{
+    if (opener())
+        return opener()(url);
+    return QDesktopServices::openUrl(url);
+}
 
 QString MissingHelpText(const QString& helpPath)
 {
@@ -17,13 +34,15 @@ QString MissingHelpText(const QString& helpPath)
            + QStringLiteral(" to solve the problem.\r\nHowever, you may use this product without help ;-)");
 }
 
-void ShowHelp()
+QString HelpFilePath() { return ProgramDirectory() + QStringLiteral("dropdownhelp.chm"); }
+
+void ShowHelp() { ShowHelpFile(HelpFilePath()); }
+
+void ShowHelpFile(const QString& helpPath)
 {
-    const QString helpPath = ProgramDirectory() + QStringLiteral("dropdownhelp.chm");
     // The outcome is not examined: a missing file is reported below, and a
     // file without a viewer is the desktop's business.
-    if (!ui::Dialogs::testMode())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(helpPath));
+    OpenWithDesktop(QUrl::fromLocalFile(helpPath));
     if (QFileInfo(helpPath).isFile())
         return;
     ui::Dialogs::error(nullptr, QStringLiteral("Error"), MissingHelpText(helpPath));

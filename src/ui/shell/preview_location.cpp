@@ -1,0 +1,47 @@
+#include "ui/shell/preview_location.h"
+
+#include <QDir>
+
+#include "ui/shell/program_directory.h"
+
+namespace valtrove {
+
+namespace {
+
+QString inside(const QString& folder, const QString& name)
+{
+    QString path = QDir::fromNativeSeparators(folder);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return QDir::toNativeSeparators(path + name);
+}
+
+}  // namespace
+
+PreviewLocation PreviewLocation::ProgramDirectory()
+{
+    return InFolder(valtrove::ProgramDirectory());
+}
+
+PreviewLocation PreviewLocation::InFolder(const QString& folder)
+{
+    return PreviewLocation{folder, folder};
+}
+
+QString PreviewLocation::file(const QString& name) const
+{
+    return inside(fileFolder, name);
+}
+
+QUrl PreviewLocation::baseUrl(const QString& name) const
+{
+    return QUrl::fromLocalFile(QDir::fromNativeSeparators(inside(baseFolder, name)));
+}
+
+bool PreviewLocation::sameFolders() const
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(fileFolder))
+           == QDir::cleanPath(QDir::fromNativeSeparators(baseFolder));
+}
+
+}  // namespace valtrove

@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+#include <QUrl>
+
+namespace valtrove {
+
+// Where a window writes its preview files and which folder the previewed
+// pages take as their base address, so that relative links and pictures
+// resolve. Whoever creates a window decides; the program today uses its own
+// folder for both, and each GUI test hands in a folder of its own.
+//
+// Both folders are kept as given; file() and baseUrl() add the separator.
+struct PreviewLocation {
+    QString fileFolder;  // the preview files are written here
+    QString baseFolder;  // the pages' base address
+
+    // Both folders are the program directory (the default of every window).
+    static PreviewLocation ProgramDirectory();
+    // Both folders are `folder`.
+    static PreviewLocation InFolder(const QString& folder);
+
+    // `name` inside fileFolder, in native separators.
+    QString file(const QString& name) const;
+    // The address of `name` inside baseFolder: a page shown with this base
+    // resolves its relative links against baseFolder.
+    QUrl baseUrl(const QString& name) const;
+    // True when a page written to fileFolder already has the base address
+    // wanted, so the written file can be shown as it is.
+    bool sameFolders() const;
+
+    friend bool operator==(const PreviewLocation&, const PreviewLocation&) = default;
+};
+
+}  // namespace valtrove
