@@ -228,6 +228,8 @@ void BM_PreviewCountsPerAction(benchmark::State& state)
                    [&form] { control<QPushButton>(form.get(), "Button3")->click(); });
         countAfter(state, form.get(), "clear", [&form] { control<QPushButton>(form.get(), "Button4")->click(); });
         countAfter(state, form.get(), "load", [&form, &path] {
+            // The menu was changed above: its save question is answered Discard.
+            valtrove::ui::Dialogs::setNextSaveChoice(valtrove::ui::Dialogs::SaveChoice::Discard);
             valtrove::ui::Dialogs::setNextFileName(path);
             control<QAction>(form.get(), "LoadProject1")->trigger();
         });
