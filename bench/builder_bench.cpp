@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QElapsedTimer>
+#include <QWebEnginePage>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -77,6 +78,8 @@ void BM_Keystroke10000(benchmark::State& state)
     bool add = true;
     for (auto _ : state) {
         QTest::keyClick(editor, add ? Qt::Key_X : Qt::Key_Backspace);
+        // The regeneration the keystroke queued, without the browser's work.
+        QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
         add = !add;
     }
 }
@@ -111,6 +114,72 @@ void BM_LoadProject10000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadProject10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Five keystrokes 50 ms apart in a caption of a 100,000-entry menu: the
+// time from the first keystroke until the preview shows the last one.
+void BM_KeystrokeBurst100000(benchmark::State& state)
+{
+    auto form = shownBuilder();
+    auto* entries = grid(form.get());
+    auto* view = browser(form.get());
+    entries->setEntryLines(entryLines(100000));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QElapsedTimer settleTimer;
+        settleTimer.start();
+        while ((settleTimer.elapsed() < 500 || view->isLoading()) && settleTimer.elapsed() < 60000)
+            QTest::qWait(10);
+        const QModelIndex cell = entries->model()->index(1, 0);
+        entries->setCurrentIndex(cell);
+        entries->edit(cell);
+        auto* editor = entries->viewport()->findChild<QLineEdit*>();
+        if (!editor) {
+            state.SkipWithError("no cell editor");
+            return;
+        }
+        editor->selectAll();
+        const QString word = QStringLiteral("Burst%1").arg(state.iterations());
+        state.ResumeTiming();
+
+        QElapsedTimer burst;
+        burst.start();
+        for (int i = 0; i < 5; ++i) {
+            // Keys arrive on time when the window is free, later when busy.
+            while (burst.elapsed() < 50 * i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QTest::keyClick(editor, word.at(i).toLatin1());
+        }
+        const QString expected = word.left(5);
+        QVariant shown;
+        while (burst.elapsed() < 120000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (view->isLoading())
+                continue;
+            shown = [&] {
+                QVariant result;
+                bool done = false;
+                view->page()->runJavaScript(QStringLiteral("(() => { const o = document.querySelectorAll('option');"
+                                                           " return o.length > 1 ? o[1].text : ''; })()"),
+                                            [&](const QVariant& v) {
+                                                result = v;
+                                                done = true;
+                                            });
+                while (!done)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                return result;
+            }();
+            if (shown.toString() == expected)
+                break;
+        }
+        state.SetIterationTime(double(burst.elapsed()) / 1000.0);
+        if (shown.toString() != expected)
+            state.SkipWithError("the preview never showed the last keystroke");
+        state.PauseTiming();
+        QTest::keyClick(editor, Qt::Key_Escape);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_KeystrokeBurst100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // Lets the window settle: the event loop turns for 300 ms and until the
 // browser has finished loading.
@@ -159,6 +228,8 @@ void BM_PreviewCountsPerAction(benchmark::State& state)
                    [&form] { control<QPushButton>(form.get(), "Button3")->click(); });
         countAfter(state, form.get(), "clear", [&form] { control<QPushButton>(form.get(), "Button4")->click(); });
         countAfter(state, form.get(), "load", [&form, &path] {
+            // The menu was changed above: its save question is answered Discard.
+            valtrove::ui::Dialogs::setNextSaveChoice(valtrove::ui::Dialogs::SaveChoice::Discard);
             valtrove::ui::Dialogs::setNextFileName(path);
             control<QAction>(form.get(), "LoadProject1")->trigger();
         });

@@ -542,6 +542,9 @@ bool TForm2::mayReplaceMenu()
 
 void TForm2::LoadProject1Click()
 {
+    // A changed menu is offered for saving first; Cancel leaves all as it is.
+    if (!mayReplaceMenu())
+        return;
     const QString fileName = Dialogs::openFileName(this, projectDialog(QStringLiteral("Load Project")));
     if (fileName.isEmpty())
         return;

@@ -76,7 +76,8 @@ public slots:
     // code of the current menu.
     void TabSheet2Enter();
 
-    // File > Load Project (Ctrl+O): reads a project file into the controls.
+    // File > Load Project (Ctrl+O): reads a project file into the controls,
+    // after offering a changed menu for saving.
     void LoadProject1Click();
     // File > Save Menu Project (Ctrl+S): writes the menu to a project file.
     void SaveMenuSettings1Click();

@@ -242,8 +242,10 @@ private slots:
         c->CheckBox2->click();
         QVERIFY(!c->CheckBox1->isChecked() && c->CheckBox2->isChecked());
 
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // the ticks changed the menu
         Dialogs::setNextFileName(path);
         c->LoadProject1->trigger();
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
         QVERIFY(c->CheckBox1->isChecked());
         QVERIFY(!c->CheckBox2->isChecked());
         const core::MenuDefinition loaded = core::DefinitionFromProject(core::LoadProject(QFile::encodeName(path).toStdString()));
@@ -336,14 +338,54 @@ private slots:
         QTest::keyClicks(c->LabeledEdit1, "Z");
         QVERIFY(!form->mayReplaceMenu());  // unanswered: cancelled
         QCOMPARE(Dialogs::takeMessages().size(), 1);
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);
         Dialogs::setNextFileName(path);
         c->LoadProject1->trigger();
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
         QVERIFY(form->mayReplaceMenu());
         // Typing back what was there is no change.
         QTest::keyClicks(c->LabeledEdit1, "Z");
         QTest::keyClick(c->LabeledEdit1, Qt::Key_Backspace);
         QVERIFY(form->mayReplaceMenu());
         QVERIFY(Dialogs::takeMessages().isEmpty());
+    }
+
+    // Load Project offers a changed menu for saving first.
+    void loadAsksBeforeReplacingAChangedMenu()
+    {
+        QTemporaryDir dir;
+        core::MenuDefinition menu;
+        menu.MenuName = "Loaded";
+        const QString path = dir.filePath("other.vtm");
+        core::SaveProject(menu, QFile::encodeName(path).toStdString());
+
+        // Unchanged: loads without a question.
+        Dialogs::setNextFileName(path);
+        c->LoadProject1->trigger();
+        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("Loaded"));
+        QVERIFY(Dialogs::takeMessages().isEmpty());
+
+        QTest::keyClicks(c->LabeledEdit1, "X");
+        QTest::keyClicks(c->Edit1, "red");
+        const QByteArray before = previewBytes();
+        c->SaveMenuSettings1->trigger();  // a save dialog, cancelled
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Cancel);
+        c->LoadProject1->trigger();
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
+        QCOMPARE(Dialogs::lastFileDialog().caption, QStringLiteral("Save Menu Project"));  // no load dialog
+        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("LoadedX"));
+        QCOMPARE(c->Edit1->text(), QStringLiteral("red"));
+        QCOMPARE(previewBytes(), before);
+
+        const QString saved = dir.filePath("saved.vtm");
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Save);
+        Dialogs::setNextFileName(saved);
+        Dialogs::setNextFileName(path);
+        c->LoadProject1->trigger();
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
+        QVERIFY(test::readAll(saved).contains("\r\nLoadedX\r\n"));
+        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("Loaded"));
+        QVERIFY(previewShows("Loaded|[Select Item]=|-"));
     }
 
     // One action per command, shared by menu item and button, with the
