@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "ui/shell/help_launcher.h"
+#include "ui/shell/preview_files.h"
 #include "core/code_generator.h"
 #include "core/project_file.h"
 #include "ui/about/about.h"
@@ -397,11 +398,9 @@ void TForm2::rechangeit()
     const QByteArray bytes(page.data(), qsizetype(page.size()));
     Memo1->setText(bytes);
 
-    QFile file(PreviewFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush())
-        throw std::runtime_error("Cannot create file " + QFile::encodeName(PreviewFile).toStdString());
-    file.close();
+    // In the program folder, or in the user's own folder where the program
+    // folder cannot take it; the base address stays the same.
+    PreviewFile = WritePreviewFile(m_location, QStringLiteral("tempfile.tmp"), bytes);
     WebBrowser1->showHtml(bytes, m_location.baseUrl(QStringLiteral("tempfile.tmp")));
 }
 
@@ -429,8 +428,7 @@ void TForm2::closeEvent(QCloseEvent* event)
 
 void TForm2::FormClose()
 {
-    if (!PreviewFile.isEmpty())
-        QFile::remove(PreviewFile);
+    RemovePreviewFile(PreviewFile);
 }
 
 void TForm2::onPageChanged(int index)

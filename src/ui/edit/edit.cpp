@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "ui/shell/help_launcher.h"
+#include "ui/shell/preview_files.h"
 #include "core/files.h"
 #include "ui/code_view.h"
 #include "ui/dialogs.h"
@@ -314,7 +315,10 @@ void TForm4::SetBodyCode(const QByteArray& text) { SynMemo2->setTextBytes(text);
 void TForm4::SetDocumentText(const QByteArray& text) { SynEdit1->setTextBytes(text); }
 int TForm4::ShowModal() { return exec(); }
 
-QString TForm4::EditorPreviewFile() const { return m_location.file(QStringLiteral("~tmphtm.htm")); }
+QString TForm4::EditorPreviewFile() const
+{
+    return m_previewFile.isEmpty() ? m_location.file(QStringLiteral("~tmphtm.htm")) : m_previewFile;
+}
 
 // ---- file commands ----
 
@@ -412,14 +416,14 @@ void TForm4::TabSheet1Show() { setTagCommandsEnabled(true); }
 void TForm4::TabSheet2Show()
 {
     setTagCommandsEnabled(false);
-    const QString path = EditorPreviewFile();
-    writeDocument(path);
+    const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
+    m_previewFile = WritePreviewFile(m_location, QStringLiteral("~tmphtm.htm"), bytes);
     // The written file is shown as it is when it already sits in the base
     // folder; otherwise its bytes are shown with the base address.
-    if (m_location.sameFolders())
-        WebBrowser1->showUrl(QUrl::fromLocalFile(path));
+    if (InBaseFolder(m_location, m_previewFile))
+        WebBrowser1->showUrl(QUrl::fromLocalFile(m_previewFile));
     else
-        WebBrowser1->showHtml(SynEdit1->textBytes(m_lineBreakStyle), m_location.baseUrl(QStringLiteral("~tmphtm.htm")));
+        WebBrowser1->showHtml(bytes, m_location.baseUrl(QStringLiteral("~tmphtm.htm")));
 }
 
 void TForm4::setTagCommandsEnabled(bool enabled)
@@ -448,7 +452,7 @@ void TForm4::FormShow()
 
 void TForm4::FormClose()
 {
-    QFile::remove(EditorPreviewFile());  // a missing or locked file is no matter
+    RemovePreviewFile(EditorPreviewFile());  // a missing or locked file is no matter
 }
 
 void TForm4::showEvent(QShowEvent* event)
