@@ -130,11 +130,12 @@ private slots:
         QTRY_VERIFY(test::readAll(builderFile).contains("next.html"));
         QTRY_COMPARE(test::readAll(builderFile), pageOf(*builder));
         const QString base = QUrl::fromLocalFile(locked + "/tempfile.tmp").toString();
-        QTRY_COMPARE_WITH_TIMEOUT(baseOf(builder->WebBrowser1), base, 15000);
-        QCOMPARE(test::runJs(builder->WebBrowser1,
-                             "new URL(document.querySelector('select').options[1].value,"
-                             " document.baseURI).href").toString(),
-                 QUrl::fromLocalFile(locked + "/next.html").toString());
+        QVERIFY(test::waitForJs(builder->WebBrowser1,
+                                "(() => { const s = document.querySelector('select');"
+                                " return s && s.options.length > 1"
+                                " ? new URL(s.options[1].value, document.baseURI).href : ''; })()",
+                                QUrl::fromLocalFile(locked + "/next.html").toString()));
+        QCOMPARE(baseOf(builder->WebBrowser1), base);
 
         {
             TForm4 editor(builder.get(), location);
