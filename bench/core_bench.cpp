@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <gumbo.h>
 
 #include <filesystem>
 #include <random>
@@ -7,6 +8,7 @@
 
 #include "core/code_generator.h"
 #include "core/menu_check.h"
+#include "core/page_import.h"
 #include "core/project_file.h"
 
 namespace fs = std::filesystem;
@@ -112,6 +114,57 @@ void BM_CheckMenu(benchmark::State& state) {
     state.counters["problems"] = static_cast<double>(problems);
 }
 
+// A 5 MB page as a site's pages are written: paragraphs with links and
+// entities, tables, scripts, comments, and a few menus among them.
+std::string MakeLargePage() {
+    std::string page = "<!DOCTYPE html>\n<html><head><title>Large</title>\n" + BuildHeadCode() +
+                       "\n<style>p { margin: 0 }</style></head><body>\n";
+    for (int block = 0; page.size() < 5 * 1024 * 1024; ++block) {
+        const std::string n = std::to_string(block);
+        page += "<div class=\"section\" id=\"s" + n + "\"><h2>Section " + n + "</h2>\n";
+        for (int p = 0; p < 5; ++p) {
+            page += "<p>Some text &amp; a <a href=\"page" + n + ".html?x=1&amp;y=2\">link</a>, "
+                    "<b>bold</b> and <i>italic</i> words &mdash; more text follows here.</p>\n";
+        }
+        page += "<table><tr><td>Cell</td><td>" + n + "</td></tr><tr><td>A</td><td>B</td></tr></table>\n"
+                "<!-- comment " + n + " --><script>var v" + n + " = '<b>' + " + n + ";</script>\n";
+        if (block % 200 == 0) {
+            MenuDefinition menu = MakeMenu(100);
+            menu.MenuName = "Menu" + n;
+            page += BuildBodyCode(menu);
+        }
+        page += "</div>\n";
+    }
+    page += "</body></html>\n";
+    return page;
+}
+
+void BM_ImportPage(benchmark::State& state) {
+    const std::string page = MakeLargePage();
+    std::size_t menus = 0;
+    for (auto _ : state) {
+        std::vector<PageMenu> found = MenusFromPage(page);
+        menus = found.size();
+        benchmark::DoNotOptimize(found.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["menus"] = static_cast<double>(menus);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+
+// The parser alone on the same page: what any import must pay.
+void BM_ImportPageParseFloor(benchmark::State& state) {
+    const std::string page = MakeLargePage();
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    for (auto _ : state) {
+        GumboOutput* output = gumbo_parse_with_options(&options, page.data(), page.size());
+        benchmark::DoNotOptimize(output);
+        gumbo_destroy_output(&options, output);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+
 void BM_SaveProject(benchmark::State& state) {
     const MenuDefinition menu = MakeMenu(state.range(0));
     const BenchFolder folder;
@@ -142,5 +195,7 @@ void BM_LoadProject(benchmark::State& state) {
 BENCHMARK(BM_PreviewPage)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreviewFloor)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CheckMenu)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImportPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPageParseFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadProject)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);

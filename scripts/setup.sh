@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libqscintilla2-qt6-dev
+  libgumbo-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation xvfb xauth
   dpkg-dev file desktop-file-utils appstream

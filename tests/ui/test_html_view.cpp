@@ -1,5 +1,6 @@
 #include <QTemporaryDir>
 
+#include "core/code_generator.h"
 #include "test_support.h"
 #include "ui/html_view.h"
 
@@ -51,6 +52,42 @@ private slots:
                            " s.dispatchEvent(new Event('change'));");
         QVERIFY(test::waitForJs(&view, "document.body.id", "arrived"));
         QCOMPARE(view.url(), QUrl::fromLocalFile(dir.filePath("target.html")));
+    }
+
+    // The preview page as generated: an apostrophe in a URL neither breaks
+    // the navigation script nor lets the URL run as script.
+    void generatedMenuNavigatesToAUrlWithAnApostrophe()
+    {
+        QTemporaryDir dir;
+        QFile target(dir.filePath("o'brien.html"));
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("<html><body id='arrived'></body></html>");
+        target.close();
+
+        valtrove::core::MenuDefinition menu;
+        menu.Entries = {{"[Select Item]", ""}, {"Trap", "x';window.ran=1;'"}, {"O'Brien", "o'brien.html"}};
+        const QByteArray page = QByteArray::fromStdString(valtrove::core::BuildPreviewPage(menu));
+        const QUrl base = QUrl::fromLocalFile(dir.filePath("tempfile.tmp"));
+        const QString choose = "const s = document.querySelector('select'); s.selectedIndex = %1;"
+                               " s.dispatchEvent(new Event('change'));";
+        const QString loaded = "document.readyState == 'complete' && document.querySelectorAll('option').length";
+
+        HtmlView view;
+        view.resize(400, 300);
+        view.show();
+        view.showHtml(page, base);
+        QVERIFY(test::waitForJs(&view, loaded, 3));
+        test::runJs(&view, choose.arg(2));
+        QVERIFY(test::waitForJs(&view, "document.body.id", "arrived"));
+        QVERIFY2(view.url().toString(QUrl::FullyEncoded).endsWith("/o%27brien.html"), qPrintable(view.url().toString()));
+
+        // The trap is chosen and checked within one script run, before the
+        // navigation it starts can replace the page.
+        HtmlView trapView;
+        trapView.show();
+        trapView.showHtml(page, base);
+        QVERIFY(test::waitForJs(&trapView, loaded, 3));
+        QCOMPARE(test::runJs(&trapView, choose.arg(1) + " window.ran === undefined"), QVariant(true));
     }
 
     void onlyTheNewestPendingPageLoads()

@@ -1,0 +1,322 @@
+#include "core/page_import.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "core/code_generator.h"
+
+namespace valtrove::core {
+
+namespace {
+
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+
+bool IsHtmlBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Drops line breaks (with the blanks around them) at both ends of a text and
+// turns each such run inside it into one space; other blanks stay.
+std::string WithoutLineBreaks(std::string_view text) {
+    if (text.find_first_of("\r\n") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (!IsHtmlBlank(text[at])) {
+            out += text[at++];
+            continue;
+        }
+        std::size_t end = at;
+        bool lineBreak = false;
+        while (end < text.size() && IsHtmlBlank(text[end])) {
+            lineBreak = lineBreak || IsLineBreak(text[end]);
+            ++end;
+        }
+        if (!lineBreak) {
+            out.append(text, at, end - at);
+        } else if (at > 0 && end < text.size()) {
+            out += ' ';
+        }
+        at = end;
+    }
+    return out;
+}
+
+// Replaces the entity references the generator writes for a place with the
+// characters they stand for; every other entity stays as written.
+std::string Decoded(std::string_view text, bool quotes) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t amp = text.find('&', at);
+        if (amp == std::string_view::npos) {
+            break;
+        }
+        out.append(text, at, amp - at);
+        const std::string_view rest = text.substr(amp);
+        if (rest.substr(0, 4) == "&lt;") {
+            out += '<';
+            at = amp + 4;
+        } else if (quotes && rest.substr(0, 6) == "&quot;") {
+            out += '"';
+            at = amp + 6;
+        } else {
+            out += '&';
+            at = amp + 1;
+        }
+    }
+    out.append(text, at);
+    return out;
+}
+
+// The source of an attribute's value without its quotes; empty when the
+// element does not have the attribute.
+std::string_view SourceValue(const GumboElement& element, const char* name, bool* present = nullptr) {
+    const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, name);
+    if (present != nullptr) {
+        *present = attribute != nullptr;
+    }
+    if (attribute == nullptr) {
+        return {};
+    }
+    std::string_view value(attribute->original_value.data, attribute->original_value.length);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// The source text of an option: its text children as written.
+std::string OptionSourceText(const GumboElement& option) {
+    std::string text;
+    for (unsigned i = 0; i < option.children.length; ++i) {
+        const auto* child = static_cast<const GumboNode*>(option.children.data[i]);
+        if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE ||
+            child->type == GUMBO_NODE_CDATA) {
+            text.append(child->v.text.original_text.data, child->v.text.original_text.length);
+        }
+    }
+    return text;
+}
+
+// Splits at ";" but not at one that ends an entity reference such as
+// "&amp;", so typed entities stay inside their value.
+std::vector<std::string_view> Declarations(std::string_view style) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    std::size_t entity = std::string_view::npos;  // position of an open "&name"
+    for (std::size_t at = 0; at < style.size(); ++at) {
+        const char c = style[at];
+        if (c == '&') {
+            entity = at;
+        } else if (c == ';') {
+            if (entity != std::string_view::npos && at > entity + 1) {
+                entity = std::string_view::npos;
+                continue;
+            }
+            out.push_back(style.substr(start, at - start));
+            start = at + 1;
+            entity = std::string_view::npos;
+        } else if (entity != std::string_view::npos &&
+                   !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '#')) {
+            entity = std::string_view::npos;
+        }
+    }
+    out.push_back(style.substr(start));
+    return out;
+}
+
+std::string_view TrimmedHtml(std::string_view text) {
+    while (!text.empty() && IsHtmlBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsHtmlBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool PropertyIs(std::string_view name, std::string_view lowerName) {
+    name = TrimmedHtml(name);
+    if (name.size() != lowerName.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (Lower(name[i]) != lowerName[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "200px" (as the generator writes a whole number) comes back as "200".
+std::string WidthFromCss(std::string_view value) {
+    if (value.size() > 2 && Lower(value[value.size() - 2]) == 'p' &&
+        Lower(value[value.size() - 1]) == 'x') {
+        const std::string_view number = value.substr(0, value.size() - 2);
+        bool digits = true;
+        bool nonZero = false;
+        for (const char c : number) {
+            digits = digits && c >= '0' && c <= '9';
+            nonZero = nonZero || (c >= '1' && c <= '9');
+        }
+        if (digits && nonZero) {
+            return std::string(number);
+        }
+    }
+    return std::string(value);
+}
+
+MenuStyle StyleFromAttribute(std::string_view source) {
+    MenuStyle style;
+    for (const std::string_view declaration : Declarations(source)) {
+        const std::size_t colon = declaration.find(':');
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view name = declaration.substr(0, colon);
+        const std::string value = WithoutLineBreaks(Decoded(declaration.substr(colon + 1), true));
+        if (PropertyIs(name, "width")) {
+            // The generator writes one blank after "width:".
+            const std::string_view written =
+                !value.empty() && value.front() == ' ' ? std::string_view(value).substr(1) : value;
+            style.Width = WidthFromCss(written);
+        } else if (PropertyIs(name, "color")) {
+            style.Color = value;
+        } else if (PropertyIs(name, "background")) {
+            style.Background = value;
+        } else if (PropertyIs(name, "font-weight")) {
+            style.FontWeight = value;
+        }
+    }
+    style.ColorEnabled = !TrimmedHtml(style.Color).empty();
+    style.BackgroundEnabled = !TrimmedHtml(style.Background).empty();
+    // An empty style attribute is what a tick with no colour writes.
+    if (BuildStyleAttribute(style).empty()) {
+        style.ColorEnabled = true;
+    }
+    return style;
+}
+
+PageMenu MenuFromSelect(const GumboElement& select) {
+    PageMenu result{MenuDefinition{}, 0};
+    MenuDefinition& menu = result.Menu;
+    menu.MenuName = WithoutLineBreaks(Decoded(SourceValue(select, "name"), true));
+    menu.Entries.clear();
+
+    bool hasStyle = false;
+    const std::string_view style = SourceValue(select, "style", &hasStyle);
+    if (hasStyle) {
+        menu.Style = StyleFromAttribute(style);
+    }
+
+    // Options in document order, also those inside option groups.
+    std::vector<const GumboNode*> pending;
+    for (unsigned i = select.children.length; i-- > 0;) {
+        pending.push_back(static_cast<const GumboNode*>(select.children.data[i]));
+    }
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT) {
+            continue;
+        }
+        const GumboElement& element = node->v.element;
+        if (element.tag == GUMBO_TAG_OPTION) {
+            MenuEntry entry;
+            entry.Item = WithoutLineBreaks(Decoded(OptionSourceText(element), false));
+            entry.URL = WithoutLineBreaks(SourceValue(element, "value"));
+            menu.Entries.push_back(std::move(entry));
+        } else {
+            for (unsigned i = element.children.length; i-- > 0;) {
+                pending.push_back(static_cast<const GumboNode*>(element.children.data[i]));
+            }
+        }
+    }
+    result.OptionCount = menu.Entries.size();
+    return result;
+}
+
+bool MayHoldSelect(std::string_view page) {
+    constexpr std::string_view kTag = "select";
+    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
+        const std::string_view name = page.substr(at + 1, kTag.size());
+        if (name.size() == kTag.size() &&
+            std::equal(name.begin(), name.end(), kTag.begin(),
+                       [](char c, char t) { return Lower(c) == t; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Parse errors are not recorded: recording copies the stack of open
+// elements each time, which on deeply nested pages costs time and memory
+// growing with the square of the depth.
+GumboOptions ParseOptions() {
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    return options;
+}
+
+const GumboOptions kParseOptions = ParseOptions();
+
+struct OutputDeleter {
+    void operator()(GumboOutput* output) const { gumbo_destroy_output(&kParseOptions, output); }
+};
+
+}  // namespace
+
+std::vector<PageMenu> MenusFromPage(std::string_view page) {
+    // Without the bytes of a select start tag there is no select element;
+    // such a page needs no parsing at all.
+    if (!MayHoldSelect(page)) {
+        return {};
+    }
+    const std::unique_ptr<GumboOutput, OutputDeleter> output(
+        gumbo_parse_with_options(&kParseOptions, page.data(), page.size()));
+    std::vector<PageMenu> menus;
+    if (!output) {
+        return menus;
+    }
+    // Walk the tree without recursion: pages may nest deeply.
+    std::vector<const GumboNode*> pending{output->document};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        const GumboVector* children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            if (node->v.element.tag == GUMBO_TAG_SELECT &&
+                node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+                menus.push_back(MenuFromSelect(node->v.element));
+                continue;
+            }
+            children = &node->v.element.children;
+        }
+        if (children != nullptr) {
+            for (unsigned i = children->length; i-- > 0;) {
+                pending.push_back(static_cast<const GumboNode*>(children->data[i]));
+            }
+        }
+    }
+    return menus;
+}
+
+}  // namespace valtrove::core

@@ -1,0 +1,31 @@
+#pragma once
+// Reads drop-down menus back from an HTML page: every select element with
+// its name, its options and the style properties this program writes.
+//
+// Texts are taken as the page's source writes them, so entities and
+// percent codes stay as written. Only what the code generator rewrites comes
+// back as the character typed: &lt; in an option's text, &quot; and &lt; in
+// the name and the style values, and a width of a whole number of pixels
+// ("200px") as the number. Writing an imported menu again therefore gives
+// the bytes it was read from (a style value ends at its ";", as a browser
+// reads it, so one holding ";" comes back cut). Line breaks, which a menu
+// text cannot hold, are dropped at the ends of a text and become one space
+// inside it. An option without a value attribute gets an empty URL.
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "core/menu_definition.h"
+
+namespace valtrove::core {
+
+struct PageMenu {
+    MenuDefinition Menu;     // name, entries (option text and value) and style
+    std::size_t OptionCount; // the number of options, as shown when choosing
+};
+
+// Every select element of the page, in page order; empty when it has none.
+std::vector<PageMenu> MenusFromPage(std::string_view page);
+
+}  // namespace valtrove::core

@@ -1,0 +1,155 @@
+#include "core/page_import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/code_generator.h"
+
+namespace valtrove::core {
+namespace {
+
+MenuDefinition Menu(std::string name, std::vector<MenuEntry> entries, MenuStyle style = {}) {
+    return MenuDefinition{std::move(name), std::move(entries), std::move(style)};
+}
+
+MenuStyle Style(bool colorOn, const char* color, bool backgroundOn, const char* background,
+                const char* width, const char* fontWeight) {
+    return MenuStyle{colorOn, color, backgroundOn, background, width, fontWeight};
+}
+
+std::string PrintableAscii() {
+    std::string text;
+    for (char c = ' '; c <= '~'; ++c) {
+        text += c;
+    }
+    return text;
+}
+
+std::string PrintableWithout(char left) {
+    std::string text = PrintableAscii();
+    text.erase(text.find(left), 1);
+    return text;
+}
+
+TEST(PageImportTest, GeneratedMenusComeBackByteForByte) {
+    struct Case {
+        const char* name;
+        MenuDefinition menu;
+    };
+    const Case cases[] = {
+        {"default menu", MenuDefinition{}},
+        {"no entries", Menu("Empty", {})},
+        {"empty captions and URLs", Menu("M", {{"", ""}, {"", "a.html"}, {"B", ""}, {"", ""}})},
+        {"typed entities", Menu("M&amp;N", {{"A &amp; B &lt;c&gt; &nbsp;", "x.php?a=1&amp;b=2"},
+                                            {"&#60;&#x3C;", "%27%22&quot;"}},
+                                Style(true, "&quot;red", false, "", "0", ""))},
+        {"apostrophe in URL", Menu("M", {{"O'Brien", "o'brien.html"}, {"x", "x';alert(1);'"}})},
+        {"every special character",
+         Menu("a\"b<c'd&e>", {{"<b>\"'\\&</b>", "\"'\\<&>"}},
+              Style(true, "a\"<b", true, "\"<&", "1\"<", "<b\"x"))},
+        // A style value ends at its ";", as a browser reads it.
+        {"all printable characters",
+         Menu(PrintableAscii(), {{PrintableAscii(), PrintableAscii()}},
+              Style(true, PrintableWithout(';').c_str(), true, PrintableWithout(';').c_str(),
+                    PrintableWithout(';').c_str(), PrintableWithout(';').c_str()))},
+        {"blanks and tabs kept", Menu(" M ", {{"  A\t B ", " a b "}}, Style(true, " red ", true, "\tblue", " 50% ", " bold "))},
+        {"eight-bit text", Menu("Men\xC3\xBC", {{"Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x93 caf\xE9", "caf\xE9.html"}})},
+        {"whole width gets px", Menu("M", {{"A", "a"}}, Style(false, "", false, "", "200", "700"))},
+        {"padded whole width", Menu("M", {{"A", "a"}}, Style(false, "", false, "", " 200 ", ""))},
+        {"width as typed", Menu("M", {{"A", "a"}}, Style(false, "", false, "", " 200px", ""))},
+        {"zero widths", Menu("M", {{"A", "a"}}, Style(false, "", false, "", "0px", ""))},
+        {"double zero width", Menu("M", {{"A", "a"}}, Style(false, "", false, "", "00", ""))},
+        {"empty width", Menu("M", {{"A", "a"}}, Style(false, "", false, "", "", ""))},
+        {"ticks without colours", Menu("M", {{"A", "a"}}, Style(true, "", true, " ", "0", ""))},
+        {"colours with ticks off", Menu("M", {{"A", "a"}}, Style(false, "red", false, "blue", "12", ""))},
+        {"font weight placeholder", Menu("M", {{"A", "a"}}, Style(true, "red", false, "", "0", "[none]"))},
+        {"everything", Menu("Nav", {{"[Select Item]", ""}, {"Home", "index.html"}, {"Search", "find.php?q=x"}},
+                            Style(true, "#000000", true, "rgb(1, 2, 3)", "150", "bold"))},
+        {"semicolons in values", Menu("M", {{"a;b", "a;b"}}, Style(true, "red&amp;", false, "", "0", ""))},
+    };
+    for (const Case& c : cases) {
+        const std::string body = BuildBodyCode(c.menu);
+        for (const std::string& page :
+             {BuildPreviewPage(c.menu),
+              "<!DOCTYPE html>\n<html><head>" + BuildHeadCode() + "</head><body>\n<p>" + body +
+                  "</p></body></html>"}) {
+            const std::vector<PageMenu> menus = MenusFromPage(page);
+            ASSERT_EQ(menus.size(), 1u) << c.name;
+            EXPECT_EQ(BuildBodyCode(menus[0].Menu), body) << c.name;
+            EXPECT_EQ(menus[0].OptionCount, c.menu.Entries.empty() ? 1u : c.menu.Entries.size())
+                << c.name;
+        }
+    }
+}
+
+TEST(PageImportTest, TextsComeBackAsTyped) {
+    const MenuDefinition menu =
+        Menu("N\"<", {{"a<b &amp;", "o'brien.html"}}, Style(true, "x\"<", false, "", "200", ""));
+    const std::vector<PageMenu> menus = MenusFromPage(BuildPreviewPage(menu));
+    ASSERT_EQ(menus.size(), 1u);
+    const MenuDefinition& back = menus[0].Menu;
+    EXPECT_EQ(back.MenuName, "N\"<");
+    ASSERT_EQ(back.Entries.size(), 1u);
+    EXPECT_EQ(back.Entries[0].Item, "a<b &amp;");
+    EXPECT_EQ(back.Entries[0].URL, "o%27brien.html");  // the page's own text
+    EXPECT_TRUE(back.Style.ColorEnabled);
+    EXPECT_EQ(back.Style.Color, "x\"<");
+    EXPECT_FALSE(back.Style.BackgroundEnabled);
+    EXPECT_EQ(back.Style.Width, "200");
+    EXPECT_EQ(back.Style.FontWeight, "");
+}
+
+TEST(PageImportTest, ReadsAHandWrittenPage) {
+    const std::string page =
+        "<!-- <select name=\"commented\"><option>x</option></select> -->\n"
+        "<HTML><Head><TITLE>Links</TITLE>\n"
+        "<script>var s = '<select name=\"scripted\">';</script></Head>\n"
+        "<BODY>\n"
+        "<form>\n"
+        "  <SELECT NAME='Go'   onchange=\"go(this)\"\n"
+        "     STYLE=\"Width:200PX ;COLOR : Navy;\n  background: url(x.png) #fff ; FONT-WEIGHT: 600\">\n"
+        "    <OPTION VALUE=\"\" SELECTED>  Choose one\n"
+        "    <OPTION value=a.html>A &amp; B</OPTION>\n"
+        "    <optgroup label=\"More\">\n"
+        "      <option value='b.html?x=1&amp;y=%20'>B\n          second line</option>\n"
+        "    </optgroup>\n"
+        "    <option>No value</option>\n"
+        "  </SELECT>\n"
+        "</form>\n"
+        "<table><tr><td><select name=second style=WIDTH:120px><option value=1>One<option value=2>Two</select>\n"
+        "<select></select>\n"
+        "</BODY></HTML>\n";
+    const std::vector<PageMenu> menus = MenusFromPage(page);
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[0].Menu.MenuName, "Go");
+    EXPECT_EQ(menus[0].OptionCount, 4u);
+    EXPECT_EQ(BuildBodyCode(menus[0].Menu),
+              "<select name=\"Go\" onChange=\"QVL_Menu('parent',this)\" style=\"width: 200PX ; "
+              "color: Navy; background: url(x.png) #fff ; font-weight: 600;\" >\r\n"
+              "<option value=\"\" selected>  Choose one</option>\r\n"
+              "<option value=\"a.html\">A &amp; B</option>\r\n"
+              "<option value=\"b.html?x=1&amp;y=%20\">B second line</option>\r\n"
+              "<option value=\"\">No value</option>\r\n"
+              "  </select>");
+    EXPECT_EQ(menus[1].Menu.MenuName, "second");
+    EXPECT_EQ(menus[1].OptionCount, 2u);
+    EXPECT_EQ(menus[1].Menu.Entries[1].Item, "Two");
+    EXPECT_EQ(menus[1].Menu.Entries[1].URL, "2");
+    EXPECT_EQ(menus[1].Menu.Style.Width, "120");
+    EXPECT_FALSE(menus[1].Menu.Style.ColorEnabled);
+    EXPECT_EQ(menus[2].Menu.MenuName, "");
+    EXPECT_EQ(menus[2].OptionCount, 0u);
+}
+
+TEST(PageImportTest, PagesWithoutSelectGiveNothing) {
+    for (const char* page : {"", "<p>Hello</p>", "<!-- <select></select> -->",
+                             "<textarea><select><option>x</option></select></textarea>",
+                             "\xFF\xFE\x00<select", "<svg><select/></svg>"}) {
+        EXPECT_TRUE(MenusFromPage(page).empty()) << page;
+    }
+}
+
+}  // namespace
+}  // namespace valtrove::core
