@@ -1,8 +1,11 @@
 // The builder window under load, the browser's own loading excluded:
 // rechangeit with 1,000 entries, one keystroke in a 10,000-entry grid, and
-// loading a 10,000-entry project until its preview has loaded.
+// loading a 10,000-entry project until its preview has loaded. Then the
+// preview writes and browser loads one user action costs (counters).
 #include <QAbstractItemView>
 #include <QAction>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,6 +19,8 @@
 #include "ui/dropdown/dropdown.h"
 #include "ui/entry_grid.h"
 #include "ui/html_view.h"
+#include "ui/swatch_button.h"
+#include "ui/swatch_palette.h"
 
 namespace {
 
@@ -27,6 +32,15 @@ std::vector<std::string> entryLines(int count)
         lines.push_back("Page " + std::to_string(i) + "=page" + std::to_string(i) + ".html");
     return lines;
 }
+
+template <typename T>
+T* control(QObject* form, const char* name)
+{
+    return form->findChild<T*>(QLatin1String(name));
+}
+
+valtrove::ui::EntryGrid* grid(QObject* form) { return control<valtrove::ui::EntryGrid>(form, "ValueListEditor1"); }
+valtrove::ui::HtmlView* browser(QObject* form) { return control<valtrove::ui::HtmlView>(form, "WebBrowser1"); }
 
 std::unique_ptr<valtrove::ui::TForm2> shownBuilder()
 {
@@ -40,7 +54,7 @@ std::unique_ptr<valtrove::ui::TForm2> shownBuilder()
 void BM_Rechangeit1000(benchmark::State& state)
 {
     auto form = shownBuilder();
-    form->ValueListEditor1->setEntryLines(entryLines(1000));
+    grid(form.get())->setEntryLines(entryLines(1000));
     for (auto _ : state)
         form->rechangeit();
     state.SetItemsProcessed(state.iterations());
@@ -50,12 +64,12 @@ BENCHMARK(BM_Rechangeit1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->Rep
 void BM_Keystroke10000(benchmark::State& state)
 {
     auto form = shownBuilder();
-    auto* grid = form->ValueListEditor1;
-    grid->setEntryLines(entryLines(10000));
-    const QModelIndex cell = grid->model()->index(5000, 0);
-    grid->setCurrentIndex(cell);
-    grid->edit(cell);
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    auto* entries = grid(form.get());
+    entries->setEntryLines(entryLines(10000));
+    const QModelIndex cell = entries->model()->index(5000, 0);
+    entries->setCurrentIndex(cell);
+    entries->edit(cell);
+    auto* editor = entries->viewport()->findChild<QLineEdit*>();
     if (!editor) {
         state.SkipWithError("no cell editor");
         return;
@@ -82,13 +96,13 @@ void BM_LoadProject10000(benchmark::State& state)
         state.PauseTiming();
         auto form = shownBuilder();
         QTest::qWait(200);
-        QSignalSpy loaded(form->WebBrowser1, &QWebEngineView::loadFinished);
+        QSignalSpy loaded(browser(form.get()), &QWebEngineView::loadFinished);
         loaded.wait(5000);  // the start-up preview
         loaded.clear();
         state.ResumeTiming();
         valtrove::ui::Dialogs::setNextFileName(path);
-        form->LoadProject1->trigger();
-        while (form->WebBrowser1->isLoading() || loaded.isEmpty())
+        control<QAction>(form.get(), "LoadProject1")->trigger();
+        while (browser(form.get())->isLoading() || loaded.isEmpty())
             if (!loaded.wait(10000))
                 break;
         state.PauseTiming();
@@ -97,6 +111,70 @@ void BM_LoadProject10000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadProject10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Lets the window settle: the event loop turns for 300 ms and until the
+// browser has finished loading.
+void settle(valtrove::ui::HtmlView* view)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while ((timer.elapsed() < 300 || view->isLoading()) && timer.elapsed() < 20000)
+        QTest::qWait(10);
+}
+
+// Preview writes and browser loads caused by `action`, once all settled.
+void countAfter(benchmark::State& state, valtrove::ui::TForm2* form, const char* name,
+                const std::function<void()>& action)
+{
+    auto* view = browser(form);
+    settle(view);
+    QSignalSpy writes(form, &valtrove::ui::TForm2::previewWritten);
+    QSignalSpy loads(view, &QWebEngineView::loadStarted);
+    action();
+    settle(view);
+    state.counters[std::string(name) + "_writes"] = double(writes.count());
+    state.counters[std::string(name) + "_loads"] = double(loads.count());
+}
+
+// Goal: exactly one write and one load per user action.
+void BM_PreviewCountsPerAction(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("menu.vtm");
+    valtrove::core::MenuDefinition menu;
+    menu.MenuName = "Loaded";
+    menu.Style.Color = "red";
+    menu.Entries.push_back({"Home", "index.html"});
+    valtrove::core::SaveProject(menu, QFile::encodeName(path).toStdString());
+
+    for (auto _ : state) {
+        auto form = shownBuilder();
+        auto* swatch = control<valtrove::ui::SwatchButton>(form.get(), "dfsColorButton1");
+        countAfter(state, form.get(), "swatch", [swatch] {
+            swatch->click();
+            valtrove::ui::SwatchPalette* palette = swatch->swatchPalette();
+            QTest::mouseClick(palette, Qt::LeftButton, {}, palette->cellRect(1).center());
+        });
+        countAfter(state, form.get(), "transparent",
+                   [&form] { control<QPushButton>(form.get(), "Button3")->click(); });
+        countAfter(state, form.get(), "clear", [&form] { control<QPushButton>(form.get(), "Button4")->click(); });
+        countAfter(state, form.get(), "load", [&form, &path] {
+            valtrove::ui::Dialogs::setNextFileName(path);
+            control<QAction>(form.get(), "LoadProject1")->trigger();
+        });
+        auto* entries = grid(form.get());
+        const QModelIndex cell = entries->model()->index(0, 0);
+        entries->setCurrentIndex(cell);
+        entries->edit(cell);
+        auto* editor = entries->viewport()->findChild<QLineEdit*>();
+        if (!editor) {
+            state.SkipWithError("no cell editor");
+            return;
+        }
+        countAfter(state, form.get(), "keystroke", [editor] { QTest::keyClick(editor, Qt::Key_X); });
+    }
+}
+BENCHMARK(BM_PreviewCountsPerAction)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

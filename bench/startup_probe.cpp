@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     } else {
         auto* builder = new valtrove::ui::TForm2;
         window.reset(builder);
-        view = builder->WebBrowser1;
+        view = builder->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
     }
     QObject::connect(view, &QWebEngineView::loadFinished, &app, [&] {
         std::printf("loaded\n");

@@ -1,5 +1,3 @@
-#include <QCoreApplication>
-
 #include "ui/shell/application.h"
 #include "ui/shell/end_on_signals.h"
 #include "ui/shell/preview_files.h"
@@ -28,10 +26,6 @@ int main(int argc, char** argv)
     // question, and take the preview files along. Set up after the builder
     // window, whose browser view resets these signals as it starts.
     valtrove::EndOnSignals endOnSignals;
-    QObject::connect(&endOnSignals, &valtrove::EndOnSignals::received, &app, [] {
-        valtrove::RemoveAllPreviewFiles();
-        QCoreApplication::exit(0);
-    });
     builder.show();
     app.exec();
     // Whatever a window still had open when the loop ended.

@@ -16,6 +16,7 @@ struct SeamState {
     QQueue<QString> fileNames;
     QQueue<std::optional<QColor>> colors;
     QQueue<bool> answers;
+    QQueue<Dialogs::SaveChoice> saveChoices;
     QList<RecordedMessage> messages;
     FileDialogOptions lastFileDialog;
 };
@@ -148,11 +149,32 @@ bool Dialogs::question(QWidget* parent, const QString& title, const QString& tex
            == QMessageBox::Yes;
 }
 
+Dialogs::SaveChoice Dialogs::askToSave(QWidget* parent, const QString& title, const QString& text)
+{
+    if (seam().testMode) {
+        seam().messages.append({QMessageBox::Question, title, text});
+        return seam().saveChoices.isEmpty() ? SaveChoice::Cancel : seam().saveChoices.dequeue();
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                    parent);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
 void Dialogs::setTestMode(bool on) { seam().testMode = on; }
 bool Dialogs::testMode() { return seam().testMode; }
 void Dialogs::setNextFileName(const QString& fileName) { seam().fileNames.enqueue(fileName); }
 void Dialogs::setNextColor(std::optional<QColor> color) { seam().colors.enqueue(color); }
 void Dialogs::setNextAnswer(bool yes) { seam().answers.enqueue(yes); }
+void Dialogs::setNextSaveChoice(SaveChoice choice) { seam().saveChoices.enqueue(choice); }
 FileDialogOptions Dialogs::lastFileDialog() { return seam().lastFileDialog; }
 
 std::optional<QColor> Dialogs::takeNextColor()

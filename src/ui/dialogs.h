@@ -45,6 +45,10 @@ public:
     static void error(QWidget* parent, const QString& title, const QString& text);
     // Yes/No question; true for Yes.
     static bool question(QWidget* parent, const QString& title, const QString& text);
+    // Save / Discard / Cancel question about unsaved work; closing the box
+    // cancels.
+    enum class SaveChoice { Save, Discard, Cancel };
+    static SaveChoice askToSave(QWidget* parent, const QString& title, const QString& text);
 
     // "A|*.x;*.y|B|*.*" as Qt's "A (*.x *.y);;B (*)".
     static QString toQtFilter(const QString& filter);
@@ -62,6 +66,9 @@ public:
     static std::optional<QColor> takeNextColor();  // nullopt when none queued
     // Answers for the next questions; with nothing queued the answer is Yes.
     static void setNextAnswer(bool yes);
+    // Answers for the next Save / Discard / Cancel questions; with nothing
+    // queued the answer is Cancel. Asked questions are recorded as messages.
+    static void setNextSaveChoice(SaveChoice choice);
     // Messages shown (and questions asked) since the last call.
     static QList<RecordedMessage> takeMessages();
     // The options of the most recent file dialog.

@@ -26,6 +26,7 @@ SpinField::SpinField(QWidget* parent)
     : QAbstractSpinBox(parent)
 {
     connect(lineEdit(), &QLineEdit::textEdited, this, &SpinField::onTextEdited);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &SpinField::textChanged);
     connect(this, &QAbstractSpinBox::editingFinished, this, &SpinField::finishEditing);
 }
 

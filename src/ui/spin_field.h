@@ -28,6 +28,8 @@ public:
 
 signals:
     void valueChanged(qint64 value);
+    // Every change of the shown text, typed or set, an empty text too.
+    void textChanged(const QString& text);
 
 protected:
     StepEnabled stepEnabled() const override;

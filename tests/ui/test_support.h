@@ -57,6 +57,14 @@ inline bool waitForJs(QWebEngineView* view, const QString& script, const QVarian
     return false;
 }
 
+// Lets the event loop turn, so work queued by the last action (the
+// builder's preview regeneration) has run.
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
 // Triggers the action from the event loop, as a menu click would, so an
 // escaping error reaches the application's error handler.
 inline void trigger(QAction* action)

@@ -17,23 +17,24 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <array>
 #include <stdexcept>
 
-#include "ui/shell/help_launcher.h"
-#include "ui/shell/preview_files.h"
 #include "core/code_generator.h"
 #include "core/project_file.h"
 #include "ui/about/about.h"
 #include "ui/code_view.h"
 #include "ui/color_picker.h"
 #include "ui/dialogs.h"
+#include "ui/dropdown/color_row.h"
+#include "ui/dropdown/menu_model.h"
 #include "ui/edit/edit.h"
 #include "ui/entry_grid.h"
 #include "ui/html_view.h"
 #include "ui/sliding_label.h"
 #include "ui/spin_field.h"
-#include "ui/swatch_button.h"
+#include "ui/shell/application.h"
+#include "ui/shell/help_launcher.h"
+#include "ui/shell/preview_files.h"
 #include "ui/text_codec.h"
 
 static void initBuilderResources() { Q_INIT_RESOURCE(builder); }
@@ -90,6 +91,7 @@ std::filesystem::path toPath(const QString& fileName)
 TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(parent), m_location(location)
 {
     initBuilderResources();
+    m_colorPicker = named(new ColorPicker(this), "ColorPicker1");
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Ostrel Valtrove"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
@@ -97,6 +99,7 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     windowFont.setPixelSize(11);
     setFont(windowFont);
 
+    m_menu = new MenuModel(this);
     createActions();
     createMenus();
 
@@ -125,20 +128,18 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     PageControl1->addTab(TabSheet2, QStringLiteral("View Code"));
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm2::onPageChanged);
 
+    // The Close and Help buttons run the menu's commands.
     dxButton1 = pictureButton("dxButton1", QStringLiteral("Close"), ":/builder/close.svg", client);
     dxButton1->setGeometry(4, 401, 153, 25);
-    connect(dxButton1, &QPushButton::clicked, this, &TForm2::JvHTButton1Click);
+    connect(dxButton1, &QPushButton::clicked, Exit1, &QAction::trigger);
     dxButton6 = pictureButton("dxButton6", QStringLiteral("Help"), ":/builder/help.svg", client);
     dxButton6->setGeometry(212, 401, 153, 25);
-    connect(dxButton6, &QPushButton::clicked, this, &TForm2::dxButton6Click);
+    connect(dxButton6, &QPushButton::clicked, Help2, &QAction::trigger);
     dxButton15 = pictureButton("dxButton15", QStringLiteral("View Code"), ":/builder/toggle.svg", client);
     dxButton15->setGeometry(406, 402, 155, 25);
     connect(dxButton15, &QPushButton::clicked, this, &TForm2::dxButton15Click);
 
-    Memo1 = named(new TextHolder(client), "Memo1");
-    Memo1->hide();
-
-    m_colorPicker = named(new ColorPicker(this), "ColorPicker1");
+    connectModel();
 
     // A fixed-size tool window: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -149,23 +150,29 @@ TForm2::~TForm2() = default;
 
 void TForm2::createActions()
 {
-    auto action = [this](const char* name, const QString& text, const char* icon, auto slot) {
+    auto action = [this](const char* name, const QString& text, const char* icon, auto slot,
+                         QKeySequence::StandardKey key = QKeySequence::UnknownKey) {
         auto* a = new QAction(text, this);
         a->setObjectName(QLatin1String(name));
         if (icon)
             a->setIcon(QIcon(QLatin1String(icon)));
+        a->setShortcuts(key);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
     LoadProject1 = action("LoadProject1", QStringLiteral("Load Project"), ":/builder/load.svg",
-                          &TForm2::LoadProject1Click);
+                          &TForm2::LoadProject1Click, QKeySequence::Open);
     SaveMenuSettings1 = action("SaveMenuSettings1", QStringLiteral("Save Menu Project"), ":/builder/save.svg",
-                               &TForm2::SaveMenuSettings1Click);
-    Exit1 = action("Exit1", QStringLiteral("E&xit"), ":/builder/exit.svg", &TForm2::Exit1Click);
+                               &TForm2::SaveMenuSettings1Click, QKeySequence::Save);
+    Exit1 = action("Exit1", QStringLiteral("E&xit"), ":/builder/exit.svg", &TForm2::Exit1Click, QKeySequence::Quit);
+    // Some platforms bind no key to Quit; Ctrl+Q is the common one.
+    if (Exit1->shortcuts().isEmpty())
+        Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     CreateMenuMode1 = action("CreateMenuMode1", QStringLiteral("Settings (Create Menu)"), nullptr,
                              &TForm2::CreateMenuMode1Click);
     ViewCode1 = action("ViewCode1", QStringLiteral("View Code"), nullptr, &TForm2::ViewCode1Click);
-    Help2 = action("Help2", QStringLiteral("Help"), ":/builder/help.svg", &TForm2::Help2Click);
+    Help2 = action("Help2", QStringLiteral("Help"), ":/builder/help.svg", &TForm2::Help2Click,
+                   QKeySequence::HelpContents);
     About1 = action("About1", QStringLiteral("About"), ":/builder/about.svg", &TForm2::About1Click);
 }
 
@@ -200,7 +207,6 @@ QWidget* TForm2::createSettingsPage()
             defaults.push_back(core::EntryToLine(entry));
         ValueListEditor1->setEntryLines(defaults);
     }
-    connect(ValueListEditor1, &EntryGrid::changed, this, &TForm2::rechangeit);
 
     SpeedButton2 = flatPictureButton("SpeedButton2", ":/builder/add.svg", QStringLiteral("Add an entry"), page);
     SpeedButton2->setGeometry(311, 4, 28, 27);
@@ -221,26 +227,14 @@ QWidget* TForm2::createSettingsPage()
     GroupBox2->setGeometry(340, 2, 220, 228);
 
     // The colour and the background rows: tick and text, picker, swatch, clear.
-    auto colourRow = [this](int top, const QString& caption, const QString& pickerTip,
-                            const std::array<const char*, 5>& names, QCheckBox*& check, QLineEdit*& edit,
-                            QToolButton*& picker, SwatchButton*& swatch, QPushButton*& clear) {
-        check = named(new QCheckBox(caption, GroupBox2), names[0]);
-        check->setGeometry(8, top + 1, 88, 20);
-        edit = named(new QLineEdit(GroupBox2), names[1]);
-        edit->setGeometry(98, top, 114, 21);
-        picker = flatPictureButton(names[2], ":/builder/picker.svg", pickerTip, GroupBox2);
-        picker->setGeometry(98, top + 24, 24, 23);
-        swatch = named(new SwatchButton(GroupBox2), names[3]);
-        swatch->setGeometry(124, top + 24, 38, 23);
-        clear = named(new QPushButton(QStringLiteral("clear"), GroupBox2), names[4]);
-        clear->setGeometry(164, top + 24, 48, 23);
-    };
-    colourRow(19, QStringLiteral("Color:"), QStringLiteral("Pick the text colour"),
-              {"CheckBox1", "Edit1", "SpeedButton1", "dfsColorButton1", "Button1"}, CheckBox1, Edit1, SpeedButton1,
-              dfsColorButton1, Button1);
-    colourRow(71, QStringLiteral("Background:"), QStringLiteral("Pick the background"),
-              {"CheckBox2", "Edit2", "SpeedButton4", "dfsColorButton2", "Button4"}, CheckBox2, Edit2, SpeedButton4,
-              dfsColorButton2, Button4);
+    m_colorRow = new ColorRow(QStringLiteral("Color:"), QStringLiteral("Pick the text colour"),
+                              {"CheckBox1", "Edit1", "SpeedButton1", "dfsColorButton1", "Button1"}, m_colorPicker,
+                              GroupBox2);
+    m_colorRow->setGeometry(8, 19, 204, 47);
+    m_backgroundRow = new ColorRow(QStringLiteral("Background:"), QStringLiteral("Pick the background"),
+                                   {"CheckBox2", "Edit2", "SpeedButton4", "dfsColorButton2", "Button4"},
+                                   m_colorPicker, GroupBox2);
+    m_backgroundRow->setGeometry(8, 71, 204, 47);
     Button3 = named(new QPushButton(QStringLiteral("transparent"), GroupBox2), "Button3");
     Button3->setGeometry(98, 121, 114, 23);
 
@@ -290,26 +284,9 @@ QWidget* TForm2::createSettingsPage()
     noticeLayout->setContentsMargins(4, 4, 4, 4);
     noticeLayout->addWidget(notice);
 
-    connect(Edit1, &QLineEdit::textChanged, this, &TForm2::Edit1Change);
-    connect(Edit2, &QLineEdit::textChanged, this, &TForm2::Edit2Change);
-    connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::rechangeit);
-    connect(CheckBox2, &QCheckBox::toggled, this, &TForm2::rechangeit);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TForm2::SpeedButton1Click);
-    connect(SpeedButton4, &QToolButton::clicked, this, &TForm2::SpeedButton4Click);
-    connect(dfsColorButton1, &SwatchButton::colorChanged, this, &TForm2::dfsColorButton1ColorChange);
-    connect(dfsColorButton2, &SwatchButton::colorChanged, this, &TForm2::dfsColorButton2ColorChange);
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
-    connect(JvSpinEdit1, &SpinField::valueChanged, this, &TForm2::rechangeit);
     connect(Button6, &QPushButton::clicked, this, &TForm2::Button6Click);
-    // Typing and choosing regenerate; the program's own assignments do not.
-    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] {
-        if (!m_assigningFontWeight)
-            rechangeit();
-    });
     connect(Button2, &QPushButton::clicked, this, &TForm2::JvHTButton2Click);
-    connect(LabeledEdit1, &QLineEdit::textChanged, this, &TForm2::rechangeit);
     return page;
 }
 
@@ -375,33 +352,84 @@ void TForm2::setAboutBox(TForm1* about)
     m_about = about;
 }
 
-core::MenuDefinition TForm2::currentDefinition() const
+// Each control writes its own part of the menu; the model's change queues
+// the preview.
+void TForm2::connectModel()
 {
-    core::MenuDefinition menu;
-    menu.MenuName = bytesFromText(LabeledEdit1->text());
-    menu.Entries = ValueListEditor1->entries();
-    menu.Style.ColorEnabled = CheckBox1->isChecked();
-    menu.Style.Color = bytesFromText(Edit1->text());
-    menu.Style.BackgroundEnabled = CheckBox2->isChecked();
-    menu.Style.Background = bytesFromText(Edit2->text());
-    menu.Style.Width = bytesFromText(JvSpinEdit1->text());
-    menu.Style.FontWeight = bytesFromText(ComboBox1->currentText());
-    return menu;
+    connect(m_menu, &MenuModel::changed, this, &TForm2::queuePreview);
+    connect(ValueListEditor1, &EntryGrid::changed, this, [this] {
+        ValueListEditor1->syncRowCount();
+        m_menu->setEntries(ValueListEditor1->entries());
+    });
+    connect(LabeledEdit1, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_menu->setMenuName(bytesFromText(text)); });
+    connect(m_colorRow, &ColorRow::changed, this, [this] {
+        m_menu->updateStyle([this](core::MenuStyle& style) {
+            style.ColorEnabled = m_colorRow->isTicked();
+            style.Color = bytesFromText(m_colorRow->text());
+        });
+    });
+    connect(m_backgroundRow, &ColorRow::changed, this, [this] {
+        m_menu->updateStyle([this](core::MenuStyle& style) {
+            style.BackgroundEnabled = m_backgroundRow->isTicked();
+            style.Background = bytesFromText(m_backgroundRow->text());
+        });
+    });
+    // Every text the field shows counts, an empty one too.
+    connect(JvSpinEdit1, &SpinField::textChanged, this, [this](const QString& text) {
+        m_menu->updateStyle([&text](core::MenuStyle& style) { style.Width = bytesFromText(text); });
+    });
+    connect(ComboBox1, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        m_menu->updateStyle([&text](core::MenuStyle& style) { style.FontWeight = bytesFromText(text); });
+    });
+
+    // The controls' first texts.
+    m_menu->setEntries(ValueListEditor1->entries());
+    m_menu->setMenuName(bytesFromText(LabeledEdit1->text()));
+    m_menu->updateStyle([this](core::MenuStyle& style) { style.Width = bytesFromText(JvSpinEdit1->text()); });
+    m_menu->markUnmodified();
+}
+
+const core::MenuDefinition& TForm2::currentDefinition() const { return m_menu->definition(); }
+
+void TForm2::queuePreview()
+{
+    if (m_previewQueued || PreviewFile.isEmpty())
+        return;
+    m_previewQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_previewQueued)
+                rechangeit();
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm2::rechangeit()
 {
-    if (LoadingFlag || PreviewFile.isEmpty())
+    m_previewQueued = false;
+    if (PreviewFile.isEmpty())
         return;
-    ValueListEditor1->syncRowCount();
-    const std::string page = core::BuildPreviewPage(currentDefinition());
+    const std::string page = core::BuildPreviewPage(m_menu->definition());
     const QByteArray bytes(page.data(), qsizetype(page.size()));
-    Memo1->setText(bytes);
 
     // In the program folder, or in the user's own folder where the program
     // folder cannot take it; the base address stays the same.
-    PreviewFile = WritePreviewFile(m_location, QStringLiteral("tempfile.tmp"), bytes);
+    try {
+        PreviewFile = WritePreviewFile(m_location, QStringLiteral("tempfile.tmp"), bytes);
+    } catch (const std::runtime_error& error) {
+        // The preview keeps the last page it could show.
+        showError(QString::fromLocal8Bit(error.what()));
+        return;
+    }
+    emit previewWritten();
     WebBrowser1->showHtml(bytes, m_location.baseUrl(QStringLiteral("tempfile.tmp")));
+}
+
+void TForm2::showError(const QString& message)
+{
+    Dialogs::error(this, QStringLiteral("Valtrove"), Application::ErrorText(message));
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -416,12 +444,15 @@ void TForm2::FormShow()
     PreviewFile = m_location.file(QStringLiteral("tempfile.tmp"));
     PageControl1->setCurrentIndex(0);
     TabSheet1Enter();
-    LoadingFlag = false;
     rechangeit();
 }
 
 void TForm2::closeEvent(QCloseEvent* event)
 {
+    if (!mayReplaceMenu()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
 }
@@ -452,7 +483,7 @@ void TForm2::TabSheet2Enter()
     // The captions slide in while the page is hidden; shown early, they stand still.
     JvAppearingLabel4->finishSliding();
     JvAppearingLabel1->finishSliding();
-    const core::MenuDefinition menu = currentDefinition();
+    const core::MenuDefinition& menu = m_menu->definition();
     const std::string head = core::BuildHeadCode();
     const std::string body = core::BuildBodyCode(menu);
     SynMemo1->setTextBytes(QByteArray(head.data(), qsizetype(head.size())));
@@ -467,8 +498,6 @@ void TForm2::dxButton15Click()
 void TForm2::CreateMenuMode1Click() { PageControl1->setCurrentIndex(0); }
 void TForm2::ViewCode1Click() { PageControl1->setCurrentIndex(1); }
 void TForm2::Exit1Click() { close(); }
-void TForm2::JvHTButton1Click() { close(); }
-void TForm2::dxButton6Click() { ShowHelp(); }
 void TForm2::Help2Click() { ShowHelp(); }
 
 void TForm2::About1Click()
@@ -478,12 +507,38 @@ void TForm2::About1Click()
     m_about->exec();
 }
 
-void TForm2::SaveMenuSettings1Click()
+void TForm2::SaveMenuSettings1Click() { saveMenu(); }
+
+// True when the menu was written.
+bool TForm2::saveMenu()
 {
     const QString fileName = Dialogs::saveFileName(this, projectDialog(QStringLiteral("Save Menu Project")));
     if (fileName.isEmpty())
-        return;
-    core::SaveProject(currentDefinition(), toPath(fileName));
+        return false;
+    try {
+        core::SaveProject(m_menu->definition(), toPath(fileName));
+    } catch (const core::FileError& error) {
+        showError(QString::fromLocal8Bit(error.what()));
+        return false;
+    }
+    m_menu->markUnmodified();
+    return true;
+}
+
+bool TForm2::mayReplaceMenu()
+{
+    if (!m_menu->isModified())
+        return true;
+    switch (Dialogs::askToSave(this, QStringLiteral("Valtrove"),
+                               QStringLiteral("The menu has been changed.\nDo you want to save it?"))) {
+    case Dialogs::SaveChoice::Save:
+        return saveMenu();
+    case Dialogs::SaveChoice::Discard:
+        return true;
+    case Dialogs::SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TForm2::LoadProject1Click()
@@ -492,108 +547,44 @@ void TForm2::LoadProject1Click()
     if (fileName.isEmpty())
         return;
     // Read completely first: a file that cannot be read changes nothing.
-    const core::ProjectData data = core::LoadProject(toPath(fileName));
+    core::ProjectData data;
+    try {
+        data = core::LoadProject(toPath(fileName));
+    } catch (const core::FileError& error) {
+        showError(QString::fromLocal8Bit(error.what()));
+        return;
+    }
+    showMenu(core::DefinitionFromProject(data));
+    m_menu->markUnmodified();
+}
 
-    auto assign = [](QLineEdit* edit, const QString& text) {
-        if (edit->text() != text)
-            edit->setText(text);
-    };
-    assign(Edit1, textFromBytes(data.Color));
-    assign(Edit2, textFromBytes(data.Background));
-    JvSpinEdit1->setText(textFromBytes(data.Width));
-    setFontWeightText(textFromBytes(data.FontWeight));
-    assign(LabeledEdit1, textFromBytes(data.MenuName));
-
-    LoadingFlag = true;
+// Puts `menu` into the controls; they pass it on to the model, so the model
+// holds what they show.
+void TForm2::showMenu(const core::MenuDefinition& menu)
+{
+    m_colorRow->setState(menu.Style.ColorEnabled, textFromBytes(menu.Style.Color));
+    m_backgroundRow->setState(menu.Style.BackgroundEnabled, textFromBytes(menu.Style.Background));
+    JvSpinEdit1->setText(textFromBytes(menu.Style.Width));
+    ComboBox1->setEditText(textFromBytes(menu.Style.FontWeight));
+    LabeledEdit1->setText(textFromBytes(menu.MenuName));
     std::vector<std::string> lines;
-    lines.reserve(data.EntryLines.size());
-    for (const std::string& line : data.EntryLines)
-        lines.push_back(bytesFromText(textFromBytes(line)));
+    lines.reserve(menu.Entries.size());
+    for (const core::MenuEntry& entry : menu.Entries)
+        lines.push_back(bytesFromText(textFromBytes(core::EntryToLine(entry))));
     ValueListEditor1->setEntryLines(lines);
-    LoadingFlag = false;
-    rechangeit();
 }
 
-void TForm2::setFontWeightText(const QString& text)
-{
-    m_assigningFontWeight = true;
-    ComboBox1->setEditText(text);
-    m_assigningFontWeight = false;
-}
+void TForm2::Button3Click() { m_backgroundRow->setText(QStringLiteral("transparent")); }
 
-void TForm2::Edit1Change()
-{
-    CheckBox1->setChecked(!Edit1->text().trimmed().isEmpty());
-    rechangeit();
-}
-
-void TForm2::Edit2Change()
-{
-    CheckBox2->setChecked(!Edit2->text().trimmed().isEmpty());
-    rechangeit();
-}
-
-void TForm2::Button1Click()
-{
-    Edit1->clear();
-    CheckBox1->setChecked(false);
-    rechangeit();
-}
-
-void TForm2::Button4Click()
-{
-    Edit2->clear();
-    CheckBox2->setChecked(false);
-    rechangeit();
-}
-
-void TForm2::Button3Click()
-{
-    Edit2->setText(QStringLiteral("transparent"));
-    rechangeit();
-}
-
-void TForm2::Button6Click()
-{
-    JvSpinEdit1->setText(QStringLiteral("0"));
-}
+void TForm2::Button6Click() { JvSpinEdit1->setText(QStringLiteral("0")); }
 
 void TForm2::JvHTButton2Click()
 {
-    Edit1->clear();
-    CheckBox1->setChecked(false);
-    Edit2->clear();
-    CheckBox2->setChecked(false);
+    m_colorRow->clear();
+    m_backgroundRow->clear();
     JvSpinEdit1->setText(QStringLiteral("0"));
-    setFontWeightText(QString());
-    rechangeit();
+    ComboBox1->setEditText(QString());
 }
-
-void TForm2::swatchChanged(const QColor& color, QCheckBox* check, QLineEdit* edit)
-{
-    m_colorPicker->setColor(color);
-    check->setChecked(true);
-    edit->setText(QString::fromStdString(core::ToHtmlColor(color.red(), color.green(), color.blue())));
-    rechangeit();
-}
-
-void TForm2::dfsColorButton1ColorChange(const QColor& color) { swatchChanged(color, CheckBox1, Edit1); }
-void TForm2::dfsColorButton2ColorChange(const QColor& color) { swatchChanged(color, CheckBox2, Edit2); }
-
-void TForm2::pickColor(SwatchButton* swatch, QCheckBox* check, QLineEdit* edit)
-{
-    m_colorPicker->setColor(swatch->color());
-    if (!m_colorPicker->execAt(QCursor::pos() - QPoint(150, 220)))
-        return;
-    const QColor chosen = m_colorPicker->color();
-    check->setChecked(true);
-    swatch->setColor(chosen);
-    edit->setText(QString::fromStdString(core::ToHtmlColor(chosen.red(), chosen.green(), chosen.blue())));
-    rechangeit();
-}
-
-void TForm2::SpeedButton1Click() { pickColor(dfsColorButton1, CheckBox1, Edit1); }
-void TForm2::SpeedButton4Click() { pickColor(dfsColorButton2, CheckBox2, Edit2); }
 
 void TForm2::JvHTButton3Click()
 {
@@ -613,8 +604,10 @@ void TForm2::openEditor(bool withPage)
     editor->SetSidePanelVisible(true);
     editor->SetHeadCode(SynMemo1->textBytes());
     editor->SetBodyCode(SynMemo2->textBytes());
-    if (withPage)
-        editor->SetDocumentText(Memo1->text());
+    if (withPage) {
+        const std::string page = core::BuildPreviewPage(m_menu->definition());
+        editor->SetDocumentText(QByteArray(page.data(), qsizetype(page.size())));
+    }
     editor->ShowModal();
     editor->close();
     delete editor;

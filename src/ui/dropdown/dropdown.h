@@ -1,18 +1,19 @@
 #pragma once
 // The builder window: the entry grid and style controls, the live preview,
 // the code page and the File/View/Help commands.
+//
+// The controls write what the author sets into a MenuModel; every change of
+// the model queues one regeneration of the preview, so a user action that
+// touches several controls writes and shows the preview once, after it.
 
-#include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
-#include <QColor>
 #include <QString>
 
 #include "core/menu_definition.h"
 #include "ui/shell/preview_location.h"
 
 class QAction;
-class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -25,24 +26,15 @@ namespace valtrove::ui {
 class TForm1;
 class CodeView;
 class ColorPicker;
+class ColorRow;
 class EntryGrid;
 class HtmlView;
+class MenuModel;
 class SlidingLabel;
 class SpinField;
-class SwatchButton;
 
-// Holds the last generated preview page for the hand-over to the editor.
-class TextHolder : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    const QByteArray& text() const { return m_text; }
-    void setText(const QByteArray& text) { m_text = text; }
-
-private:
-    QByteArray m_text;
-};
-
+// Controls and actions are private; their objectName is their member name,
+// so tests and the shell find them with findChild.
 class TForm2 : public QMainWindow {
     Q_OBJECT
 public:
@@ -56,50 +48,69 @@ public:
     // The About box shown by Help > About; created by the shell.
     void setAboutBox(TForm1* about);
 
-    // The definition as the controls hold it now.
-    valtrove::core::MenuDefinition currentDefinition() const;
+    // The menu as the controls show it.
+    const core::MenuDefinition& currentDefinition() const;
+    // The preview file; empty until the window has been shown.
     QString previewFile() const { return PreviewFile; }
     const PreviewLocation& previewLocation() const { return m_location; }
-    bool loadingFlag() const { return LoadingFlag; }
+
+    // Before the menu is replaced or the window closes: when the menu has
+    // changed since start-up, the last load or the last save, asks whether
+    // to save it (Save runs Save Menu Project). True when the work may go:
+    // nothing changed, it was saved, or the author discarded it. False when
+    // the author cancelled (or cancelled the save dialog, or the save failed).
+    bool mayReplaceMenu();
+
+signals:
+    // The preview file has just been written (the benchmarks count these).
+    void previewWritten();
 
 public slots:
+    // Regenerates now: writes the preview page of the current menu to the
+    // preview file and shows it. A change of the menu queues one call, which
+    // runs once the event loop turns, so one user action costs one write.
     void rechangeit();
+    // The settings page shows: button caption and status line follow.
     void TabSheet1Enter();
+    // The code page shows: captions, status line, and the head and body
+    // code of the current menu.
     void TabSheet2Enter();
 
+    // File > Load Project (Ctrl+O): reads a project file into the controls.
     void LoadProject1Click();
+    // File > Save Menu Project (Ctrl+S): writes the menu to a project file.
     void SaveMenuSettings1Click();
+    // File > Exit (Ctrl+Q) and the Close button: closes the window.
     void Exit1Click();
-    void JvHTButton1Click();
-    void dxButton6Click();
+    // Help > Help (F1) and the Help button: opens the help file.
     void Help2Click();
+    // Help > About: shows the About box.
     void About1Click();
+    // The toggle button: switches between the settings and the code page.
     void dxButton15Click();
+    // View > Settings (Create Menu): shows the settings page.
     void CreateMenuMode1Click();
+    // View > View Code: shows the code page.
     void ViewCode1Click();
 
-    void SpeedButton1Click();
-    void SpeedButton4Click();
-    void Button1Click();
-    void Button4Click();
+    // "transparent": the background becomes transparent.
     void Button3Click();
+    // "default": the width goes back to 0.
     void Button6Click();
+    // "Remove CSS Settings": clears colours, width and font weight.
     void JvHTButton2Click();
+    // Copies the head code to the clipboard.
     void JvHTButton3Click();
+    // Copies the body code to the clipboard.
     void JvHTButton4Click();
+    // Creates an HTML page with this menu in the internal editor.
     void JvHTButton5Click();
+    // Starts the internal editor with an empty document.
     void JvHTButton6Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-
-private slots:
-    void Edit1Change();
-    void Edit2Change();
-    void dfsColorButton1ColorChange(const QColor& color);
-    void dfsColorButton2ColorChange(const QColor& color);
-    void onPageChanged(int index);
 
 private:
     void FormShow();
@@ -108,12 +119,14 @@ private:
     void createMenus();
     QWidget* createSettingsPage();
     QWidget* createCodePage();
-    void pickColor(SwatchButton* swatch, QCheckBox* check, QLineEdit* edit);
-    void swatchChanged(const QColor& color, QCheckBox* check, QLineEdit* edit);
-    void setFontWeightText(const QString& text);
+    void connectModel();
+    void queuePreview();
+    void showMenu(const core::MenuDefinition& menu);
+    bool saveMenu();
+    void showError(const QString& message);
+    void onPageChanged(int index);
     void openEditor(bool withPage);
 
-public:
     // Controls, named as their objectName.
     QLabel* Panel1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
@@ -129,16 +142,8 @@ public:
     QGroupBox* GroupBox1 = nullptr;
     HtmlView* WebBrowser1 = nullptr;
     QGroupBox* GroupBox2 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    SwatchButton* dfsColorButton1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QToolButton* SpeedButton4 = nullptr;
-    SwatchButton* dfsColorButton2 = nullptr;
-    QPushButton* Button4 = nullptr;
+    ColorRow* m_colorRow = nullptr;       // CheckBox1, Edit1, SpeedButton1, dfsColorButton1, Button1
+    ColorRow* m_backgroundRow = nullptr;  // CheckBox2, Edit2, SpeedButton4, dfsColorButton2, Button4
     QPushButton* Button3 = nullptr;
     QLabel* Label1 = nullptr;
     SpinField* JvSpinEdit1 = nullptr;
@@ -149,7 +154,6 @@ public:
     QLabel* LabeledEdit1Label = nullptr;
     QLineEdit* LabeledEdit1 = nullptr;
     QWidget* XPGroupBox3 = nullptr;
-    TextHolder* Memo1 = nullptr;
 
     QGroupBox* GroupBox6 = nullptr;
     CodeView* SynMemo1 = nullptr;
@@ -170,11 +174,10 @@ public:
     QAction* Help2 = nullptr;
     QAction* About1 = nullptr;
 
-private:
     PreviewLocation m_location;
     QString PreviewFile;
-    bool LoadingFlag = false;
-    bool m_assigningFontWeight = false;
+    MenuModel* m_menu = nullptr;
+    bool m_previewQueued = false;
     ColorPicker* m_colorPicker = nullptr;
     QPointer<TForm1> m_about;
 };

@@ -1,6 +1,9 @@
 #include "ui/shell/end_on_signals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
+
+#include "ui/shell/preview_files.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -62,8 +65,15 @@ EndOnSignals::~EndOnSignals()
 void EndOnSignals::readPipe()
 {
     unsigned char byte = 0;
+    int last = 0;
     while (::read(pipeEnds[0], &byte, 1) == 1)
-        emit received(byte);
+        last = byte;
+    if (last == 0)
+        return;
+    RemoveAllPreviewFiles();
+    // Every event loop ends, a modal window's too, so nothing is asked.
+    QCoreApplication::exit(0);
+    emit received(last);
 }
 
 #else

@@ -5,10 +5,11 @@ class QSocketNotifier;
 
 namespace valtrove {
 
-// Brings SIGTERM, SIGINT and SIGHUP into the event loop: the handler only
-// writes the signal's number into a pipe, and a notifier on the pipe emits
-// received() in the loop, where anything may be done. One object at a time;
-// it puts the default handling back when destroyed.
+// Ends the program on SIGTERM, SIGINT and SIGHUP as Exit does, without a
+// question: every preview file goes and the event loops end with code 0.
+// The handler only writes the signal's number into a pipe; a notifier on the
+// pipe does the rest in the event loop and emits received(). One object at a
+// time; it puts the default handling back when destroyed.
 //
 // The browser engine sets these signals back to their defaults when it
 // starts, so create this object after the first browser view.

@@ -11,6 +11,7 @@
 #include "ui/shell/program_directory.h"
 #include "core/code_generator.h"
 #include "core/project_file.h"
+#include "builder_controls.h"
 #include "test_support.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/entry_grid.h"
@@ -35,12 +36,20 @@ class TestBuilder : public QObject {
 
     std::unique_ptr<QTemporaryDir> folder;  // this test's preview folder
     std::unique_ptr<valtrove::ui::TForm2> form;
+    std::unique_ptr<test::BuilderControls> c;  // its controls
     QString previewPath;
+
+    // The preview file once the queued regeneration has run.
+    QByteArray previewBytes()
+    {
+        test::settle();
+        return test::readAll(previewPath);
+    }
 
     // The preview shows `expected` once the newest page has loaded.
     bool previewShows(const QString& expected)
     {
-        return test::waitForJs(form->WebBrowser1, kSelectSummary, expected);
+        return test::waitForJs(c->WebBrowser1, kSelectSummary, expected);
     }
 
 private slots:
@@ -50,6 +59,7 @@ private slots:
         folder = std::make_unique<QTemporaryDir>();
         previewPath = folder->filePath("tempfile.tmp");
         form = std::make_unique<valtrove::ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
+        c = std::make_unique<test::BuilderControls>(form.get());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -64,26 +74,25 @@ private slots:
     void startUpShowsTheDefaultMenu()
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("Ostrel Valtrove"));
-        QCOMPARE(form->Panel1->text(), QStringLiteral("Define settings and click <View Code> when ready"));
-        QCOMPARE(form->dxButton15->text(), QStringLiteral("View Source"));
-        QCOMPARE(test::readAll(previewPath), bytes(core::BuildPreviewPage(core::MenuDefinition{})));
-        QCOMPARE(form->Memo1->text(), test::readAll(previewPath));
+        QCOMPARE(c->Panel1->text(), QStringLiteral("Define settings and click <View Code> when ready"));
+        QCOMPARE(c->dxButton15->text(), QStringLiteral("View Source"));
+        QCOMPARE(previewBytes(), bytes(core::BuildPreviewPage(core::MenuDefinition{})));
         QVERIFY(previewShows("DropMenu1|[Select Item]=|-"));
     }
 
     void typingRegenerates()
     {
-        QTest::keyClicks(form->LabeledEdit1, "X");
-        QVERIFY(test::readAll(previewPath).contains("<select name=\"DropMenu1X\""));
-        QTest::keyClicks(form->Edit1, "red");
-        QVERIFY(form->CheckBox1->isChecked());
-        QVERIFY(test::readAll(previewPath).contains(" style=\"color:red; \" >"));
+        QTest::keyClicks(c->LabeledEdit1, "X");
+        QVERIFY(previewBytes().contains("<select name=\"DropMenu1X\""));
+        QTest::keyClicks(c->Edit1, "red");
+        QVERIFY(c->CheckBox1->isChecked());
+        QVERIFY(previewBytes().contains(" style=\"color:red; \" >"));
         QVERIFY(previewShows("DropMenu1X|[Select Item]=|color:red; "));
-        QVERIFY(test::waitForJs(form->WebBrowser1,
+        QVERIFY(test::waitForJs(c->WebBrowser1,
                                 "getComputedStyle(document.querySelector('select')).color", "rgb(255, 0, 0)"));
-        form->Edit1->selectAll();
-        QTest::keyClick(form->Edit1, Qt::Key_Backspace);
-        QVERIFY(!form->CheckBox1->isChecked());
+        c->Edit1->selectAll();
+        QTest::keyClick(c->Edit1, Qt::Key_Backspace);
+        QVERIFY(!c->CheckBox1->isChecked());
         QVERIFY(previewShows("DropMenu1X|[Select Item]=|-"));
     }
 
@@ -100,14 +109,14 @@ private slots:
         core::SaveProject(menu, QFile::encodeName(path).toStdString());
 
         Dialogs::setNextFileName(path);
-        test::trigger(form->LoadProject1);
-        QCOMPARE(form->Edit1->text(), QStringLiteral("#FF0000"));
-        QVERIFY(form->CheckBox1->isChecked());
-        QVERIFY(!form->CheckBox2->isChecked());
-        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("bold"));
-        QCOMPARE(form->LabeledEdit1->text(), QStringLiteral("Nav"));
-        QCOMPARE(form->ValueListEditor1->entryCount(), 2);
-        QCOMPARE(test::readAll(previewPath), bytes(core::BuildPreviewPage(form->currentDefinition())));
+        test::trigger(c->LoadProject1);
+        QCOMPARE(c->Edit1->text(), QStringLiteral("#FF0000"));
+        QVERIFY(c->CheckBox1->isChecked());
+        QVERIFY(!c->CheckBox2->isChecked());
+        QCOMPARE(c->ComboBox1->currentText(), QStringLiteral("bold"));
+        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("Nav"));
+        QCOMPARE(c->ValueListEditor1->entryCount(), 2);
+        QCOMPARE(previewBytes(), bytes(core::BuildPreviewPage(form->currentDefinition())));
         QVERIFY(previewShows("Nav|Home=index.html,Search=find.php?q=x|width: 120px; color:#FF0000; font-weight:bold;"));
     }
 
@@ -116,26 +125,26 @@ private slots:
         QTemporaryDir dir;
         const QString missing = dir.filePath("missing.vtm");
         Dialogs::setNextFileName(missing);
-        test::trigger(form->LoadProject1);
+        c->LoadProject1->trigger();  // handled in the command: nothing escapes
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, "Cannot open file " + missing + ".");
-        QCOMPARE(form->LabeledEdit1->text(), QStringLiteral("DropMenu1"));
-        QCOMPARE(form->ValueListEditor1->entryCount(), 1);
+        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("DropMenu1"));
+        QCOMPARE(c->ValueListEditor1->entryCount(), 1);
     }
 
     void saveWritesTheCoreBytes()
     {
         QTemporaryDir dir;
-        QTest::keyClicks(form->Edit2, "navy");
+        QTest::keyClicks(c->Edit2, "navy");
         Dialogs::setNextFileName(dir.filePath("saved"));
-        test::trigger(form->SaveMenuSettings1);
+        test::trigger(c->SaveMenuSettings1);
         const QByteArray saved = test::readAll(dir.filePath("saved.vtm"));
         QCOMPARE(saved, bytes(core::ProjectText(form->currentDefinition())));
         QVERIFY(saved.contains("\r\nnavy\r\n"));
 
         Dialogs::setNextFileName(QString());  // cancelled: nothing written
-        test::trigger(form->SaveMenuSettings1);
+        test::trigger(c->SaveMenuSettings1);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     }
 
@@ -144,7 +153,7 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath("no-such-folder/menu.vtm");
         Dialogs::setNextFileName(target);
-        test::trigger(form->SaveMenuSettings1);
+        c->SaveMenuSettings1->trigger();  // handled in the command: nothing escapes
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, "Cannot create file " + target + ".");
@@ -153,26 +162,26 @@ private slots:
 
     void toggleFollowsThePage()
     {
-        form->dxButton15->click();
-        QCOMPARE(form->PageControl1->currentIndex(), 1);
-        QCOMPARE(form->dxButton15->text(), QStringLiteral("Change Settings"));
-        QCOMPARE(form->Panel1->text(),
+        c->dxButton15->click();
+        QCOMPARE(c->PageControl1->currentIndex(), 1);
+        QCOMPARE(c->dxButton15->text(), QStringLiteral("Change Settings"));
+        QCOMPARE(c->Panel1->text(),
                  QStringLiteral("Copy to clipboard or use integrated editor to insert menu in your page"));
-        form->dxButton15->click();
-        QCOMPARE(form->PageControl1->currentIndex(), 0);
-        QCOMPARE(form->dxButton15->text(), QStringLiteral("View Source"));
-        QCOMPARE(form->Panel1->text(), QStringLiteral("Define settings and click <View Code> when ready"));
-        form->ViewCode1->trigger();
-        form->ViewCode1->trigger();
-        QCOMPARE(form->PageControl1->currentIndex(), 1);
-        form->CreateMenuMode1->trigger();
-        QCOMPARE(form->PageControl1->currentIndex(), 0);
+        c->dxButton15->click();
+        QCOMPARE(c->PageControl1->currentIndex(), 0);
+        QCOMPARE(c->dxButton15->text(), QStringLiteral("View Source"));
+        QCOMPARE(c->Panel1->text(), QStringLiteral("Define settings and click <View Code> when ready"));
+        c->ViewCode1->trigger();
+        c->ViewCode1->trigger();
+        QCOMPARE(c->PageControl1->currentIndex(), 1);
+        c->CreateMenuMode1->trigger();
+        QCOMPARE(c->PageControl1->currentIndex(), 0);
     }
 
     void closingDeletesThePreviewFile()
     {
         QVERIFY(QFile::exists(previewPath));
-        form->dxButton1->click();
+        c->dxButton1->click();
         QVERIFY(!QFile::exists(previewPath));
     }
 
@@ -183,15 +192,15 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<html><body id='landed'>landed</body></html>");
         file.close();
-        form->ValueListEditor1->setEntryLines({"[Select Item]=", "Go=valtrove-target.html"});
+        c->ValueListEditor1->setEntryLines({"[Select Item]=", "Go=valtrove-target.html"});
         QVERIFY(previewShows("DropMenu1|[Select Item]=,Go=valtrove-target.html|-"));
-        test::runJs(form->WebBrowser1,
+        test::runJs(c->WebBrowser1,
                     "const s = document.querySelector('select'); s.selectedIndex = 1;"
                     " s.dispatchEvent(new Event('change'));");
-        QTRY_COMPARE_WITH_TIMEOUT(form->WebBrowser1->url(), QUrl::fromLocalFile(target), 15000);
-        QVERIFY(test::waitForJs(form->WebBrowser1, "document.body.id", "landed"));
+        QTRY_COMPARE_WITH_TIMEOUT(c->WebBrowser1->url(), QUrl::fromLocalFile(target), 15000);
+        QVERIFY(test::waitForJs(c->WebBrowser1, "document.body.id", "landed"));
         // The next change shows the menu again.
-        QTest::keyClicks(form->LabeledEdit1, "2");
+        QTest::keyClicks(c->LabeledEdit1, "2");
         QVERIFY(previewShows("DropMenu12|[Select Item]=,Go=valtrove-target.html|-"));
         QFile::remove(target);
     }
@@ -202,24 +211,186 @@ private slots:
         // A folder in the file's place makes the write fail, even for root.
         QVERIFY(QFile::remove(previewPath));
         QVERIFY(QDir().mkdir(previewPath));
-        QTest::keyClicks(form->LabeledEdit1, "Z");
+        QTest::keyClicks(c->LabeledEdit1, "Z");
+        test::settle();
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, QStringLiteral("Valtrove"));
         QCOMPARE(messages[0].text, "Cannot create file " + previewPath + ".");
         QVERIFY(previewShows("DropMenu1|[Select Item]=|-"));
         QVERIFY(QDir().rmdir(previewPath));
-        QTest::keyClicks(form->LabeledEdit1, "Y");
-        QVERIFY(test::readAll(previewPath).contains("DropMenu1ZY"));
+        QTest::keyClicks(c->LabeledEdit1, "Y");
+        QVERIFY(previewBytes().contains("DropMenu1ZY"));
         QVERIFY(previewShows("DropMenu1ZY|[Select Item]=|-"));
+    }
+
+    // The same file loads to the same menu whatever the ticks were: each
+    // tick is set exactly when its loaded text is not blank.
+    void loadSetsEachTickFromItsText()
+    {
+        QTemporaryDir dir;
+        core::MenuDefinition menu;
+        menu.Style.Color = "red";
+        menu.Style.Background = "  ";
+        const QString path = dir.filePath("ticks.vtm");
+        core::SaveProject(menu, QFile::encodeName(path).toStdString());
+
+        // The texts already match the file's, the ticks do not.
+        QTest::keyClicks(c->Edit1, "red");
+        c->CheckBox1->click();
+        QTest::keyClicks(c->Edit2, "  ");
+        c->CheckBox2->click();
+        QVERIFY(!c->CheckBox1->isChecked() && c->CheckBox2->isChecked());
+
+        Dialogs::setNextFileName(path);
+        c->LoadProject1->trigger();
+        QVERIFY(c->CheckBox1->isChecked());
+        QVERIFY(!c->CheckBox2->isChecked());
+        const core::MenuDefinition loaded = core::DefinitionFromProject(core::LoadProject(QFile::encodeName(path).toStdString()));
+        QCOMPARE(previewBytes(), bytes(core::BuildPreviewPage(loaded)));
+        QVERIFY(previewShows("DropMenu1|[Select Item]=|color:red; "));
+    }
+
+    // Close, File > Exit and the title bar ask before a changed menu goes.
+    void closeAsksAboutAChangedMenu_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Close button") << 0;
+        QTest::newRow("File > Exit") << 1;
+        QTest::newRow("title bar") << 2;
+    }
+    void closeAsksAboutAChangedMenu()
+    {
+        QFETCH(int, way);
+        auto closeWindow = [&] {
+            if (way == 0)
+                c->dxButton1->click();
+            else if (way == 1)
+                c->Exit1->trigger();
+            else
+                form->close();
+        };
+        auto reopen = [&] {
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        };
+        auto questions = [] {
+            QStringList asked;
+            for (const auto& message : Dialogs::takeMessages())
+                asked << QString::number(message.icon) + "|" + message.title;
+            return asked;
+        };
+        const QStringList oneQuestion{QString::number(QMessageBox::Question) + "|Valtrove"};
+
+        // Nothing changed since start-up: closes without a word.
+        closeWindow();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(questions(), QStringList());
+        reopen();
+
+        QTest::keyClicks(c->LabeledEdit1, "X");
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Cancel);
+        closeWindow();
+        QVERIFY(form->isVisible());
+        QCOMPARE(questions(), oneQuestion);
+
+        // Save, but the save dialog is cancelled: the window stays.
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Save);
+        Dialogs::setNextFileName(QString());
+        closeWindow();
+        QVERIFY(form->isVisible());
+        QCOMPARE(questions(), oneQuestion);
+
+        // Save into a file: written, then closed; nothing left to ask.
+        QTemporaryDir dir;
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Save);
+        Dialogs::setNextFileName(dir.filePath("menu.vtm"));
+        closeWindow();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(questions(), oneQuestion);
+        QVERIFY(test::readAll(dir.filePath("menu.vtm")).contains("\r\nDropMenu1X\r\n"));
+        reopen();
+        closeWindow();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(questions(), QStringList());
+
+        // Discard closes and writes nothing.
+        reopen();
+        QTest::keyClicks(c->LabeledEdit1, "Y");
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);
+        closeWindow();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(questions(), oneQuestion);
+        QVERIFY(test::readAll(dir.filePath("menu.vtm")).contains("\r\nDropMenu1X\r\n"));
+    }
+
+    // A load or a save makes the menu the one to compare with.
+    void loadOrSaveLeavesNothingToAsk()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("menu.vtm");
+        QTest::keyClicks(c->Edit1, "navy");
+        Dialogs::setNextFileName(path);
+        c->SaveMenuSettings1->trigger();
+        QVERIFY(form->mayReplaceMenu());
+        QTest::keyClicks(c->LabeledEdit1, "Z");
+        QVERIFY(!form->mayReplaceMenu());  // unanswered: cancelled
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
+        Dialogs::setNextFileName(path);
+        c->LoadProject1->trigger();
+        QVERIFY(form->mayReplaceMenu());
+        // Typing back what was there is no change.
+        QTest::keyClicks(c->LabeledEdit1, "Z");
+        QTest::keyClick(c->LabeledEdit1, Qt::Key_Backspace);
+        QVERIFY(form->mayReplaceMenu());
+        QVERIFY(Dialogs::takeMessages().isEmpty());
+    }
+
+    // One action per command, shared by menu item and button, with the
+    // platform's keys.
+    void commandsShareActionsAndStandardKeys()
+    {
+        QCOMPARE(c->LoadProject1->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(c->SaveMenuSettings1->shortcut(), QKeySequence(QKeySequence::Save));
+        QCOMPARE(c->Help2->shortcut(), QKeySequence(QKeySequence::HelpContents));
+        const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+        QCOMPARE(c->Exit1->shortcuts(), quit.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quit);
+
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        c->LabeledEdit1->setFocus();
+        const std::pair<QAction*, QKeySequence::StandardKey> keys[] = {
+            {c->LoadProject1, QKeySequence::Open},
+            {c->SaveMenuSettings1, QKeySequence::Save},
+            {c->Help2, QKeySequence::HelpContents},
+        };
+        for (const auto& [action, key] : keys) {
+            QSignalSpy triggered(action, &QAction::triggered);
+            QTest::keySequence(QApplication::focusWidget(), QKeySequence(key));
+            QVERIFY2(triggered.count() == 1, qPrintable(action->objectName()));
+        }
+        QSignalSpy help(c->Help2, &QAction::triggered);
+        c->dxButton6->click();
+        QCOMPARE(help.count(), 1);
+        QCOMPARE(Dialogs::takeMessages().size(), 2);  // the help file is missing, twice
+
+        QSignalSpy exit(c->Exit1, &QAction::triggered);
+        QTest::keySequence(c->LabeledEdit1, c->Exit1->shortcut());
+        QCOMPARE(exit.count(), 1);
+        QVERIFY(!form->isVisible());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        c->dxButton1->click();
+        QCOMPARE(exit.count(), 2);
+        QVERIFY(!form->isVisible());
     }
 
     void helpButtonReportsMissingFile()
     {
         QFile::remove(HelpFilePath());
         test::takeDesktopOpened();
-        form->dxButton6->click();
-        form->Help2->trigger();
+        c->dxButton6->click();
+        c->Help2->trigger();
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[0].title, QStringLiteral("Error"));

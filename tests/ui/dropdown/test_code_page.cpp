@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/code_generator.h"
+#include "builder_controls.h"
 #include "test_support.h"
 #include "ui/code_view.h"
 #include "ui/dropdown/dropdown.h"
@@ -27,12 +28,14 @@ class TestCodePage : public QObject {
 
     std::unique_ptr<QTemporaryDir> folder;  // this test's preview folder
     std::unique_ptr<ui::TForm2> form;
+    std::unique_ptr<test::BuilderControls> c;  // its controls
 
 private slots:
     void init()
     {
         folder = std::make_unique<QTemporaryDir>();
         form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
+        c = std::make_unique<test::BuilderControls>(form.get());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -46,48 +49,48 @@ private slots:
 
     void defaultCodeOnEveryShowing()
     {
-        form->dxButton15->click();
-        QCOMPARE(form->SynMemo1->textBytes(), bytes(core::BuildHeadCode()) + "\r\n");
-        QCOMPARE(form->SynMemo2->textBytes(),
+        c->dxButton15->click();
+        QCOMPARE(c->SynMemo1->textBytes(), bytes(core::BuildHeadCode()) + "\r\n");
+        QCOMPARE(c->SynMemo2->textBytes(),
                  QByteArray("<select name=\"DropMenu1\" onChange=\"QVL_Menu('parent',this)\" >\r\n"
                             "<option value=\"\" selected>[Select Item]</option>\r\n"
                             "  </select>\r\n"));
-        QVERIFY(form->SynMemo1->isReadOnly());
-        QVERIFY(form->SynMemo2->isReadOnly());
+        QVERIFY(c->SynMemo1->isReadOnly());
+        QVERIFY(c->SynMemo2->isReadOnly());
 
         // A change made on the settings page shows on the next visit only.
-        form->dxButton15->click();
-        QTest::keyClicks(form->Edit2, "silver");
-        QVERIFY(!form->SynMemo2->textBytes().contains("silver"));
-        form->ViewCode1->trigger();
-        const QByteArray shown = form->SynMemo2->textBytes();
+        c->dxButton15->click();
+        QTest::keyClicks(c->Edit2, "silver");
+        QVERIFY(!c->SynMemo2->textBytes().contains("silver"));
+        c->ViewCode1->trigger();
+        const QByteArray shown = c->SynMemo2->textBytes();
         QVERIFY(shown.contains(" style=\"background:silver; \" >"));
         QCOMPARE(shown, bytes(core::BuildBodyCode(form->currentDefinition())) + "\r\n");
-        form->CreateMenuMode1->trigger();
-        form->ViewCode1->trigger();
-        QCOMPARE(form->SynMemo2->textBytes(), shown);
+        c->CreateMenuMode1->trigger();
+        c->ViewCode1->trigger();
+        QCOMPARE(c->SynMemo2->textBytes(), shown);
     }
 
     void copyPutsTheViewerTextOnTheClipboard()
     {
-        form->ViewCode1->trigger();
+        c->ViewCode1->trigger();
         QGuiApplication::clipboard()->clear();
-        form->dxButton5->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(form->SynMemo1->rawBytes()));
-        QVERIFY(form->SynMemo1->hasSelectedText());
-        QCOMPARE(form->SynMemo1->selectedText(), form->SynMemo1->text());
-        form->dxButton4->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(form->SynMemo2->rawBytes()));
+        c->dxButton5->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(c->SynMemo1->rawBytes()));
+        QVERIFY(c->SynMemo1->hasSelectedText());
+        QCOMPARE(c->SynMemo1->selectedText(), c->SynMemo1->text());
+        c->dxButton4->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(c->SynMemo2->rawBytes()));
         QVERIFY(QGuiApplication::clipboard()->text().endsWith("  </select>"));
     }
 
     void createPageHandsOverThePreviewPage()
     {
-        form->ViewCode1->trigger();
+        c->ViewCode1->trigger();
         QByteArray document, head, body;
         QString caption;
         bool sidePanel = false;
-        QVERIFY(test::withModal<TForm4>(form->dxButton3, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(c->dxButton3, [&](TForm4* editor) {
             document = editor->SynEdit1->textBytes();
             head = editor->SynMemo1->textBytes();
             body = editor->SynMemo2->textBytes();
@@ -95,24 +98,24 @@ private slots:
             sidePanel = editor->Panel2->isVisible();
         }));
         QCOMPARE(document, bytes(core::BuildPreviewPage(core::MenuDefinition{})) + "\r\n");
-        QCOMPARE(head, form->SynMemo1->textBytes());
-        QCOMPARE(body, form->SynMemo2->textBytes());
+        QCOMPARE(head, c->SynMemo1->textBytes());
+        QCOMPARE(body, c->SynMemo2->textBytes());
         QCOMPARE(caption, QStringLiteral("Internal HTML Editor"));
         QVERIFY(sidePanel);
     }
 
     void everyCommandCreatesAFreshEditor()
     {
-        form->ViewCode1->trigger();
+        c->ViewCode1->trigger();
         QPointer<TForm4> first;
-        QVERIFY(test::withModal<TForm4>(form->dxButton2, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(c->dxButton2, [&](TForm4* editor) {
             first = editor;
             QTest::keyClicks(editor->SynEdit1, "leftover");
         }));
         QVERIFY(first.isNull());  // destroyed once closed
         QByteArray document;
         QString caption;
-        QVERIFY(test::withModal<TForm4>(form->dxButton2, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(c->dxButton2, [&](TForm4* editor) {
             document = editor->SynEdit1->textBytes();
             caption = editor->windowTitle();
         }));
@@ -122,13 +125,13 @@ private slots:
 
     void captionLabelsStandStillWhenThePageShows()
     {
-        form->ViewCode1->trigger();
-        for (auto* label : {form->JvAppearingLabel4, form->JvAppearingLabel1}) {
+        c->ViewCode1->trigger();
+        for (auto* label : {c->JvAppearingLabel4, c->JvAppearingLabel1}) {
             QVERIFY(!label->isSliding());
             QVERIFY(label->isVisible());
         }
-        QCOMPARE(form->JvAppearingLabel4->text().split('\n').first(), QStringLiteral("Copy and paste this code "));
-        QVERIFY(form->JvAppearingLabel1->text().endsWith("menu)\n"));
+        QCOMPARE(c->JvAppearingLabel4->text().split('\n').first(), QStringLiteral("Copy and paste this code "));
+        QVERIFY(c->JvAppearingLabel1->text().endsWith("menu)\n"));
     }
 };
 

@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <functional>
 
 #include "core/code_generator.h"
+#include "builder_controls.h"
 #include "test_support.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/entry_grid.h"
@@ -15,6 +17,7 @@
 #include "ui/spin_field.h"
 #include "ui/swatch_button.h"
 #include "ui/swatch_palette.h"
+#include "ui/text_codec.h"
 
 using namespace valtrove;
 using valtrove::ui::Dialogs;
@@ -24,8 +27,14 @@ class TestSettingsPage : public QObject {
 
     std::unique_ptr<QTemporaryDir> folder;  // this test's preview folder
     std::unique_ptr<ui::TForm2> form;
+    std::unique_ptr<test::BuilderControls> c;  // its controls
 
-    QByteArray preview() const { return test::readAll(form->previewFile()); }
+    // The preview file once the queued regeneration has run.
+    QByteArray preview() const
+    {
+        test::settle();
+        return test::readAll(form->previewFile());
+    }
 
     // The select element's start tag in the preview file.
     QByteArray startTag() const
@@ -49,6 +58,7 @@ private slots:
         Dialogs::takeMessages();
         folder = std::make_unique<QTemporaryDir>();
         form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
+        c = std::make_unique<test::BuilderControls>(form.get());
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
@@ -62,115 +72,164 @@ private slots:
 
     void paletteColourWritesUpperCaseHexAndTicks()
     {
-        pickCell(form->dfsColorButton1, 1);  // red
-        QCOMPARE(form->Edit1->text(), QStringLiteral("#FF0000"));
-        QVERIFY(form->CheckBox1->isChecked());
+        pickCell(c->dfsColorButton1, 1);  // red
+        QCOMPARE(c->Edit1->text(), QStringLiteral("#FF0000"));
+        QVERIFY(c->CheckBox1->isChecked());
         QVERIFY(startTag().contains(" style=\"color:#FF0000; \" >"));
-        QVERIFY(test::waitForJs(form->WebBrowser1, "getComputedStyle(document.querySelector('select')).color",
+        QVERIFY(test::waitForJs(c->WebBrowser1, "getComputedStyle(document.querySelector('select')).color",
                                 "rgb(255, 0, 0)"));
 
-        pickCell(form->dfsColorButton2, 8);  // 00007F, fourth in the second column
-        QCOMPARE(form->Edit2->text(), QStringLiteral("#00007F"));
-        QVERIFY(form->CheckBox2->isChecked());
+        pickCell(c->dfsColorButton2, 8);  // 00007F, fourth in the second column
+        QCOMPARE(c->Edit2->text(), QStringLiteral("#00007F"));
+        QVERIFY(c->CheckBox2->isChecked());
     }
 
     void pickingTheShownColourChangesNothing()
     {
-        pickCell(form->dfsColorButton1, 5);  // black, as the swatch starts
-        QVERIFY(form->Edit1->text().isEmpty());
-        QVERIFY(!form->CheckBox1->isChecked());
+        pickCell(c->dfsColorButton1, 5);  // black, as the swatch starts
+        QVERIFY(c->Edit1->text().isEmpty());
+        QVERIFY(!c->CheckBox1->isChecked());
         QVERIFY(!startTag().contains("style="));
     }
 
     void extraCellGivesTheButtonFace()
     {
-        const QColor face = form->dfsColorButton2->palette().color(QPalette::Button);
-        pickCell(form->dfsColorButton2, ui::SwatchPalette::ExtraCell);
-        QCOMPARE(form->Edit2->text(), QString::fromStdString(core::ToHtmlColor(face.red(), face.green(), face.blue())));
-        QVERIFY(form->CheckBox2->isChecked());
+        const QColor face = c->dfsColorButton2->palette().color(QPalette::Button);
+        pickCell(c->dfsColorButton2, ui::SwatchPalette::ExtraCell);
+        QCOMPARE(c->Edit2->text(), QString::fromStdString(core::ToHtmlColor(face.red(), face.green(), face.blue())));
+        QVERIFY(c->CheckBox2->isChecked());
     }
 
     void pickerCancelChangesNothingAndOkSetsAll()
     {
         Dialogs::setNextColor(std::nullopt);
-        form->SpeedButton1->click();
-        QVERIFY(form->Edit1->text().isEmpty());
-        QVERIFY(!form->CheckBox1->isChecked());
-        QCOMPARE(form->dfsColorButton1->color(), QColor(Qt::black));
+        c->SpeedButton1->click();
+        QVERIFY(c->Edit1->text().isEmpty());
+        QVERIFY(!c->CheckBox1->isChecked());
+        QCOMPARE(c->dfsColorButton1->color(), QColor(Qt::black));
 
         Dialogs::setNextColor(QColor(0, 128, 255));
-        form->SpeedButton4->click();
-        QCOMPARE(form->Edit2->text(), QStringLiteral("#0080FF"));
-        QVERIFY(form->CheckBox2->isChecked());
-        QCOMPARE(form->dfsColorButton2->color(), QColor(0, 128, 255));
+        c->SpeedButton4->click();
+        QCOMPARE(c->Edit2->text(), QStringLiteral("#0080FF"));
+        QVERIFY(c->CheckBox2->isChecked());
+        QCOMPARE(c->dfsColorButton2->color(), QColor(0, 128, 255));
         QVERIFY(startTag().contains("background:#0080FF; "));
     }
 
     void typedColourNeverChangesTheSwatch()
     {
-        QTest::keyClicks(form->Edit1, "#00FF00");
-        QCOMPARE(form->dfsColorButton1->color(), QColor(Qt::black));
+        QTest::keyClicks(c->Edit1, "#00FF00");
+        QCOMPARE(c->dfsColorButton1->color(), QColor(Qt::black));
         // A cleared tick with text left: no other style, so no attribute.
-        form->CheckBox1->click();
-        QVERIFY(!form->CheckBox1->isChecked());
+        c->CheckBox1->click();
+        QVERIFY(!c->CheckBox1->isChecked());
         QVERIFY(!startTag().contains("style="));
-        form->CheckBox1->click();
+        c->CheckBox1->click();
         QVERIFY(startTag().contains(" style=\"color:#00FF00; \" >"));
     }
 
     void buttonsOfTheStyleGroup()
     {
-        form->Button3->click();  // transparent
-        QCOMPARE(form->Edit2->text(), QStringLiteral("transparent"));
-        QVERIFY(form->CheckBox2->isChecked());
+        c->Button3->click();  // transparent
+        QCOMPARE(c->Edit2->text(), QStringLiteral("transparent"));
+        QVERIFY(c->CheckBox2->isChecked());
         QVERIFY(startTag().contains("background:transparent; "));
-        form->Button4->click();  // clear background
-        QVERIFY(form->Edit2->text().isEmpty());
-        QVERIFY(!form->CheckBox2->isChecked());
+        c->Button4->click();  // clear background
+        QVERIFY(c->Edit2->text().isEmpty());
+        QVERIFY(!c->CheckBox2->isChecked());
 
-        form->JvSpinEdit1->selectAll();
-        QTest::keyClicks(form->JvSpinEdit1, "200");
+        c->JvSpinEdit1->selectAll();
+        QTest::keyClicks(c->JvSpinEdit1, "200");
         QVERIFY(startTag().contains(" style=\"width: 200px; \" >"));
-        form->Button6->click();  // default width
-        QCOMPARE(form->JvSpinEdit1->text(), QStringLiteral("0"));
+        c->Button6->click();  // default width
+        QCOMPARE(c->JvSpinEdit1->text(), QStringLiteral("0"));
         QVERIFY(!startTag().contains("style="));
     }
 
     void fontWeightNoneWritesNoProperty()
     {
-        QTest::keyClicks(form->ComboBox1, "[none]");
-        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("[none]"));
+        QTest::keyClicks(c->ComboBox1, "[none]");
+        QCOMPARE(c->ComboBox1->currentText(), QStringLiteral("[none]"));
         QVERIFY(!startTag().contains("style="));
-        QTest::keyClicks(form->Edit1, "red");
+        QTest::keyClicks(c->Edit1, "red");
         QVERIFY(startTag().contains(" style=\"color:red; \" >"));
-        QVERIFY(test::waitForJs(form->WebBrowser1, "document.querySelector('select').getAttribute('style')",
+        QVERIFY(test::waitForJs(c->WebBrowser1, "document.querySelector('select').getAttribute('style')",
                                 "color:red; "));
     }
 
     void removeCssSettingsLeavesNameAndEntries()
     {
-        QTest::keyClicks(form->Edit1, "red");
-        QTest::keyClicks(form->Edit2, "yellow");
-        form->JvSpinEdit1->selectAll();
-        QTest::keyClicks(form->JvSpinEdit1, "99");
-        QTest::keyClicks(form->ComboBox1, "bold");
-        QTest::keyClicks(form->LabeledEdit1, "Z");
-        form->ValueListEditor1->setEntryLines({"A=a.html", "B=b.html"});
+        QTest::keyClicks(c->Edit1, "red");
+        QTest::keyClicks(c->Edit2, "yellow");
+        c->JvSpinEdit1->selectAll();
+        QTest::keyClicks(c->JvSpinEdit1, "99");
+        QTest::keyClicks(c->ComboBox1, "bold");
+        QTest::keyClicks(c->LabeledEdit1, "Z");
+        c->ValueListEditor1->setEntryLines({"A=a.html", "B=b.html"});
         QVERIFY(startTag().contains("width: 99px; color:red; background:yellow; font-weight:bold;"));
 
-        form->Button2->click();
-        QVERIFY(form->Edit1->text().isEmpty() && form->Edit2->text().isEmpty());
-        QVERIFY(!form->CheckBox1->isChecked() && !form->CheckBox2->isChecked());
-        QCOMPARE(form->JvSpinEdit1->text(), QStringLiteral("0"));
-        QVERIFY(form->ComboBox1->currentText().isEmpty());
+        c->Button2->click();
+        QVERIFY(c->Edit1->text().isEmpty() && c->Edit2->text().isEmpty());
+        QVERIFY(!c->CheckBox1->isChecked() && !c->CheckBox2->isChecked());
+        QCOMPARE(c->JvSpinEdit1->text(), QStringLiteral("0"));
+        QVERIFY(c->ComboBox1->currentText().isEmpty());
         QCOMPARE(startTag(), QByteArray("<select name=\"DropMenu1Z\" onChange=\"QVL_Menu('parent',this)\" >\r"));
-        QCOMPARE(form->ValueListEditor1->entryCount(), 2);
-        QVERIFY(test::waitForJs(form->WebBrowser1, "document.querySelector('select').hasAttribute('style')", false));
+        QCOMPARE(c->ValueListEditor1->entryCount(), 2);
+        QVERIFY(test::waitForJs(c->WebBrowser1, "document.querySelector('select').hasAttribute('style')", false));
+    }
+
+    // After every user action the preview file holds the page of what the
+    // controls show, and the code page shows the same select element.
+    void previewFollowsWhatTheControlsShow()
+    {
+        auto shownMenu = [this] {
+            core::MenuDefinition menu;
+            menu.MenuName = ui::bytesFromText(c->LabeledEdit1->text());
+            menu.Entries = c->ValueListEditor1->entries();
+            menu.Style = core::MenuStyle{c->CheckBox1->isChecked(), ui::bytesFromText(c->Edit1->text()),
+                                         c->CheckBox2->isChecked(), ui::bytesFromText(c->Edit2->text()),
+                                         ui::bytesFromText(c->JvSpinEdit1->text()),
+                                         ui::bytesFromText(c->ComboBox1->currentText())};
+            return menu;
+        };
+        const std::vector<std::pair<const char*, std::function<void()>>> actions = {
+            {"clear the width",
+             [this] {
+                 c->JvSpinEdit1->selectAll();
+                 QTest::keyClick(c->JvSpinEdit1, Qt::Key_Backspace);
+             }},
+            {"type a signed width",
+             [this] {
+                 QTest::keyClicks(c->JvSpinEdit1, "+07");
+                 QTest::keyClick(c->JvSpinEdit1, Qt::Key_Return);
+             }},
+            {"type a colour", [this] { QTest::keyClicks(c->Edit1, "red"); }},
+            {"untick it", [this] { c->CheckBox1->click(); }},
+            {"clear it", [this] { c->Button1->click(); }},
+            {"transparent", [this] { c->Button3->click(); }},
+            {"type a font weight", [this] { QTest::keyClicks(c->ComboBox1, "bold"); }},
+            {"rename", [this] { QTest::keyClicks(c->LabeledEdit1, "2"); }},
+            {"remove the CSS settings", [this] { c->Button2->click(); }},
+            {"clear the width again",
+             [this] {
+                 c->JvSpinEdit1->selectAll();
+                 QTest::keyClick(c->JvSpinEdit1, Qt::Key_Delete);
+             }},
+        };
+        for (const auto& [name, act] : actions) {
+            act();
+            const QByteArray page = preview();
+            const core::MenuDefinition shown = shownMenu();
+            QVERIFY2(page == QByteArray::fromStdString(core::BuildPreviewPage(shown)), name);
+            c->ViewCode1->trigger();
+            QVERIFY2(c->SynMemo2->textBytes() == QByteArray::fromStdString(core::BuildBodyCode(shown)) + "\r\n", name);
+            c->CreateMenuMode1->trigger();
+        }
     }
 
     void typingACaptionFollowsEveryKeystroke()
     {
-        auto* grid = form->ValueListEditor1;
+        auto* grid = c->ValueListEditor1;
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 0));
         QTest::keyClick(grid, Qt::Key_F2);

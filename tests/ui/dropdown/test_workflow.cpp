@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "core/code_generator.h"
+#include "builder_controls.h"
 #include "test_support.h"
 #include "ui/code_view.h"
 #include "ui/dropdown/dropdown.h"
@@ -36,6 +37,7 @@ class TestWorkflow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ui::TForm2> form;
+    std::unique_ptr<test::BuilderControls> c;  // its controls
     QTemporaryDir dir;
 
 private slots:
@@ -43,6 +45,7 @@ private slots:
     {
         ui::Dialogs::takeMessages();
         form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(dir.path()));
+        c = std::make_unique<test::BuilderControls>(form.get());
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
@@ -55,10 +58,10 @@ private slots:
 
     void menuIntoANewPageSavedFromTheEditor()
     {
-        auto* grid = form->ValueListEditor1;
+        auto* grid = c->ValueListEditor1;
         // First entry: the prompt stays; add two more.
         for (const auto& [item, url] : {std::pair{"Home", "index.html"}, std::pair{"Search", "find.php?q=x"}}) {
-            form->SpeedButton2->click();  // starts editing the new row's Item
+            c->SpeedButton2->click();  // starts editing the new row's Item
             typeIntoCell(item);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(grid->currentIndex().column(), 1);
@@ -67,11 +70,12 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         }
         QCOMPARE(grid->entryCount(), 3);
-        QTest::keyClicks(form->Edit1, "navy");
-        form->JvSpinEdit1->selectAll();
-        QTest::keyClicks(form->JvSpinEdit1, "150");
-        QTest::keyClick(form->JvSpinEdit1, Qt::Key_Return);
+        QTest::keyClicks(c->Edit1, "navy");
+        c->JvSpinEdit1->selectAll();
+        QTest::keyClicks(c->JvSpinEdit1, "150");
+        QTest::keyClick(c->JvSpinEdit1, Qt::Key_Return);
 
+        test::settle();
         const QByteArray preview = test::readAll(dir.filePath("tempfile.tmp"));
         QVERIFY(preview.contains("<select name=\"DropMenu1\" onChange=\"QVL_Menu('parent',this)\""
                                  " style=\"width: 150px; color:navy; \" >\r\n"
@@ -80,9 +84,9 @@ private slots:
                                  "<option value=\"find.php?q=x\">Search</option>\r\n"
                                  "  </select>"));
 
-        form->dxButton15->click();
+        c->dxButton15->click();
         const QString saved = dir.filePath("menu-page");
-        QVERIFY(test::withModal<TForm4>(form->dxButton3, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(c->dxButton3, [&](TForm4* editor) {
             ui::Dialogs::setNextFileName(saved);
             editor->ToolButton5->click();
         }));
@@ -108,10 +112,10 @@ private slots:
 
     void codeInsertedIntoTheTemplate()
     {
-        QTest::keyClicks(form->LabeledEdit1, "X");
-        form->ViewCode1->trigger();
+        QTest::keyClicks(c->LabeledEdit1, "X");
+        c->ViewCode1->trigger();
         const QString saved = dir.filePath("inserted.htm");
-        QVERIFY(test::withModal<TForm4>(form->dxButton2, [&](TForm4* editor) {
+        QVERIFY(test::withModal<TForm4>(c->dxButton2, [&](TForm4* editor) {
             editor->ToolButton1->click();
             editor->dxButton2->click();  // before closing </head>
             editor->dxButton5->click();  // head code

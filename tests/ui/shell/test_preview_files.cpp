@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <cstdlib>
 #include <grp.h>
@@ -17,6 +18,7 @@
 
 #include "core/code_generator.h"
 #include "test_support.h"
+#include "dropdown/builder_controls.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/edit/edit.h"
 #include "ui/entry_grid.h"
@@ -61,7 +63,8 @@ QStringList errors()
 {
     QStringList texts;
     for (const auto& message : Dialogs::takeMessages())
-        texts << message.text;
+        if (message.icon == QMessageBox::Critical)
+            texts << message.text;
     return texts;
 }
 
@@ -125,17 +128,17 @@ private slots:
         QVERIFY(!QFileInfo::exists(locked + "/tempfile.tmp"));
 
         // Typing rewrites the same file.
-        builder->ValueListEditor1->setEntryLines({"[Select Item]=", "Next=next.html"});
-        QTest::keyClicks(builder->LabeledEdit1, "X");
+        test::BuilderControls(builder.get()).ValueListEditor1->setEntryLines({"[Select Item]=", "Next=next.html"});
+        QTest::keyClicks(test::BuilderControls(builder.get()).LabeledEdit1, "X");
         QTRY_VERIFY(test::readAll(builderFile).contains("next.html"));
         QTRY_COMPARE(test::readAll(builderFile), pageOf(*builder));
         const QString base = QUrl::fromLocalFile(locked + "/tempfile.tmp").toString();
-        QVERIFY(test::waitForJs(builder->WebBrowser1,
+        QVERIFY(test::waitForJs(test::BuilderControls(builder.get()).WebBrowser1,
                                 "(() => { const s = document.querySelector('select');"
                                 " return s && s.options.length > 1"
                                 " ? new URL(s.options[1].value, document.baseURI).href : ''; })()",
                                 QUrl::fromLocalFile(locked + "/next.html").toString()));
-        QCOMPARE(baseOf(builder->WebBrowser1), base);
+        QCOMPARE(baseOf(test::BuilderControls(builder.get()).WebBrowser1), base);
 
         {
             TForm4 editor(builder.get(), location);
@@ -152,7 +155,9 @@ private slots:
             QVERIFY(!QFileInfo::exists(editorFile));
         }
         QVERIFY(QFileInfo::exists(builderFile));
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // the menu was changed
         builder->close();
+        QVERIFY(!builder->isVisible());
         QVERIFY(!QFileInfo::exists(builderFile));
         QVERIFY(!QFileInfo::exists(userFolder));
     }
