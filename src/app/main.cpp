@@ -1,4 +1,6 @@
 #include "ui/shell/application.h"
+#include "ui/shell/end_on_signals.h"
+#include "ui/shell/preview_files.h"
 #include "ui/shell/single_instance.h"
 #include "ui/shell/web_engine_setup.h"
 #include "ui/about/about.h"
@@ -20,7 +22,13 @@ int main(int argc, char** argv)
     builder.setAboutBox(&about);
     QObject::connect(&instance, &valtrove::SingleInstance::activationRequested, &builder,
                      [&builder] { valtrove::BringToFront(&builder); });
+    // SIGTERM, SIGINT and SIGHUP end the program as Exit does, without a
+    // question, and take the preview files along. Set up after the builder
+    // window, whose browser view resets these signals as it starts.
+    valtrove::EndOnSignals endOnSignals;
     builder.show();
     app.exec();
+    // Whatever a window still had open when the loop ended.
+    valtrove::RemoveAllPreviewFiles();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "core/code_generator.h"
 #include "core/project_file.h"
@@ -34,6 +35,7 @@
 #include "ui/spin_field.h"
 #include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
+#include "ui/shell/preview_files.h"
 #include "ui/text_codec.h"
 
 static void initBuilderResources() { Q_INIT_RESOURCE(builder); }
@@ -413,14 +415,15 @@ void TForm2::rechangeit()
     const std::string page = core::BuildPreviewPage(m_menu->definition());
     const QByteArray bytes(page.data(), qsizetype(page.size()));
 
-    QFile file(PreviewFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush()) {
+    // In the program folder, or in the user's own folder where the program
+    // folder cannot take it; the base address stays the same.
+    try {
+        PreviewFile = WritePreviewFile(m_location, QStringLiteral("tempfile.tmp"), bytes);
+    } catch (const std::runtime_error& error) {
         // The preview keeps the last page it could show.
-        showError(QStringLiteral("Cannot create file ") + PreviewFile);
+        showError(QString::fromLocal8Bit(error.what()));
         return;
     }
-    file.close();
     emit previewWritten();
     WebBrowser1->showHtml(bytes, m_location.baseUrl(QStringLiteral("tempfile.tmp")));
 }
@@ -457,8 +460,7 @@ void TForm2::closeEvent(QCloseEvent* event)
 
 void TForm2::FormClose()
 {
-    if (!PreviewFile.isEmpty())
-        QFile::remove(PreviewFile);
+    RemovePreviewFile(PreviewFile);
 }
 
 void TForm2::onPageChanged(int index)

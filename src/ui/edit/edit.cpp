@@ -16,9 +16,11 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
+#include "ui/shell/preview_files.h"
 #include "core/files.h"
 #include "core/page_text.h"
 #include "ui/code_view.h"
@@ -321,7 +323,10 @@ void TForm4::SetDocumentText(const QByteArray& text)
 }
 int TForm4::ShowModal() { return exec(); }
 
-QString TForm4::EditorPreviewFile() const { return m_location.file(QStringLiteral("~tmphtm.htm")); }
+QString TForm4::EditorPreviewFile() const
+{
+    return m_previewFile.isEmpty() ? m_location.file(QStringLiteral("~tmphtm.htm")) : m_previewFile;
+}
 
 // ---- file commands ----
 
@@ -454,15 +459,19 @@ void TForm4::TabSheet1Show() { setTagCommandsEnabled(true); }
 void TForm4::TabSheet2Show()
 {
     setTagCommandsEnabled(false);
-    const QString path = EditorPreviewFile();
-    if (!writeDocument(path))
+    const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
+    try {
+        m_previewFile = WritePreviewFile(m_location, QStringLiteral("~tmphtm.htm"), bytes);
+    } catch (const std::runtime_error& error) {
+        showError(QString::fromLocal8Bit(error.what()));
         return;
+    }
     // The written file is shown as it is when it already sits in the base
     // folder; otherwise its bytes are shown with the base address.
-    if (m_location.sameFolders())
-        WebBrowser1->showUrl(QUrl::fromLocalFile(path));
+    if (InBaseFolder(m_location, m_previewFile))
+        WebBrowser1->showUrl(QUrl::fromLocalFile(m_previewFile));
     else
-        WebBrowser1->showHtml(SynEdit1->textBytes(m_lineBreakStyle), m_location.baseUrl(QStringLiteral("~tmphtm.htm")));
+        WebBrowser1->showHtml(bytes, m_location.baseUrl(QStringLiteral("~tmphtm.htm")));
 }
 
 void TForm4::setTagCommandsEnabled(bool enabled)
@@ -491,7 +500,7 @@ void TForm4::FormShow()
 
 void TForm4::FormClose()
 {
-    QFile::remove(EditorPreviewFile());  // a missing or locked file is no matter
+    RemovePreviewFile(EditorPreviewFile());  // a missing or locked file is no matter
 }
 
 void TForm4::showEvent(QShowEvent* event)

@@ -47,7 +47,7 @@ public:
     // The break written after every line when the document is saved: CR LF
     // until a file is opened, then the style of the file last opened.
     QByteArray LineBreakStyle() const { return m_lineBreakStyle; }
-    // "~tmphtm.htm" in the preview folder.
+    // "~tmphtm.htm" in the preview folder, or where it was last written.
     QString EditorPreviewFile() const;
 
 public slots:
@@ -143,6 +143,7 @@ private:
 
     QByteArray m_lineBreakStyle = QByteArrayLiteral("\r\n");
     PreviewLocation m_location;
+    QString m_previewFile;  // where the preview page was last written
     QString m_lastOpenName;
     QString m_lastSaveName;
     bool m_shownBefore = false;

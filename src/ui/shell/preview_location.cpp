@@ -1,6 +1,7 @@
 #include "ui/shell/preview_location.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 #include "ui/shell/program_directory.h"
 
@@ -20,12 +21,22 @@ QString inside(const QString& folder, const QString& name)
 
 PreviewLocation PreviewLocation::ProgramDirectory()
 {
-    return InFolder(valtrove::ProgramDirectory());
+    PreviewLocation location = InFolder(valtrove::ProgramDirectory());
+    location.userFolder = UserFolder();
+    return location;
 }
 
 PreviewLocation PreviewLocation::InFolder(const QString& folder)
 {
-    return PreviewLocation{folder, folder};
+    return PreviewLocation{folder, folder, QString()};
+}
+
+QString PreviewLocation::UserFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(runtime + QStringLiteral("/valtrove"));
 }
 
 QString PreviewLocation::file(const QString& name) const

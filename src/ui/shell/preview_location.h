@@ -13,10 +13,14 @@ namespace valtrove {
 struct PreviewLocation {
     QString fileFolder;  // the preview files are written here
     QString baseFolder;  // the pages' base address
+    // Where the preview files go when fileFolder cannot take them (an
+    // installed program's folder is not the user's to write); empty: nowhere.
+    QString userFolder;
 
-    // Both folders are the program directory (the default of every window).
+    // Both folders are the program directory (the default of every window),
+    // with the user's own preview folder in reserve.
     static PreviewLocation ProgramDirectory();
-    // Both folders are `folder`.
+    // Both folders are `folder`, with nothing in reserve.
     static PreviewLocation InFolder(const QString& folder);
 
     // `name` inside fileFolder, in native separators.
@@ -27,6 +31,10 @@ struct PreviewLocation {
     // True when a page written to fileFolder already has the base address
     // wanted, so the written file can be shown as it is.
     bool sameFolders() const;
+
+    // The user's own folder for preview files: "valtrove" in the user's
+    // runtime folder (empty where there is none).
+    static QString UserFolder();
 
     friend bool operator==(const PreviewLocation&, const PreviewLocation&) = default;
 };
