@@ -74,7 +74,8 @@ void showPreviewPage(TForm4& editor)
     bool ran = false;
     QTimer::singleShot(0, [&] {
         ran = true;
-        editor.PageControl1->setCurrentWidget(editor.TabSheet2);
+        editor.findChild<QTabWidget*>(QStringLiteral("PageControl1"))
+            ->setCurrentWidget(editor.findChild<QWidget*>(QStringLiteral("TabSheet2")));
     });
     QVERIFY(QTest::qWaitFor([&] { return ran; }));
 }
@@ -149,7 +150,7 @@ private slots:
             QCOMPARE(editor.EditorPreviewFile(), editorFile);
             QCOMPARE(test::readAll(editorFile), page + "\r\n");
             QVERIFY(!QFileInfo::exists(locked + "/~tmphtm.htm"));
-            QVERIFY(test::waitForJs(editor.WebBrowser1, "document.getElementById('a').href",
+            QVERIFY(test::waitForJs(editor.findChild<HtmlView*>(QStringLiteral("WebBrowser1")), "document.getElementById('a').href",
                                     QUrl::fromLocalFile(locked + "/next.html").toString()));
             editor.close();
             QVERIFY(!QFileInfo::exists(editorFile));
