@@ -150,7 +150,8 @@ private slots:
             QCOMPARE(editor.EditorPreviewFile(), editorFile);
             QCOMPARE(test::readAll(editorFile), page + "\r\n");
             QVERIFY(!QFileInfo::exists(locked + "/~tmphtm.htm"));
-            QVERIFY(test::waitForJs(editor.findChild<HtmlView*>(QStringLiteral("WebBrowser1")), "document.getElementById('a').href",
+            auto* view = editor.findChild<ui::HtmlView*>(QStringLiteral("WebBrowser1"));
+            QVERIFY(test::waitForJs(view, "document.getElementById('a').href",
                                     QUrl::fromLocalFile(locked + "/next.html").toString()));
             editor.close();
             QVERIFY(!QFileInfo::exists(editorFile));
