@@ -5,6 +5,7 @@
 // follow the typing.
 
 #include <QPersistentModelIndex>
+#include <QString>
 #include <QPointer>
 #include <QTableView>
 #include <string>
@@ -33,6 +34,14 @@ public:
     // Shows the one empty row when there are no entries, and redraws.
     void syncRowCount();
     int entryCount() const;
+    // Marks cells with a problem: a warning icon, the text as tooltip.
+    // Replaces the marks set before. Column 0 is Item, 1 is URL.
+    struct CellProblem {
+        int row;
+        int column;
+        QString text;
+    };
+    void setProblems(const std::vector<CellProblem>& problems);
 
 public slots:
     // Reuses an empty current entry at the end, else appends one, then
