@@ -3,6 +3,9 @@
 // and a URL column. Every change of a cell, every added or removed row and
 // clearing the list is reported through changed(), so the preview can
 // follow the typing.
+//
+// A cell never holds a line break or a tab: pasting several lines adds one
+// entry per line, and a break or tab within a single line becomes a space.
 
 #include <QPersistentModelIndex>
 #include <QString>
@@ -14,6 +17,7 @@
 #include "core/menu_definition.h"
 
 class QLineEdit;
+class QTimer;
 
 namespace valtrove::ui {
 
@@ -42,6 +46,7 @@ public:
         QString text;
     };
     void setProblems(const std::vector<CellProblem>& problems);
+    using QTableView::edit;
 
 public slots:
     // Reuses an empty current entry at the end, else appends one, then
@@ -56,6 +61,9 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class EntryDelegate;
@@ -64,6 +72,11 @@ private:
     void commitCell(const QModelIndex& index, const QString& text);
     void escapeInEditor(QLineEdit* editor);
     void reportEqualsSign(const QPersistentModelIndex& index);
+    // Ctrl+V on the current cell, or in its open editor.
+    void paste(QLineEdit* editor);
+    void pasteEntries(const std::vector<core::MenuEntry>& pasted);
+    // True when the current cell is the first (backwards) or the last one.
+    bool atEdge(bool forwards) const;
 
     bool isEmptyEntry(int row) const;
     void insertEntryAt(int row);
@@ -72,6 +85,8 @@ private:
 
     EntryModel* m_model;
     EntryDelegate* m_delegate;
+    QTimer* m_clickEdit;  // opens the editor a click on the current cell asked for
+    EditTrigger m_lastTrigger = NoEditTriggers;
     bool m_busy = false;  // rows change under the program's control: no clean-up
     // The cell being edited and its text when editing began, for Esc.
     QPointer<QLineEdit> m_editor;
