@@ -75,7 +75,7 @@ void BM_Open(benchmark::State& state)
         Dialogs::setNextFileName(files().source);
         form.Open1Click();
     }
-    if (form.SynEdit1->lineCount() != LineCount)
+    if (form.findChild<CodeView*>(QStringLiteral("SynEdit1"))->lineCount() != LineCount)
         state.SkipWithError("wrong line count after Open");
     setBytes(state);
 }
@@ -150,7 +150,7 @@ void BM_GoToTagLastLine(benchmark::State& state)
     }
     int line = -1;
     int column = -1;
-    form.SynEdit1->getCursorPosition(&line, &column);
+    form.findChild<CodeView*>(QStringLiteral("SynEdit1"))->getCursorPosition(&line, &column);
     if (line != LineCount - 1 || !Dialogs::takeMessages().isEmpty())
         state.SkipWithError("tag not found on the last line");
     setBytes(state);

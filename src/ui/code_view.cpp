@@ -6,6 +6,8 @@
 #include <Qsci/qscilexerjavascript.h>
 #include <cstring>
 
+#include "ui/text_codec.h"
+
 namespace valtrove::ui {
 
 namespace {
@@ -18,25 +20,30 @@ void appendBytes(QsciScintilla* view, const QByteArray& bytes)
                             bytes.constData());
 }
 
-// Byte to lower case as the single-byte (Windows-1252) code page maps it.
+// Byte to lower case as Windows-1252 reads it: a byte whose character has
+// a lower-case form in the code page maps to that form's byte.
 struct LowerTable {
     unsigned char map[256];
-    constexpr LowerTable() : map()
+    LowerTable() : map()
     {
+        QByteArray bytes(256, Qt::Uninitialized);
         for (int c = 0; c < 256; ++c)
+            bytes[c] = static_cast<char>(c);
+        const QString characters = fromWindows1252(bytes);
+        for (int c = 0; c < 256; ++c) {
             map[c] = static_cast<unsigned char>(c);
-        for (int c = 'A'; c <= 'Z'; ++c)
-            map[c] = static_cast<unsigned char>(c + 0x20);
-        for (int c = 0xC0; c <= 0xDE; ++c)
-            if (c != 0xD7)
-                map[c] = static_cast<unsigned char>(c + 0x20);
-        map[0x8A] = 0x9A;
-        map[0x8C] = 0x9C;
-        map[0x8E] = 0x9E;
-        map[0x9F] = 0xFF;
+            const qsizetype lower = characters.indexOf(characters[c].toLower());
+            if (lower >= 0)
+                map[c] = static_cast<unsigned char>(lower);
+        }
     }
 };
-constexpr LowerTable Lower;
+
+const LowerTable& lowerTable()
+{
+    static const LowerTable table;
+    return table;
+}
 
 }  // namespace
 
@@ -188,6 +195,7 @@ int CodeView::findNoCase(const QByteArray& needle, int from) const
     if (needle.isEmpty() || from < 0 || length - from < needle.size())
         return -1;
     const auto* data = static_cast<const unsigned char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    const LowerTable& Lower = lowerTable();
     const auto* folded = reinterpret_cast<const unsigned char*>(needle.constData());
     QByteArray lowerNeedle(needle.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < needle.size(); ++i)

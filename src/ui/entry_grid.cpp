@@ -1,11 +1,17 @@
 #include "ui/entry_grid.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "ui/dialogs.h"
 
@@ -17,6 +23,40 @@ constexpr int ItemColumn = 0;
 constexpr int UrlColumn = 1;
 
 const char* const EqualsSignMessage = "Key may not contain equals sign (\"=\")";
+
+bool isBreakOrTab(QChar c)
+{
+    return c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// The text as one cell can hold it: every tab and line break a space.
+QString oneLine(QString text)
+{
+    for (QChar& c : text)
+        if (isBreakOrTab(c))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+// The lines of pasted text that hold more than blanks.
+QStringList filledLines(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(breaks);
+    lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+    return lines;
+}
+
+// "Caption<tab>URL"; further tabs in the URL become spaces.
+core::MenuEntry entryFromPastedLine(const QString& line)
+{
+    const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+    core::MenuEntry entry;
+    entry.Item = line.left(tab < 0 ? line.size() : tab).toStdString();
+    if (tab >= 0)
+        entry.URL = oneLine(line.mid(tab + 1)).toStdString();
+    return entry;
+}
 
 }  // namespace
 
@@ -95,6 +135,23 @@ public:
         endInsertRows();
     }
 
+    // Inserts before `row`; into the empty row when there are no entries.
+    void insertEntries(int row, const std::vector<core::MenuEntry>& entries)
+    {
+        auto first = entries.begin();
+        if (rows.empty() && first != entries.end()) {
+            rows.push_back(*first++);
+            emit dataChanged(index(0, 0), index(0, 1));
+            row = 1;
+        }
+        const auto count = int(entries.end() - first);
+        if (count == 0)
+            return;
+        beginInsertRows(QModelIndex(), row, row + count - 1);
+        rows.insert(rows.begin() + row, first, entries.end());
+        endInsertRows();
+    }
+
     void removeEntry(int row)
     {
         if (rows.size() == 1) {  // the row stays, as the empty non-entry row
@@ -162,6 +219,10 @@ protected:
                 m_grid->escapeInEditor(editor);
                 return true;
             }
+            if (key->matches(QKeySequence::Paste)) {
+                m_grid->paste(editor);
+                return true;
+            }
             // The line editor would take these for itself.
             if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
                 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
@@ -180,6 +241,7 @@ EntryGrid::EntryGrid(QWidget* parent)
     : QTableView(parent)
     , m_model(new EntryModel(this))
     , m_delegate(new EntryDelegate(this))
+    , m_clickEdit(new QTimer(this))
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -204,6 +266,12 @@ EntryGrid::EntryGrid(QWidget* parent)
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setColumnWidth(ItemColumn, 111);
     setColumnWidth(UrlColumn, 192);
+
+    m_clickEdit->setSingleShot(true);
+    connect(m_clickEdit, &QTimer::timeout, this, [this] {
+        if (state() != EditingState && currentIndex().isValid())
+            edit(currentIndex(), AllEditTriggers, nullptr);
+    });
 
     moveTo(0, ItemColumn);
 }
@@ -289,11 +357,9 @@ void EntryGrid::keyPressEvent(QKeyEvent* event)
     const bool itemTyped = !m_model->text(row, ItemColumn).isEmpty();
 
     if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
-        if (m_model->isEntry(row)) {
-            removeEntryAt(row);
-            emit changed();
-        }
-        syncRowCount();
+        deleteEntry();
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste(nullptr);
     } else if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
         if (itemTyped) {
             insertEntryAt(row);
@@ -332,6 +398,113 @@ void EntryGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     }
 }
 
+bool EntryGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A click on the current cell opens its editor only once no double click
+    // can follow. Qt drops the keys typed meanwhile; here they open the
+    // editor at once, and the click's later turn leaves it as it is.
+    const EditTrigger lastTrigger = std::exchange(m_lastTrigger, trigger);
+    if (trigger == SelectedClicked) {
+        // The release that ends a double click counts as a click too.
+        if (lastTrigger == DoubleClicked || !(editTriggers() & SelectedClicked))
+            return false;
+        m_clickEdit->start(QApplication::doubleClickInterval());
+        return true;
+    }
+    if (trigger == DoubleClicked || trigger == CurrentChanged || trigger == AnyKeyPressed
+        || trigger == EditKeyPressed)
+        m_clickEdit->stop();
+    return QTableView::edit(index, trigger, event);
+}
+
+bool EntryGrid::atEdge(bool forwards) const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return true;
+    if (forwards)
+        return current.row() == m_model->rowCount() - 1 && current.column() == UrlColumn;
+    return current.row() == 0 && current.column() == ItemColumn;
+}
+
+bool EntryGrid::focusNextPrevChild(bool next)
+{
+    // Tab walks the cells, and leaves the grid after the last one (Shift+Tab
+    // before the first) instead of starting over.
+    if (atEdge(next))
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
+}
+
+void EntryGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool next = hint == QAbstractItemDelegate::EditNextItem;
+    if ((next || hint == QAbstractItemDelegate::EditPreviousItem) && atEdge(next)) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        QAbstractScrollArea::focusNextPrevChild(next);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+void EntryGrid::paste(QLineEdit* editor)
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    const QStringList lines = filledLines(text);
+    if (lines.size() < 2) {
+        // One line goes into the cell, its tabs (and any breaks around it)
+        // as spaces; the usual rules of typing apply.
+        static const QRegularExpression outerBreaks(QStringLiteral("^[\\r\\n]+|[\\r\\n]+$"));
+        const QString line = oneLine(QString(text).remove(outerBreaks));
+        if (editor) {
+            editor->insert(line);
+            return;
+        }
+        const QModelIndex current = currentIndex();
+        if (!current.isValid() || line.isEmpty())
+            return;
+        if (current.column() == ItemColumn && line.contains(QLatin1Char('='))) {
+            reportEqualsSign(QPersistentModelIndex());
+            return;
+        }
+        if (m_model->setText(current.row(), current.column(), line))
+            emit changed();
+        return;
+    }
+
+    std::vector<core::MenuEntry> pasted;
+    for (const QString& line : lines) {
+        pasted.push_back(entryFromPastedLine(line));
+        if (pasted.back().Item.find('=') != std::string::npos) {
+            if (editor)
+                closeEditor(editor, QAbstractItemDelegate::NoHint);
+            reportEqualsSign(QPersistentModelIndex());
+            return;
+        }
+    }
+    if (editor)
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    pasteEntries(pasted);
+}
+
+void EntryGrid::pasteEntries(const std::vector<core::MenuEntry>& pasted)
+{
+    // The entries go after the current row; an empty current entry (such as
+    // one just added) gives its place to them.
+    int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    if (isEmptyEntry(row))
+        removeEntryAt(row);
+    else if (m_model->isEntry(row))
+        ++row;
+    row = std::min(row, int(m_model->rows.size()));
+    m_busy = true;
+    m_model->insertEntries(row, pasted);
+    moveTo(row + int(pasted.size()) - 1, ItemColumn);
+    m_busy = false;
+    setFocus(Qt::OtherFocusReason);
+    emit changed();
+}
+
 void EntryGrid::editorOpened(QLineEdit* editor, const QModelIndex& index)
 {
     m_editor = editor;
@@ -340,10 +513,18 @@ void EntryGrid::editorOpened(QLineEdit* editor, const QModelIndex& index)
     m_editStartedOnEmptyRow = !m_model->isEntry(index.row());
 }
 
-void EntryGrid::cellTextEdited(QLineEdit* editor, const QPersistentModelIndex& index, const QString& text)
+void EntryGrid::cellTextEdited(QLineEdit* editor, const QPersistentModelIndex& index, const QString& edited)
 {
     if (!index.isValid())
         return;
+    // Text dropped or pasted from the editor's own menu: one line too.
+    QString text = edited;
+    if (std::any_of(text.cbegin(), text.cend(), isBreakOrTab)) {
+        const int caret = editor->cursorPosition();
+        text = oneLine(text);
+        editor->setText(text);
+        editor->setCursorPosition(caret);
+    }
     if (index.column() == ItemColumn && text.contains(QLatin1Char('='))) {
         // Back to the last valid caption, the caret where it was before.
         const QString stored = m_model->text(index.row(), ItemColumn);
@@ -372,7 +553,7 @@ void EntryGrid::commitCell(const QModelIndex& index, const QString& text)
 {
     if (!index.isValid() || (index.column() == ItemColumn && text.contains(QLatin1Char('='))))
         return;
-    if (m_model->setText(index.row(), index.column(), text))
+    if (m_model->setText(index.row(), index.column(), oneLine(text)))
         emit changed();
 }
 

@@ -3,6 +3,9 @@
 // and a URL column. Every change of a cell, every added or removed row and
 // clearing the list is reported through changed(), so the preview can
 // follow the typing.
+//
+// A cell never holds a line break or a tab: pasting several lines adds one
+// entry per line, and a break or tab within a single line becomes a space.
 
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -13,6 +16,7 @@
 #include "core/menu_definition.h"
 
 class QLineEdit;
+class QTimer;
 
 namespace valtrove::ui {
 
@@ -33,6 +37,7 @@ public:
     // Shows the one empty row when there are no entries, and redraws.
     void syncRowCount();
     int entryCount() const;
+    using QTableView::edit;
 
 public slots:
     // Reuses an empty current entry at the end, else appends one, then
@@ -47,6 +52,9 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class EntryDelegate;
@@ -55,6 +63,11 @@ private:
     void commitCell(const QModelIndex& index, const QString& text);
     void escapeInEditor(QLineEdit* editor);
     void reportEqualsSign(const QPersistentModelIndex& index);
+    // Ctrl+V on the current cell, or in its open editor.
+    void paste(QLineEdit* editor);
+    void pasteEntries(const std::vector<core::MenuEntry>& pasted);
+    // True when the current cell is the first (backwards) or the last one.
+    bool atEdge(bool forwards) const;
 
     bool isEmptyEntry(int row) const;
     void insertEntryAt(int row);
@@ -63,6 +76,8 @@ private:
 
     EntryModel* m_model;
     EntryDelegate* m_delegate;
+    QTimer* m_clickEdit;  // opens the editor a click on the current cell asked for
+    EditTrigger m_lastTrigger = NoEditTriggers;
     bool m_busy = false;  // rows change under the program's control: no clean-up
     // The cell being edited and its text when editing began, for Esc.
     QPointer<QLineEdit> m_editor;

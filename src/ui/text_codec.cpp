@@ -4,29 +4,13 @@
 
 namespace valtrove::ui {
 
-namespace {
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned
-// bytes map to the matching C1 controls, as Windows itself does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString fromCp1252(const std::string& bytes)
+QString fromWindows1252(QByteArrayView bytes)
 {
-    QString text;
-    text.reserve(qsizetype(bytes.size()));
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text.append(b >= 0x80 && b < 0xA0 ? QChar(kCp1252High[b - 0x80]) : QChar(b));
-    }
-    return text;
+    // Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D, unassigned in the code page,
+    // come out as the C1 controls of the same number, as Windows reads them.
+    QStringDecoder decoder("windows-1252", QStringDecoder::Flag::Stateless);
+    return decoder.decode(bytes);
 }
-
-}  // namespace
 
 QString textFromBytes(const std::string& bytes)
 {
@@ -34,7 +18,7 @@ QString textFromBytes(const std::string& bytes)
     QString text = utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     if (!utf8.hasError())
         return text;
-    return fromCp1252(bytes);
+    return fromWindows1252(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
 std::string bytesFromText(const QString& text)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 #include <string>
 
@@ -8,6 +9,8 @@ namespace valtrove::ui {
 // are read as UTF-8; anything else (files from Windows-era tools) is read as
 // Windows-1252, so accented letters survive instead of turning into U+FFFD.
 QString textFromBytes(const std::string& bytes);
+// The one Windows-1252 reading of the program: every byte is one character.
+QString fromWindows1252(QByteArrayView bytes);
 std::string bytesFromText(const QString& text);
 
 }  // namespace valtrove::ui

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -20,7 +23,9 @@
 #include "ui/html_view.h"
 
 using valtrove::ui::CodeView;
+using valtrove::ui::HtmlView;
 using valtrove::ui::Dialogs;
+using valtrove::test::child;
 using valtrove::ui::TForm4;
 
 namespace {
@@ -38,34 +43,18 @@ const QByteArray TemplateCrLf =
     "</body>\r\n"
     "</html>\r\n";
 
-// Runs `work` from the event loop, as a click would, so that an error it
-// throws reaches the application's default error handler.
-void runAsEvent(const std::function<void()>& work)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        ran = true;
-        work();
-    });
-    QVERIFY(QTest::qWaitFor([&] { return ran; }));
-}
-
-void triggerAsEvent(QAction* action)
-{
-    runAsEvent([action] { action->trigger(); });
-}
-
 void showPage(TForm4& form, QWidget* page)
 {
-    runAsEvent([&] { form.PageControl1->setCurrentWidget(page); });
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(page);
 }
 
+// The error boxes shown since the last call; each has the program's caption.
 QStringList errors()
 {
     QStringList texts;
     for (const auto& message : Dialogs::takeMessages())
         if (message.icon == QMessageBox::Critical)
-            texts << message.text;
+            texts << (message.title == QStringLiteral("Valtrove") ? message.text : "wrong caption: " + message.title);
     return texts;
 }
 
@@ -76,16 +65,20 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// The commands run straight from here: an error must be handled (and shown)
+// inside the command, as nothing may leave a slot.
+void trigger(QAction* action) { action->trigger(); }
+
 void openFile(TForm4& form, const QString& path)
 {
     Dialogs::setNextFileName(path);
-    triggerAsEvent(form.Open1);
+    child<QAction>(form, "Open1")->trigger();
 }
 
 void saveFile(TForm4& form, const QString& path)
 {
     Dialogs::setNextFileName(path);
-    triggerAsEvent(form.SaveAs1);
+    child<QAction>(form, "SaveAs1")->trigger();
 }
 
 QByteArray everyByte()
@@ -107,14 +100,14 @@ private slots:
     {
         TForm4 form(nullptr, valtrove::test::previewFolder());
         QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
-        QCOMPARE(form.SynEdit1->textBytes(), QByteArray());
-        form.SynEdit1->insert(QStringLiteral("typed"));
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray());
+        child<CodeView>(form, "SynEdit1")->insert(QStringLiteral("typed"));
         for (int round = 0; round < 2; ++round) {
-            form.New1->trigger();
-            QCOMPARE(form.SynEdit1->textBytes(), TemplateCrLf);
-            QCOMPARE(form.SynEdit1->lineCount(), 11);
-            QCOMPARE(form.SynEdit1->caretPosition(), 0);
-            QVERIFY(!form.SynEdit1->isUndoAvailable());
+            child<QAction>(form, "New1")->trigger();
+            QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), TemplateCrLf);
+            QCOMPARE(child<CodeView>(form, "SynEdit1")->lineCount(), 11);
+            QCOMPARE(child<CodeView>(form, "SynEdit1")->caretPosition(), 0);
+            QVERIFY(!child<CodeView>(form, "SynEdit1")->isUndoAvailable());
             QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled]"));
         }
     }
@@ -123,7 +116,7 @@ private slots:
     {
         QTemporaryDir dir;
         TForm4 form(nullptr, valtrove::test::previewFolder());
-        form.New1->trigger();
+        child<QAction>(form, "New1")->trigger();
         const QString path = dir.filePath("new.htm");
         saveFile(form, path);
         QCOMPARE(valtrove::test::readAll(path), TemplateCrLf);
@@ -168,12 +161,12 @@ private slots:
         const QString target = dir.filePath("out.htm");
         writeFile(source, input);
         TForm4 form(nullptr, valtrove::test::previewFolder());
-        form.New1->trigger();
+        child<QAction>(form, "New1")->trigger();
         openFile(form, source);
         QVERIFY(errors().isEmpty());
         QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + source + "]");
         QCOMPARE(form.LineBreakStyle(), style);
-        QVERIFY(!form.SynEdit1->isUndoAvailable());
+        QVERIFY(!child<CodeView>(form, "SynEdit1")->isUndoAvailable());
         saveFile(form, target);
         QCOMPARE(valtrove::test::readAll(target), output);
         QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + target + "]");
@@ -187,7 +180,7 @@ private slots:
         writeFile(dir.filePath("lf.htm"), "x\n");
         TForm4 form(nullptr, valtrove::test::previewFolder());
         openFile(form, dir.filePath("lf.htm"));
-        form.New1->trigger();
+        child<QAction>(form, "New1")->trigger();
         saveFile(form, dir.filePath("out.htm"));
         QCOMPARE(valtrove::test::readAll(dir.filePath("out.htm")), QByteArray(TemplateCrLf).replace("\r\n", "\n"));
     }
@@ -207,11 +200,11 @@ private slots:
     void handedOverTextIsSplitAtEveryBreak()
     {
         TForm4 form(nullptr, valtrove::test::previewFolder());
-        form.SynEdit1->insert(QStringLiteral("typed"));
+        child<CodeView>(form, "SynEdit1")->insert(QStringLiteral("typed"));
         form.SetDocumentText("a\rb\r\nc\nd\r\n");
-        QCOMPARE(form.SynEdit1->textBytes(), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
-        QCOMPARE(form.SynEdit1->caretPosition(), 0);
-        QVERIFY(!form.SynEdit1->isUndoAvailable());
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->caretPosition(), 0);
+        QVERIFY(!child<CodeView>(form, "SynEdit1")->isUndoAvailable());
         QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
         QCOMPARE(form.LineBreakStyle(), QByteArray("\r\n"));
     }
@@ -220,7 +213,7 @@ private slots:
     {
         QTemporaryDir dir;
         TForm4 form(nullptr, valtrove::test::previewFolder());
-        form.New1->trigger();
+        child<QAction>(form, "New1")->trigger();
         saveFile(form, dir.filePath("page"));
         const QString written = dir.filePath("page.htm");
         QCOMPARE(valtrove::test::readAll(written), TemplateCrLf);
@@ -237,16 +230,16 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.filePath("a.htm"), "a\n");
         TForm4 form(nullptr, valtrove::test::previewFolder());
-        triggerAsEvent(form.Open1);  // nothing queued: cancelled
+        trigger(child<QAction>(form, "Open1"));  // nothing queued: cancelled
         QCOMPARE(Dialogs::lastFileDialog().proposedName, QString());
         QCOMPARE(Dialogs::lastFileDialog().defaultSuffix, QString());
         openFile(form, dir.filePath("a.htm"));
-        triggerAsEvent(form.SaveAs1);
+        trigger(child<QAction>(form, "SaveAs1"));
         QCOMPARE(Dialogs::lastFileDialog().proposedName, QString());
         saveFile(form, dir.filePath("b.htm"));
-        triggerAsEvent(form.Open1);
+        trigger(child<QAction>(form, "Open1"));
         QCOMPARE(Dialogs::lastFileDialog().proposedName, dir.filePath("a.htm"));
-        triggerAsEvent(form.SaveAs1);
+        trigger(child<QAction>(form, "SaveAs1"));
         QCOMPARE(Dialogs::lastFileDialog().proposedName, dir.filePath("b.htm"));
     }
 
@@ -255,11 +248,11 @@ private slots:
         QTemporaryDir dir;
         TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText("<p>kept</p>");
-        for (QAction* command : {form.Open1, form.SaveAs1}) {
-            showPage(form, form.TabSheet2);
-            triggerAsEvent(command);
-            QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
-            QCOMPARE(form.SynEdit1->textBytes(), QByteArray("<p>kept</p>\r\n"));
+        for (QAction* command : {child<QAction>(form, "Open1"), child<QAction>(form, "SaveAs1")}) {
+            showPage(form, child<QWidget>(form, "TabSheet2"));
+            trigger(command);
+            QCOMPARE(child<QTabWidget>(form, "PageControl1")->currentWidget(), child<QWidget>(form, "TabSheet1"));
+            QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("<p>kept</p>\r\n"));
             QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
         }
         QVERIFY(errors().isEmpty());
@@ -282,18 +275,18 @@ private slots:
         writeFile(dir.filePath("lf.htm"), "one\ntwo\n");
         TForm4 form(nullptr, valtrove::test::previewFolder());
         openFile(form, dir.filePath("lf.htm"));
-        form.SynEdit1->setCursorPosition(1, 0);
-        form.SynEdit1->insert(QStringLiteral("new "));
+        child<CodeView>(form, "SynEdit1")->setCursorPosition(1, 0);
+        child<CodeView>(form, "SynEdit1")->insert(QStringLiteral("new "));
         const QString caption = form.windowTitle();
 
         const QString path = dir.filePath(name);
         openFile(form, path);
         QCOMPARE(errors(), QStringList{"Cannot open file " + path + "."});
-        QCOMPARE(form.SynEdit1->textBytes("\n"), QByteArray("one\nnew two\n"));
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes("\n"), QByteArray("one\nnew two\n"));
         QCOMPARE(form.windowTitle(), caption);
         QCOMPARE(form.LineBreakStyle(), QByteArray("\n"));
-        form.SynEdit1->undo();
-        QCOMPARE(form.SynEdit1->textBytes("\n"), QByteArray("one\ntwo\n"));
+        child<CodeView>(form, "SynEdit1")->undo();
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes("\n"), QByteArray("one\ntwo\n"));
     }
 
     void saveToImpossiblePathReportsAndKeepsCaption()
@@ -301,12 +294,12 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.filePath("plain"), "x");
         TForm4 form(nullptr, valtrove::test::previewFolder());
-        form.New1->trigger();
+        child<QAction>(form, "New1")->trigger();
         const QString path = dir.filePath("plain/page.htm");  // its folder is a file
         saveFile(form, path);
         QCOMPARE(errors(), QStringList{"Cannot create file " + path + "."});
         QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled]"));
-        QCOMPARE(form.SynEdit1->textBytes(), TemplateCrLf);
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), TemplateCrLf);
     }
 
     // A write that fails half-way (here: the file size limit, which binds
@@ -343,31 +336,32 @@ private slots:
         form->SetDocumentText("<html><body><p id=\"x\">First</p></body></html>");
         form->show();
         auto tagControls = [&form] {
-            return QList<bool>{form->dxButton15->isEnabled(), form->dxButton2->isEnabled(),
-                               form->dxButton3->isEnabled(), form->FindHEADpart1->isEnabled(),
-                               form->Gobeforeclosingheadtag1->isEnabled(), form->FindBODYpart1->isEnabled()};
+            return QList<bool>{child<QPushButton>(*form, "dxButton15")->isEnabled(), child<QPushButton>(*form, "dxButton2")->isEnabled(),
+                               child<QPushButton>(*form, "dxButton3")->isEnabled(), child<QAction>(*form, "FindHEADpart1")->isEnabled(),
+                               child<QAction>(*form, "Gobeforeclosingheadtag1")->isEnabled(), child<QAction>(*form, "FindBODYpart1")->isEnabled()};
         };
         const QList<bool> allOn(6, true), allOff(6, false);
         QCOMPARE(tagControls(), allOn);
         QVERIFY(!QFileInfo::exists(previewPath));
 
-        showPage(*form, form->TabSheet2);
+        showPage(*form, child<QWidget>(*form, "TabSheet2"));
         QCOMPARE(tagControls(), allOff);
         QCOMPARE(valtrove::test::readAll(previewPath),
                  QByteArray("<html><body><p id=\"x\">First</p></body></html>\r\n"));
-        QTRY_COMPARE(form->WebBrowser1->url().toString(), "file:///" + QString(previewPath).remove(0, 1));
-        QVERIFY(valtrove::test::waitForJs(form->WebBrowser1, "document.getElementById('x').textContent",
+        QTRY_COMPARE(child<HtmlView>(*form, "WebBrowser1")->url().toString(), "file:///" + QString(previewPath).remove(0, 1));
+        QVERIFY(valtrove::test::waitForJs(child<HtmlView>(*form, "WebBrowser1"), "document.getElementById('x').textContent",
                                           QStringLiteral("First")));
 
-        showPage(*form, form->TabSheet1);
+        showPage(*form, child<QWidget>(*form, "TabSheet1"));
         QCOMPARE(tagControls(), allOn);
-        form->SynEdit1->selectAll();
-        form->SynEdit1->replaceSelectionBytes("<p id=\"x\">Second</p>");
-        showPage(*form, form->TabSheet2);
-        QVERIFY(valtrove::test::waitForJs(form->WebBrowser1, "document.getElementById('x').textContent",
+        child<CodeView>(*form, "SynEdit1")->selectAll();
+        child<CodeView>(*form, "SynEdit1")->replaceSelectionBytes("<p id=\"x\">Second</p>");
+        showPage(*form, child<QWidget>(*form, "TabSheet2"));
+        QVERIFY(valtrove::test::waitForJs(child<HtmlView>(*form, "WebBrowser1"), "document.getElementById('x').textContent",
                                           QStringLiteral("Second")));
 
-        triggerAsEvent(form->CloseEditor1);
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // the page was changed
+        trigger(child<QAction>(*form, "CloseEditor1"));
         QVERIFY(!form->isVisible());
         QVERIFY(!QFileInfo::exists(previewPath));
         form.reset();
@@ -383,10 +377,10 @@ private slots:
         {
             TForm4 form(nullptr, valtrove::test::previewFolder());
             form.show();
-            showPage(form, form.TabSheet2);
+            showPage(form, child<QWidget>(form, "TabSheet2"));
             QCOMPARE(errors(), QStringList{"Cannot create file " + previewPath + "."});
-            QVERIFY(!form.dxButton15->isEnabled());
-            QVERIFY(!form.FindBODYpart1->isEnabled());
+            QVERIFY(!child<QPushButton>(form, "dxButton15")->isEnabled());
+            QVERIFY(!child<QAction>(form, "FindBODYpart1")->isEnabled());
             form.close();  // deleting fails silently
             QVERIFY(errors().isEmpty());
         }
@@ -406,7 +400,7 @@ private slots:
         TForm4 form(nullptr, valtrove::test::previewFolder());
         QTimer::singleShot(0, &form, [&] {
             if (byMenu)
-                form.CloseEditor1->trigger();
+                child<QAction>(form, "CloseEditor1")->trigger();
             else
                 form.close();
         });
@@ -415,11 +409,146 @@ private slots:
         QVERIFY(Dialogs::takeMessages().isEmpty());  // no question about unsaved changes
     }
 
+    // One action per command, shared by menu item, tool button and key.
+    void commandsShareActionsKeysAndMnemonics()
+    {
+        TForm4 form(nullptr, valtrove::test::previewFolder());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QStringList menus;
+        for (QAction* menu : child<QMenuBar>(form, "MainMenu1")->actions())
+            menus << menu->text();
+        QCOMPARE(menus, (QStringList{"&File", "&Edit", "F&ind..."}));
+
+        const QList<QPair<const char*, const char*>> buttons{{"ToolButton1", "New1"},  {"ToolButton3", "Open1"},
+                                                             {"ToolButton5", "SaveAs1"}, {"ToolButton7", "Cut1"},
+                                                             {"ToolButton8", "Copy1"}, {"ToolButton9", "Paste1"}};
+        for (const auto& [button, action] : buttons)
+            QCOMPARE(child<QToolButton>(form, button)->defaultAction(), child<QAction>(form, action));
+
+        const QList<QPair<const char*, QKeySequence>> keys{
+            {"Open1", QKeySequence("Ctrl+O")}, {"SaveAs1", QKeySequence("Ctrl+S")}, {"Cut1", QKeySequence("Ctrl+X")},
+            {"Copy1", QKeySequence("Ctrl+C")}, {"Paste1", QKeySequence("Ctrl+V")}, {"Undo1", QKeySequence("Ctrl+Z")},
+            {"Redo1", QKeySequence("Ctrl+Y")}, {"SelectAll1", QKeySequence("Ctrl+A")}, {"Help1", QKeySequence("F1")}};
+        for (const auto& [action, key] : keys)
+            QVERIFY2(child<QAction>(form, action)->shortcuts().contains(key), action);
+
+        // F1 and the Help button run the same command.
+        QFile::remove(valtrove::HelpFilePath());
+        QSignalSpy help(child<QAction>(form, "Help1"), &QAction::triggered);
+        child<CodeView>(form, "SynEdit1")->setFocus();
+        QTest::keyClick(child<CodeView>(form, "SynEdit1"), Qt::Key_F1);
+        child<QPushButton>(form, "dxButton6")->click();
+        QCOMPARE(help.count(), 2);
+        const auto messages = Dialogs::takeMessages();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages[0].text.startsWith("Can not find program help file:"));
+
+        // Alt+F opens the File menu.
+        QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(qobject_cast<QMenu*>(QApplication::activePopupWidget())->title(), QStringLiteral("&File"));
+        QApplication::activePopupWidget()->close();
+        form.close();
+    }
+
+    // Closing asks about a page changed since New, Open, Save As or the
+    // opener's hand-over; Save means Save As, and a cancelled or failed
+    // save keeps the window open.
+    void closeAsksAboutUnsavedChanges_data()
+    {
+        QTest::addColumn<QString>("change");  // what happens to the page before closing
+        QTest::addColumn<QString>("how");     // "button", "menu" or "title bar"
+        QTest::addColumn<QString>("answer");    // queued "Save", "Discard" or "Cancel", or "" for none
+        QTest::addColumn<QString>("saveName");  // file name for the save dialog; "" cancels it
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        const QString none;
+        QTest::newRow("new page") << "new" << "button" << none << "" << false << true;
+        QTest::newRow("handed over") << "hand over" << "title bar" << none << "" << false << true;
+        QTest::newRow("opened") << "open" << "menu" << none << "" << false << true;
+        QTest::newRow("typed then saved") << "type, save" << "button" << none << "" << false << true;
+        QTest::newRow("typed then undone") << "type, undo" << "button" << none << "" << false << true;
+        QTest::newRow("discard") << "type" << "button" << "Discard" << "" << true << true;
+        QTest::newRow("cancel") << "type" << "menu" << "Cancel" << "" << true << false;
+        QTest::newRow("save") << "type" << "title bar" << "Save" << "saved.htm" << true << true;
+        QTest::newRow("save cancelled") << "type" << "button" << "Save" << "" << true << false;
+        QTest::newRow("save fails") << "type" << "menu" << "Save" << "no/such/folder.htm" << true
+                                    << false;
+        QTest::newRow("inserted code") << "insert" << "button" << "Cancel" << "" << true << false;
+    }
+    void closeAsksAboutUnsavedChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(QString, saveName);
+        QFETCH(bool, asked);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("in.htm"), "<p>in</p>\n");
+        TForm4 form(nullptr, valtrove::test::previewFolder());
+        form.SetHeadCode("<script></script>");
+        form.show();
+        auto* document = child<CodeView>(form, "SynEdit1");
+        if (change.startsWith("new"))
+            child<QAction>(form, "New1")->trigger();
+        if (change == "hand over")
+            form.SetDocumentText("<p>handed over</p>");
+        if (change == "open")
+            openFile(form, dir.filePath("in.htm"));
+        if (change.startsWith("type"))
+            document->insert("typed ");
+        if (change == "type, save")
+            saveFile(form, dir.filePath("first.htm"));
+        if (change == "type, undo")
+            document->undo();
+        if (change == "insert")
+            child<QPushButton>(form, "dxButton5")->click();
+        QVERIFY(errors().isEmpty());
+
+        if (answer == "Save")
+            Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Save);
+        if (answer == "Discard")
+            Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);
+        if (answer == "Cancel")
+            Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Cancel);
+        if (answer == "Save")
+            Dialogs::setNextFileName(saveName.isEmpty() ? QString() : dir.filePath(saveName));
+        if (how == "button")
+            child<QPushButton>(form, "dxButton1")->click();
+        else if (how == "menu")
+            child<QAction>(form, "CloseEditor1")->trigger();
+        else
+            form.close();
+
+        const auto messages = Dialogs::takeMessages();
+        QList<QMessageBox::Icon> icons;
+        int questions = 0;
+        for (const auto& message : messages) {
+            icons << message.icon;
+            questions += message.icon == QMessageBox::Question && message.title == QStringLiteral("Valtrove")
+                         && message.text == QStringLiteral("The page has been changed.\nDo you want to save it?");
+        }
+        QCOMPARE(questions, asked ? 1 : 0);
+        QCOMPARE(icons.count(QMessageBox::Critical), saveName.startsWith("no/") ? 1 : 0);
+        QTEST(!form.isVisible(), "closed");
+        if (!saveName.isEmpty() && !saveName.startsWith("no/"))
+            QCOMPARE(valtrove::test::readAll(dir.filePath(saveName)), QByteArray("typed \r\n"));
+        if (form.isVisible()) {
+            // Nothing was lost: the page is as it was, and asks again.
+            QVERIFY(document->isModified());
+            Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);
+            form.close();
+            QVERIFY(!form.isVisible());
+            QCOMPARE(Dialogs::takeMessages().size(), 1);
+        }
+    }
+
     void helpButtonShowsHelp()
     {
         QFile::remove(valtrove::HelpFilePath());
         TForm4 form(nullptr, valtrove::test::previewFolder());
-        form.dxButton6->click();
+        child<QPushButton>(form, "dxButton6")->click();
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, QStringLiteral("Error"));
@@ -437,36 +566,36 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
 
         // Ctrl+Y redoes, through the menu's command.
-        form.SynEdit1->setFocus();
-        form.SynEdit1->setCursorPosition(0, 0);
-        QTest::keyClicks(form.SynEdit1, "new ");
-        QTest::keyClick(form.SynEdit1, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(form.SynEdit1->textBytes(), QByteArray("document text\r\n"));
-        QSignalSpy redo(form.Redo1, &QAction::triggered);
-        QTest::keyClick(form.SynEdit1, Qt::Key_Y, Qt::ControlModifier);
+        child<CodeView>(form, "SynEdit1")->setFocus();
+        child<CodeView>(form, "SynEdit1")->setCursorPosition(0, 0);
+        QTest::keyClicks(child<CodeView>(form, "SynEdit1"), "new ");
+        QTest::keyClick(child<CodeView>(form, "SynEdit1"), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("document text\r\n"));
+        QSignalSpy redo(child<QAction>(form, "Redo1"), &QAction::triggered);
+        QTest::keyClick(child<CodeView>(form, "SynEdit1"), Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(redo.count(), 1);
-        QCOMPARE(form.SynEdit1->textBytes(), QByteArray("new document text\r\n"));
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("new document text\r\n"));
 
         // Ctrl+C in a viewer copies the document's selection.
-        form.SynEdit1->setSelection(0, 4, 0, 12);
-        form.SynMemo1->selectAll();
-        form.SynMemo1->setFocus();
+        child<CodeView>(form, "SynEdit1")->setSelection(0, 4, 0, 12);
+        child<CodeView>(form, "SynMemo1")->selectAll();
+        child<CodeView>(form, "SynMemo1")->setFocus();
         QGuiApplication::clipboard()->clear();
-        QTest::keyClick(form.SynMemo1, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(child<CodeView>(form, "SynMemo1"), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("document"));
 
         // Ctrl+X in the editor cuts through the menu's command too.
-        QSignalSpy cut(form.Cut1, &QAction::triggered);
-        form.SynEdit1->setFocus();
-        form.SynEdit1->setSelection(0, 0, 0, 4);
-        QTest::keyClick(form.SynEdit1, Qt::Key_X, Qt::ControlModifier);
+        QSignalSpy cut(child<QAction>(form, "Cut1"), &QAction::triggered);
+        child<CodeView>(form, "SynEdit1")->setFocus();
+        child<CodeView>(form, "SynEdit1")->setSelection(0, 0, 0, 4);
+        QTest::keyClick(child<CodeView>(form, "SynEdit1"), Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(cut.count(), 1);
-        QCOMPARE(form.SynEdit1->textBytes(), QByteArray("document text\r\n"));
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("document text\r\n"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("new "));
 
         // Escape never closes the window with the page in it.
-        form.dxButton6->setFocus();
-        QTest::keyClick(form.dxButton6, Qt::Key_Escape);
+        child<QPushButton>(form, "dxButton6")->setFocus();
+        QTest::keyClick(child<QPushButton>(form, "dxButton6"), Qt::Key_Escape);
         QVERIFY(form.isVisible());
         form.close();
     }

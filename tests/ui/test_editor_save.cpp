@@ -19,7 +19,7 @@ namespace {
 void saveAs(TForm4& form, const QString& path)
 {
     Dialogs::setNextFileName(path);
-    valtrove::test::trigger(form.SaveAs1);
+    valtrove::test::trigger(valtrove::test::child<QAction>(form, "SaveAs1"));
 }
 
 QStringList errors()

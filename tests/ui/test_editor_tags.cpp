@@ -10,6 +10,7 @@
 
 using valtrove::ui::CodeView;
 using valtrove::ui::Dialogs;
+using valtrove::test::child;
 using valtrove::ui::TForm4;
 
 namespace {
@@ -47,8 +48,8 @@ QByteArray previewPage()
 QByteArray templatePage()
 {
     TForm4 form(nullptr, valtrove::test::previewFolder());
-    form.New1->trigger();
-    return form.SynEdit1->textBytes();
+    child<QAction>(form, "New1")->trigger();
+    return child<CodeView>(form, "SynEdit1")->textBytes();
 }
 
 }  // namespace
@@ -123,23 +124,23 @@ private slots:
 
         TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText(document);
-        const QByteArray before = form.SynEdit1->rawBytes();
+        const QByteArray before = child<CodeView>(form, "SynEdit1")->rawBytes();
         if (selectFrom >= 0)
-            form.SynEdit1->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(selectFrom),
+            child<CodeView>(form, "SynEdit1")->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(selectFrom),
                                          static_cast<long>(selectTo));
-        form.dxButton6->setFocus();
+        child<QPushButton>(form, "dxButton6")->setFocus();
 
         runCommand(form, control);
 
         int caretLine = -1;
         int caretColumn = -1;
-        form.SynEdit1->getCursorPosition(&caretLine, &caretColumn);
+        child<CodeView>(form, "SynEdit1")->getCursorPosition(&caretLine, &caretColumn);
         QCOMPARE(caretLine + 1, line);
         QCOMPARE(caretColumn, 0);
-        QVERIFY(!form.SynEdit1->hasSelectedText());
+        QVERIFY(!child<CodeView>(form, "SynEdit1")->hasSelectedText());
         QCOMPARE(plainMessages(), message.isEmpty() ? QStringList() : QStringList{message});
-        QCOMPARE(form.SynEdit1->rawBytes(), before);
-        QCOMPARE(form.focusWidget(), form.SynEdit1);
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->rawBytes(), before);
+        QCOMPARE(form.focusWidget(), child<CodeView>(form, "SynEdit1"));
     }
 
     // A match far down the document is scrolled into view.
@@ -151,9 +152,9 @@ private slots:
         TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText(document);
         form.show();
-        form.FindBODYpart1->trigger();
-        const int first = form.SynEdit1->firstVisibleLine();
-        const int onScreen = static_cast<int>(form.SynEdit1->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+        child<QAction>(form, "FindBODYpart1")->trigger();
+        const int first = child<CodeView>(form, "SynEdit1")->firstVisibleLine();
+        const int onScreen = static_cast<int>(child<CodeView>(form, "SynEdit1")->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
         QVERIFY(onScreen > 2);
         QVERIFY2(first <= 1500 && 1500 < first + onScreen, qPrintable(QString::number(first)));
         form.close();
@@ -165,19 +166,19 @@ private slots:
     {
         TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetHeadCode("<script>\rgo();\n</script>\r\n");
-        form.New1->trigger();
-        form.Gobeforeclosingheadtag1->trigger();
-        form.dxButton5->click();
-        const QList<QByteArray> lines = form.SynEdit1->textBytes("\n").split('\n');
+        child<QAction>(form, "New1")->trigger();
+        child<QAction>(form, "Gobeforeclosingheadtag1")->trigger();
+        child<QPushButton>(form, "dxButton5")->click();
+        const QList<QByteArray> lines = child<CodeView>(form, "SynEdit1")->textBytes("\n").split('\n');
         QCOMPARE(lines.mid(5, 4), (QList<QByteArray>{"<script>", "go();", "</script>", "</head>"}));
-        QCOMPARE(form.SynEdit1->lineCount(), 14);
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->lineCount(), 14);
         int line = -1;
         int column = -1;
-        form.SynEdit1->getCursorPosition(&line, &column);
+        child<CodeView>(form, "SynEdit1")->getCursorPosition(&line, &column);
         QCOMPARE(line, 8);
         QCOMPARE(column, 0);
-        QVERIFY(!form.SynEdit1->hasSelectedText());
-        QCOMPARE(form.SynMemo1->textBytes(), QByteArray("<script>\r\ngo();\r\n</script>\r\n"));
+        QVERIFY(!child<CodeView>(form, "SynEdit1")->hasSelectedText());
+        QCOMPARE(child<CodeView>(form, "SynMemo1")->textBytes(), QByteArray("<script>\r\ngo();\r\n</script>\r\n"));
     }
 
     void insertBodyCodeReplacesSelectionAsOneStep()
@@ -185,30 +186,30 @@ private slots:
         TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetBodyCode("B1\nB2");
         form.SetDocumentText("abcXYZdef\n");
-        form.SynEdit1->setSelection(0, 3, 0, 6);
-        form.dxButton4->click();
+        child<CodeView>(form, "SynEdit1")->setSelection(0, 3, 0, 6);
+        child<QPushButton>(form, "dxButton4")->click();
         const QByteArray once = "abcB1\r\nB2\r\ndef\r\n";
-        QCOMPARE(form.SynEdit1->textBytes(), once);
-        QVERIFY(!form.SynEdit1->hasSelectedText());
-        QCOMPARE(form.SynEdit1->caretPosition(), int(QByteArray("abcB1\r\nB2\r\n").size()));
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), once);
+        QVERIFY(!child<CodeView>(form, "SynEdit1")->hasSelectedText());
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->caretPosition(), int(QByteArray("abcB1\r\nB2\r\n").size()));
 
-        form.dxButton4->click();
-        QCOMPARE(form.SynEdit1->textBytes(), QByteArray("abcB1\r\nB2\r\nB1\r\nB2\r\ndef\r\n"));
+        child<QPushButton>(form, "dxButton4")->click();
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("abcB1\r\nB2\r\nB1\r\nB2\r\ndef\r\n"));
 
-        form.Undo1->trigger();
-        QCOMPARE(form.SynEdit1->textBytes(), once);
-        form.Undo1->trigger();
-        QCOMPARE(form.SynEdit1->textBytes(), QByteArray("abcXYZdef\r\n"));
-        QVERIFY(!form.SynEdit1->isUndoAvailable());
+        child<QAction>(form, "Undo1")->trigger();
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), once);
+        child<QAction>(form, "Undo1")->trigger();
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("abcXYZdef\r\n"));
+        QVERIFY(!child<CodeView>(form, "SynEdit1")->isUndoAvailable());
     }
 
     void emptyViewerDeletesTheSelection()
     {
         TForm4 form(nullptr, valtrove::test::previewFolder());
         form.SetDocumentText("keep DROP keep");
-        form.SynEdit1->setSelection(0, 4, 0, 9);
-        form.dxButton5->click();
-        QCOMPARE(form.SynEdit1->textBytes(), QByteArray("keep keep\r\n"));
+        child<CodeView>(form, "SynEdit1")->setSelection(0, 4, 0, 9);
+        child<QPushButton>(form, "dxButton5")->click();
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("keep keep\r\n"));
     }
 };
 

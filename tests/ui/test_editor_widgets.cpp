@@ -6,6 +6,7 @@
 #include "test_support.h"
 #include "ui/code_view.h"
 #include "ui/sliding_label.h"
+#include "ui/text_codec.h"
 
 using valtrove::ui::CodeView;
 using valtrove::ui::SlidingLabel;
@@ -86,6 +87,9 @@ private slots:
         QTest::newRow("at the very end") << QByteArray("abc<body") << QByteArray("<body") << 3;
         QTest::newRow("cut short") << QByteArray("abc<bod") << QByteArray("<body") << -1;
         QTest::newRow("high bytes fold") << QByteArray("a\xC9z") << QByteArray("\xE9z") << 1;
+        QTest::newRow("s caron folds") << QByteArray("x\x8A") << QByteArray("\x9A") << 1;
+        QTest::newRow("y diaeresis folds") << QByteArray("\x9F") << QByteArray("\xFF") << 0;
+        QTest::newRow("times sign is no letter") << QByteArray("\xD7") << QByteArray("\xF7") << -1;
         QTest::newRow("no folding across ascii") << QByteArray("[head") << QByteArray("{head") << -1;
         QTest::newRow("after nul") << QByteArray("\0<head", 6) << QByteArray("<HEAD") << 1;
     }
@@ -97,6 +101,29 @@ private slots:
         CodeView view(CodeView::Mode::Editor);
         view.loadRawBytes(text);
         QCOMPARE(view.findNoCase(needle), position);
+    }
+
+    // Every byte is one character; 0x80..0x9F are the code page's own, the
+    // five it leaves unassigned read as the C1 control of that number.
+    void windows1252Decoding()
+    {
+        QByteArray bytes;
+        for (int c = 0; c < 256; ++c)
+            bytes.append(static_cast<char>(c));
+        const QString text = valtrove::ui::fromWindows1252(bytes);
+        QCOMPARE(text.size(), 256);
+        const QList<QPair<int, char16_t>> samples{{0x41, u'A'},     {0x80, u'\u20AC'}, {0x81, u'\u0081'},
+                                                  {0x8A, u'\u0160'}, {0x9D, u'\u009D'}, {0x9F, u'\u0178'},
+                                                  {0xA0, u'\u00A0'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'}};
+        for (const auto& [byte, character] : samples)
+            QCOMPARE(text[byte].unicode(), character);
+        for (int c = 0; c < 0x80; ++c)
+            QCOMPARE(text[c].unicode(), char16_t(c));
+        for (int c = 0xA0; c < 0x100; ++c)
+            QCOMPARE(text[c].unicode(), char16_t(c));
+        // Project texts that are not UTF-8 are read this way.
+        QCOMPARE(valtrove::ui::textFromBytes("Caf\xE9 \x80"), QStringLiteral("Caf\u00E9 \u20AC"));
+        QCOMPARE(valtrove::ui::textFromBytes("Caf\xC3\xA9"), QStringLiteral("Caf\u00E9"));
     }
 
     void labelSlidesInSevenPixelsAStep()

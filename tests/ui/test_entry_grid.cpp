@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 
@@ -251,8 +252,8 @@ private slots:
         const int none = Qt::NoModifier;
         const int ctrl = Qt::ControlModifier;
         const QStringList abc{"A=", "B=", "C="};
-        QTest::newRow("ctrl+delete the only entry")
-            << QStringList{"A=1"} << 0 << int(Qt::Key_Delete) << ctrl << QStringList{} << 0;
+        QTest::newRow("ctrl+delete keeps the only entry")
+            << QStringList{"A=1"} << 0 << int(Qt::Key_Delete) << ctrl << QStringList{"A=1"} << 0;
         QTest::newRow("ctrl+delete") << abc << 1 << int(Qt::Key_Delete) << ctrl << QStringList{"A=", "C="} << 1;
         QTest::newRow("plain delete keeps rows") << abc << 1 << int(Qt::Key_Delete) << none << abc << 1;
         QTest::newRow("insert above") << abc << 1 << int(Qt::Key_Insert) << none
@@ -332,6 +333,150 @@ private slots:
         // A second Esc has nothing to undo and the row is not empty.
         press(Qt::Key_Escape);
         QTEST(linesOf(*grid), "after");
+    }
+
+    // Pasted lines become entries after the current row, a tab splitting
+    // caption and URL; one line goes into the cell with its tabs as spaces.
+    void paste_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("where");  // "cell", "editor" (caret at the end) or "added"
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("currentAfter");
+        QTest::addColumn<int>("messages");
+        const QStringList ab{"A=1", "B=2"};
+        const QString several = "X\tx.htm\r\n\r\nY\n  \nZ\tz\tq\n";
+        const QStringList pasted{"X=x.htm", "Y=", "Z=z q"};
+        QTest::newRow("lines on a cell") << ab << 0 << "cell" << several
+                                         << QStringList{"A=1", "X=x.htm", "Y=", "Z=z q", "B=2"} << 3 << 0;
+        QTest::newRow("lines in an editor") << ab << 1 << "editor" << several << ab + pasted << 4 << 0;
+        QTest::newRow("lines into no entries") << QStringList{} << 0 << "cell" << several << pasted << 2 << 0;
+        QTest::newRow("lines take an added row's place") << ab << 0 << "added" << "P\rQ" << ab + QStringList{"P=", "Q="}
+                                                         << 3 << 0;
+        QTest::newRow("lines with an equals sign are refused") << ab << 0 << "editor" << "X\nY=1\tu" << ab << 0 << 1;
+        QTest::newRow("one line in an editor") << ab << 0 << "editor" << "one\ttwo\r\n" << QStringList{"Aone two=1", "B=2"}
+                                               << 0 << 0;
+        QTest::newRow("one line on a cell") << ab << 1 << "cell" << "\nnew\ttext" << QStringList{"A=1", "new text=2"}
+                                            << 1 << 0;
+        QTest::newRow("one line with an equals sign") << ab << 1 << "cell" << "p=q" << ab << 1 << 1;
+    }
+    void paste()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, row);
+        QFETCH(QString, where);
+        QFETCH(QString, clipboard);
+        QFETCH(QStringList, after);
+        load(*grid, lines);
+        if (where == "added") {
+            grid->addEntry();
+        } else {
+            grid->setCurrentIndex(grid->model()->index(row, 0));
+            if (where == "editor")
+                QVERIFY(editCell(row, 0));
+        }
+        QGuiApplication::clipboard()->setText(clipboard);
+        QSignalSpy changed(grid.get(), &EntryGrid::changed);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(linesOf(*grid), after);
+        QTEST(grid->currentIndex().row(), "currentAfter");
+        QCOMPARE(grid->model()->rowCount(), std::max<int>(1, after.size()));
+        QCOMPARE(changed.count(), after == lines ? 0 : 1);
+        QTEST(int(Dialogs::takeMessages().size()), "messages");
+        for (const auto& entry : grid->entries())
+            QVERIFY(entry.Item.find_first_of("\t\r\n") == std::string::npos
+                    && entry.URL.find_first_of("\t\r\n") == std::string::npos);
+    }
+
+    // Text dropped into the editor, or pasted from its own menu.
+    void breaksTypedIntoAnEditorBecomeSpaces()
+    {
+        load(*grid, {"A=1"});
+        QLineEdit* editor = editCell(0, 1);
+        QVERIFY(editor);
+        editor->insert("x\ty\nz");
+        QCOMPARE(linesOf(*grid), QStringList{"A=1x y z"});
+        QCOMPARE(editor->text(), QStringLiteral("1x y z"));
+        QCOMPARE(editor->cursorPosition(), 6);
+    }
+
+    // A click on the current cell opens its editor a moment later; letters
+    // typed before then stay.
+    void clickOnCurrentCellThenTypeKeepsEveryLetter()
+    {
+        load(*grid, {"A=1", "B=2"});
+        const QModelIndex cell = grid->model()->index(1, 0);
+        grid->setCurrentIndex(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        type("Prod");
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        type("ucts");
+        QCOMPARE(linesOf(*grid), (QStringList{"A=1", "Products=2"}));
+
+        // A click alone still opens the editor, once no double click came.
+        press(Qt::Key_Return);
+        const QModelIndex first = grid->model()->index(0, 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+        QVERIFY(!cellEditor());
+        QTRY_VERIFY(cellEditor());
+        QCOMPARE(grid->currentIndex(), first);
+    }
+
+    // Tab walks the cells and leaves the grid after the last one; Shift+Tab
+    // leaves it before the first. Both while a cell is edited too.
+    void tabLeavesTheGridAtItsEdges_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<QString>("focusAfter");  // objectName, or "grid"
+        QTest::addColumn<int>("rowAfter");
+        QTest::addColumn<int>("columnAfter");
+        QTest::newRow("tab from the last cell") << 1 << 1 << false << false << "after" << 1 << 1;
+        QTest::newRow("tab from the last cell, editing") << 1 << 1 << true << false << "after" << 1 << 1;
+        QTest::newRow("shift+tab from the first cell") << 0 << 0 << false << true << "before" << 0 << 0;
+        QTest::newRow("shift+tab from the first cell, editing") << 0 << 0 << true << true << "before" << 0 << 0;
+        QTest::newRow("tab inside") << 0 << 1 << false << false << "grid" << 1 << 0;
+        QTest::newRow("shift+tab inside") << 1 << 0 << false << true << "grid" << 0 << 1;
+    }
+    void tabLeavesTheGridAtItsEdges()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(bool, editing);
+        QFETCH(bool, back);
+        QFETCH(QString, focusAfter);
+        grid.reset();
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        before->setObjectName("before");
+        auto* inside = new EntryGrid(&window);
+        auto* after = new QLineEdit(&window);
+        after->setObjectName("after");
+        layout->addWidget(before);
+        layout->addWidget(inside);
+        layout->addWidget(after);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        inside->setEntryLines({"A=1", "B=2"});
+        inside->setFocus();
+        inside->setCurrentIndex(inside->model()->index(row, column));
+        if (editing) {
+            press(Qt::Key_F2);
+            QVERIFY(cellEditor());
+        }
+        press(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget* focus = QApplication::focusWidget();
+        QCOMPARE(focus == inside ? QStringLiteral("grid") : focus->objectName(), focusAfter);
+        QTEST(inside->currentIndex().row(), "rowAfter");
+        QTEST(inside->currentIndex().column(), "columnAfter");
+        QCOMPARE(inside->entries().size(), size_t(2));
     }
 
     void tenThousandLinesLoad()

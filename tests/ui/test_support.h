@@ -17,6 +17,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
+#include <memory>
 
 #include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
@@ -32,7 +33,11 @@ inline QVariant runJs(QWebEngineView* view, const QString& script, int timeoutMs
     QVariant result;
     bool done = false;
     QEventLoop loop;
-    view->page()->runJavaScript(script, [&](const QVariant& value) {
+    // A result that comes after the time-out finds this call gone.
+    const auto waiting = std::make_shared<bool>(true);
+    view->page()->runJavaScript(script, [&, waiting](const QVariant& value) {
+        if (!*waiting)
+            return;
         result = value;
         done = true;
         loop.quit();
@@ -40,6 +45,7 @@ inline QVariant runJs(QWebEngineView* view, const QString& script, int timeoutMs
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     if (!done)
         loop.exec();
+    *waiting = false;
     return result;
 }
 
@@ -89,6 +95,13 @@ bool withModal(QAbstractButton* button, const std::function<void(T*)>& steps)
     });
     button->click();
     return seen;
+}
+
+// A window's control, found by its objectName as the user-facing name.
+template <typename T>
+T* child(const QObject& window, const char* name)
+{
+    return window.findChild<T*>(QLatin1String(name));
 }
 
 // Files handed to the desktop to open since the last call; in tests the

@@ -28,6 +28,7 @@
 #include "ui/dropdown/menu_model.h"
 #include "ui/edit/edit.h"
 #include "ui/entry_grid.h"
+#include "ui/snippet_box.h"
 #include "ui/html_view.h"
 #include "ui/sliding_label.h"
 #include "ui/spin_field.h"
@@ -297,37 +298,37 @@ QWidget* TForm2::createCodePage()
     QFont captionFont = font();
     captionFont.setPixelSize(13);
 
-    GroupBox6 = named(
-        new QGroupBox(QStringLiteral(" JavaScript Code to be placed inside <HEAD> ... </HEAD> part of HTML file: "), page),
-        "GroupBox6");
-    GroupBox6->setGeometry(2, 2, 556, 132);
-    SynMemo1 = named(new CodeView(CodeView::Mode::Viewer, CodeView::Language::JavaScript, GroupBox6), "SynMemo1");
-    SynMemo1->setGeometry(6, 18, 344, 108);
-    dxButton5 = pictureButton("dxButton5", QStringLiteral("Copy to clipboard"), ":/builder/save.svg", GroupBox6);
-    dxButton5->setGeometry(356, 18, 194, 25);
-    JvAppearingLabel4 = named(new SlidingLabel(QStringLiteral("Copy and paste this code \nbetween <head> and \n"
-                                                              "</head> tags of target\nHTML page"),
-                                               GroupBox6),
-                              "JvAppearingLabel4");
-    JvAppearingLabel4->setFont(captionFont);
-    JvAppearingLabel4->setGeometry(358, 46, 194, 80);
-
-    GroupBox7 = named(new QGroupBox(QStringLiteral(" HTML Code for DropDown menu - to be placed in the <BODY> part of "
-                                                   "HTML Document:"),
-                                    page),
-                      "GroupBox7");
-    GroupBox7->setGeometry(2, 136, 556, 164);
-    SynMemo2 = named(new CodeView(CodeView::Mode::Viewer, CodeView::Language::Html, GroupBox7), "SynMemo2");
-    SynMemo2->setGeometry(6, 18, 344, 140);
-    dxButton4 = pictureButton("dxButton4", QStringLiteral("Copy to clipboard"), ":/builder/save.svg", GroupBox7);
-    dxButton4->setGeometry(356, 18, 194, 25);
-    JvAppearingLabel1 = named(new SlidingLabel(QStringLiteral("Copy and paste this code \nbetween <body> and \n"
-                                                              "</body> tags of target\nHTML page (where you\n"
-                                                              "want to be the DropDown \nmenu)\n"),
-                                               GroupBox7),
-                              "JvAppearingLabel1");
-    JvAppearingLabel1->setFont(captionFont);
-    JvAppearingLabel1->setGeometry(358, 44, 194, 116);
+    auto snippet = [&](const char* box, const QString& title, const char* label, const QString& caption,
+                       const char* viewer, CodeView::Language language, const char* button) {
+        auto* frame = new SnippetBox(SnippetBox::Arrangement::Beside, title, caption, language,
+                                     QStringLiteral("Copy to clipboard"), QIcon(QStringLiteral(":/builder/save.svg")),
+                                     page);
+        frame->setNames(QLatin1String(box), QLatin1String(label), QLatin1String(viewer), QLatin1String(button));
+        frame->caption()->setFont(captionFont);
+        return frame;
+    };
+    auto* headBox = snippet("GroupBox6", QStringLiteral(" JavaScript Code to be placed inside <HEAD> ... </HEAD> part of HTML file: "),
+                            "JvAppearingLabel4",
+                            QStringLiteral("Copy and paste this code \nbetween <head> and \n</head> tags of target\nHTML page"),
+                            "SynMemo1", CodeView::Language::JavaScript, "dxButton5");
+    headBox->setGeometry(2, 2, 556, 132);
+    headBox->setCaptionPlace(46, 80);
+    auto* bodyBox = snippet("GroupBox7",
+                            QStringLiteral(" HTML Code for DropDown menu - to be placed in the <BODY> part of HTML Document:"),
+                            "JvAppearingLabel1",
+                            QStringLiteral("Copy and paste this code \nbetween <body> and \n</body> tags of target\n"
+                                           "HTML page (where you\nwant to be the DropDown \nmenu)\n"),
+                            "SynMemo2", CodeView::Language::Html, "dxButton4");
+    bodyBox->setGeometry(2, 136, 556, 164);
+    bodyBox->setCaptionPlace(44, 116);
+    GroupBox6 = headBox;
+    SynMemo1 = headBox->viewer();
+    dxButton5 = headBox->button();
+    JvAppearingLabel4 = headBox->caption();
+    GroupBox7 = bodyBox;
+    SynMemo2 = bodyBox->viewer();
+    dxButton4 = bodyBox->button();
+    JvAppearingLabel1 = bodyBox->caption();
 
     dxButton2 = pictureButton("dxButton2", QStringLiteral("Start Internal Editor"), ":/builder/load.svg", page);
     dxButton2->setGeometry(60, 306, 200, 25);

@@ -16,14 +16,15 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <stdexcept>
 
+#include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
 #include "core/files.h"
 #include "ui/code_view.h"
 #include "ui/dialogs.h"
 #include "ui/html_view.h"
 #include "ui/sliding_label.h"
+#include "ui/snippet_box.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initEditorResources() { Q_INIT_RESOURCE(editor); }
@@ -48,11 +49,6 @@ const QByteArray Template = QByteArrayLiteral(
     "\n"
     "</body>\n"
     "</html>\n");
-
-[[noreturn]] void fail(const char* what, const QString& path)
-{
-    throw std::runtime_error(what + path.toLocal8Bit().toStdString());
-}
 
 QIcon picture(const char* name)
 {
@@ -145,7 +141,7 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(paren
     dxButton1 = makeButton(QStringLiteral("dxButton1"), QStringLiteral("Close"), "close", this);
     dxButton6->setMinimumWidth(90);
     dxButton1->setMinimumWidth(90);
-    connect(dxButton6, &QPushButton::clicked, this, &TForm4::dxButton6Click);
+    connect(dxButton6, &QPushButton::clicked, Help1, &QAction::trigger);
     connect(dxButton1, &QPushButton::clicked, this, &TForm4::JvHTButton14Click);
     auto* bottomRow = new QWidget;
     bottomRow->setFixedHeight(41);
@@ -174,36 +170,52 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(paren
 
 void TForm4::createActions()
 {
+    // A command's own key first, then the platform's standard keys for it.
+    auto keys = [](std::initializer_list<QKeySequence> own, QKeySequence::StandardKey standard) {
+        QList<QKeySequence> all(own);
+        if (standard != QKeySequence::UnknownKey)
+            for (const QKeySequence& key : QKeySequence::keyBindings(standard))
+                if (!all.contains(key))
+                    all.append(key);
+        return all;
+    };
     auto make = [this](QAction*& action, const char* name, const QString& text, const char* pictureName,
-                       const QKeySequence& shortcut, void (TForm4::*handler)()) {
+                       const QList<QKeySequence>& shortcuts, void (TForm4::*handler)()) {
         action = new QAction(text, this);
         action->setObjectName(QLatin1String(name));
         if (pictureName)
             action->setIcon(picture(pictureName));
-        action->setShortcut(shortcut);
+        action->setShortcuts(shortcuts);
         connect(action, &QAction::triggered, this, handler);
         addAction(action);
     };
-    make(New1, "New1", QStringLiteral("New"), "new", QKeySequence(), &TForm4::ToolButton1Click);
-    make(Open1, "Open1", QStringLiteral("Open"), "open", QKeySequence(Qt::CTRL | Qt::Key_O), &TForm4::Open1Click);
-    make(SaveAs1, "SaveAs1", QStringLiteral("Save As"), "save", QKeySequence(Qt::CTRL | Qt::Key_S),
+    const auto none = QKeySequence::UnknownKey;
+    make(New1, "New1", QStringLiteral("New"), "new", keys({}, QKeySequence::New), &TForm4::ToolButton1Click);
+    make(Open1, "Open1", QStringLiteral("Open"), "open", keys({Qt::CTRL | Qt::Key_O}, QKeySequence::Open),
+         &TForm4::Open1Click);
+    make(SaveAs1, "SaveAs1", QStringLiteral("Save As"), "save", keys({Qt::CTRL | Qt::Key_S}, QKeySequence::Save),
          &TForm4::SaveAs1Click);
-    make(CloseEditor1, "CloseEditor1", QStringLiteral("Close Editor"), nullptr, QKeySequence(),
-         &TForm4::JvHTButton14Click);
-    make(Cut1, "Cut1", QStringLiteral("Cut"), "cut", QKeySequence(Qt::CTRL | Qt::Key_X), &TForm4::Cut1Click);
-    make(Copy1, "Copy1", QStringLiteral("Copy"), "copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TForm4::Copy1Click);
-    make(Paste1, "Paste1", QStringLiteral("Paste"), "paste", QKeySequence(Qt::CTRL | Qt::Key_V),
+    make(CloseEditor1, "CloseEditor1", QStringLiteral("Close Editor"), nullptr, {}, &TForm4::JvHTButton14Click);
+    make(Cut1, "Cut1", QStringLiteral("Cut"), "cut", keys({Qt::CTRL | Qt::Key_X}, QKeySequence::Cut),
+         &TForm4::Cut1Click);
+    make(Copy1, "Copy1", QStringLiteral("Copy"), "copy", keys({Qt::CTRL | Qt::Key_C}, QKeySequence::Copy),
+         &TForm4::Copy1Click);
+    make(Paste1, "Paste1", QStringLiteral("Paste"), "paste", keys({Qt::CTRL | Qt::Key_V}, QKeySequence::Paste),
          &TForm4::Paste1Click);
-    make(Undo1, "Undo1", QStringLiteral("Undo"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_Z), &TForm4::Undo1Click);
-    make(Redo1, "Redo1", QStringLiteral("Redo"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_Y), &TForm4::Redo1Click);
-    make(SelectAll1, "SelectAll1", QStringLiteral("Select All"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_A),
-         &TForm4::SelectAll1Click);
-    make(FindHEADpart1, "FindHEADpart1", QStringLiteral("Go to <HEAD> tag"), nullptr, QKeySequence(),
+    make(Undo1, "Undo1", QStringLiteral("Undo"), nullptr, keys({Qt::CTRL | Qt::Key_Z}, QKeySequence::Undo),
+         &TForm4::Undo1Click);
+    make(Redo1, "Redo1", QStringLiteral("Redo"), nullptr, keys({Qt::CTRL | Qt::Key_Y}, QKeySequence::Redo),
+         &TForm4::Redo1Click);
+    make(SelectAll1, "SelectAll1", QStringLiteral("Select All"), nullptr,
+         keys({Qt::CTRL | Qt::Key_A}, QKeySequence::SelectAll), &TForm4::SelectAll1Click);
+    make(FindHEADpart1, "FindHEADpart1", QStringLiteral("Go to <HEAD> tag"), nullptr, keys({}, none),
          &TForm4::FindHEADpart1Click);
     make(Gobeforeclosingheadtag1, "Gobeforeclosingheadtag1", QStringLiteral("Go before closing </head> tag"),
-         nullptr, QKeySequence(), &TForm4::Gobeforeclosingheadtag1Click);
-    make(FindBODYpart1, "FindBODYpart1", QStringLiteral("Go to inside <body> tag"), nullptr, QKeySequence(),
+         nullptr, keys({}, none), &TForm4::Gobeforeclosingheadtag1Click);
+    make(FindBODYpart1, "FindBODYpart1", QStringLiteral("Go to inside <body> tag"), nullptr, keys({}, none),
          &TForm4::FindBODYpart1Click);
+    make(Help1, "Help1", QStringLiteral("Help"), "help", keys({Qt::Key_F1}, QKeySequence::HelpContents),
+         &TForm4::dxButton6Click);
 
     New1->setToolTip(QStringLiteral("Clear editor and create\nempty HTML file"));
     Open1->setToolTip(QStringLiteral("Open existing HTML\nfile for editing"));
@@ -217,13 +229,13 @@ void TForm4::createMenuAndToolBar()
 {
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* file = MainMenu1->addMenu(QStringLiteral("File"));
+    QMenu* file = MainMenu1->addMenu(QStringLiteral("&File"));
     file->addAction(New1);
     file->addAction(Open1);
     file->addAction(SaveAs1);
     file->addSeparator();
     file->addAction(CloseEditor1);
-    QMenu* edit = MainMenu1->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
     edit->addAction(Cut1);
     edit->addAction(Copy1);
     edit->addAction(Paste1);
@@ -232,7 +244,7 @@ void TForm4::createMenuAndToolBar()
     edit->addAction(Redo1);
     edit->addSeparator();
     edit->addAction(SelectAll1);
-    QMenu* find = MainMenu1->addMenu(QStringLiteral("Find..."));
+    QMenu* find = MainMenu1->addMenu(QStringLiteral("F&ind..."));
     find->addAction(FindHEADpart1);
     find->addAction(Gobeforeclosingheadtag1);
     find->addAction(FindBODYpart1);
@@ -272,37 +284,27 @@ QWidget* TForm4::createSidePanel()
     panelLayout->setContentsMargins(4, 0, 0, 0);
     panelLayout->setSpacing(4);
 
-    auto frame = [this, panelLayout](QGroupBox*& box, const char* boxName, SlidingLabel*& label,
-                                     const char* labelName, const QString& caption, CodeView*& viewer,
-                                     const char* viewerName, int viewerHeight, QPushButton*& button,
-                                     const char* buttonName) {
-        box = new QGroupBox(Panel2);
-        box->setObjectName(QLatin1String(boxName));
-        auto* boxLayout = new QVBoxLayout(box);
-        boxLayout->setContentsMargins(6, 4, 6, 6);
-        boxLayout->setSpacing(4);
-        label = new SlidingLabel(caption, box);
-        label->setObjectName(QLatin1String(labelName));
-        label->setFont(captionFont());
-        viewer = new CodeView(CodeView::Mode::Viewer, CodeView::Language::None, box);
-        viewer->setObjectName(QLatin1String(viewerName));
-        viewer->setScrollBarsVisible(false);
-        viewer->setFixedSize(167, viewerHeight);
-        button = makeButton(QLatin1String(buttonName), QStringLiteral("Insert Code"), "insert", box);
-        boxLayout->addWidget(label);
-        boxLayout->addWidget(viewer);
-        boxLayout->addWidget(button);
+    auto frame = [this, panelLayout](const QString& caption, int viewerHeight) {
+        auto* box = new SnippetBox(SnippetBox::Arrangement::Stacked, QString(), caption, CodeView::Language::None,
+                                   QStringLiteral("Insert Code"), picture("insert"), Panel2);
+        box->caption()->setFont(captionFont());
+        box->setFixedViewerSize(QSize(167, viewerHeight));
         panelLayout->addWidget(box);
+        return box;
     };
-    frame(GroupBox6, "GroupBox6", JvAppearingLabel4, "JvAppearingLabel4",
-          QStringLiteral(" JavaScript Code to be \nplaced between <head> \nand </head> tags of \ntarget HTML page"),
-          SynMemo1, "SynMemo1", 49, dxButton5, "dxButton5");
-    frame(GroupBox2, "GroupBox2", JvAppearingLabel1, "JvAppearingLabel1",
-          QStringLiteral("DropDown menu itself \n(place it inside <BODY> \nand </BODY> tags)"), SynMemo2,
-          "SynMemo2", 73, dxButton4, "dxButton4");
+    GroupBox6 = frame(QStringLiteral(" JavaScript Code to be \nplaced between <head> \nand </head> tags of \n"
+                                     "target HTML page"),
+                      49);
+    GroupBox6->setNames(QStringLiteral("GroupBox6"), QStringLiteral("JvAppearingLabel4"), QStringLiteral("SynMemo1"),
+                        QStringLiteral("dxButton5"));
+    GroupBox2 = frame(QStringLiteral("DropDown menu itself \n(place it inside <BODY> \nand </BODY> tags)"), 73);
+    GroupBox2->setNames(QStringLiteral("GroupBox2"), QStringLiteral("JvAppearingLabel1"), QStringLiteral("SynMemo2"),
+                        QStringLiteral("dxButton4"));
+    SynMemo1 = GroupBox6->viewer();
+    SynMemo2 = GroupBox2->viewer();
     panelLayout->addStretch();
-    connect(dxButton5, &QPushButton::clicked, this, &TForm4::JvHTButton1Click);
-    connect(dxButton4, &QPushButton::clicked, this, &TForm4::JvHTButton5Click);
+    connect(GroupBox6->button(), &QPushButton::clicked, this, &TForm4::JvHTButton1Click);
+    connect(GroupBox2->button(), &QPushButton::clicked, this, &TForm4::JvHTButton5Click);
     return Panel2;
 }
 
@@ -311,7 +313,11 @@ QWidget* TForm4::createSidePanel()
 void TForm4::SetSidePanelVisible(bool visible) { Panel2->setVisible(visible); }
 void TForm4::SetHeadCode(const QByteArray& text) { SynMemo1->setTextBytes(text); }
 void TForm4::SetBodyCode(const QByteArray& text) { SynMemo2->setTextBytes(text); }
-void TForm4::SetDocumentText(const QByteArray& text) { SynEdit1->setTextBytes(text); }
+void TForm4::SetDocumentText(const QByteArray& text)
+{
+    SynEdit1->setTextBytes(text);
+    markUnchanged();
+}
 int TForm4::ShowModal() { return exec(); }
 
 QString TForm4::EditorPreviewFile() const { return m_location.file(QStringLiteral("~tmphtm.htm")); }
@@ -322,6 +328,7 @@ void TForm4::ToolButton1Click()
 {
     showCodeView();
     SynEdit1->setTextBytes(Template);
+    markUnchanged();
     setWindowTitle(Caption + QStringLiteral(" - [Untitled]"));
 }
 
@@ -341,20 +348,25 @@ void TForm4::Open1Click()
     // The whole file is read before the document is touched, so a name that
     // cannot be read never costs the author the page being edited.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail("Cannot open file ", path);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail("Cannot open file ", path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        showError(QStringLiteral("Cannot open file ") + path);
+        return;
+    }
 
     // Lines end at LF or CR LF, so the bytes go in as they are; the breaks
     // are only rewritten when the document is written.
     setDocumentLineBreak(bytes.contains('\r') ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n"));
     SynEdit1->loadRawBytes(bytes);
+    markUnchanged();
     setWindowTitle(Caption + QStringLiteral(" - [") + path + QLatin1Char(']'));
 }
 
-void TForm4::SaveAs1Click()
+void TForm4::SaveAs1Click() { saveDocumentAs(); }
+
+bool TForm4::saveDocumentAs()
 {
     showCodeView();
     FileDialogOptions options;
@@ -366,21 +378,49 @@ void TForm4::SaveAs1Click()
     options.confirmCreate = true;
     const QString path = Dialogs::saveFileName(this, options);
     if (path.isEmpty())
-        return;
+        return false;
     m_lastSaveName = path;
-    writeDocument(path);
+    if (!writeDocument(path))
+        return false;
+    markUnchanged();
     setWindowTitle(Caption + QStringLiteral(" - [") + path + QLatin1Char(']'));
+    return true;
 }
 
-void TForm4::writeDocument(const QString& path) const
+bool TForm4::writeDocument(const QString& path)
 {
     // The program's save rules: a failed write keeps the old file.
     const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
     try {
         core::SaveFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
     } catch (const core::FileError&) {
-        fail("Cannot create file ", path);
+        showError(QStringLiteral("Cannot create file ") + path);
+        return false;
     }
+    return true;
+}
+
+void TForm4::showError(const QString& text)
+{
+    Dialogs::error(this, QStringLiteral("Valtrove"), Application::ErrorText(text));
+}
+
+void TForm4::markUnchanged() { SynEdit1->setModified(false); }
+
+bool TForm4::mayDropDocument()
+{
+    if (!SynEdit1->isModified())
+        return true;
+    switch (Dialogs::askToSave(this, QStringLiteral("Valtrove"),
+                               QStringLiteral("The page has been changed.\nDo you want to save it?"))) {
+    case Dialogs::SaveChoice::Save:
+        return saveDocumentAs();
+    case Dialogs::SaveChoice::Discard:
+        return true;
+    case Dialogs::SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TForm4::setDocumentLineBreak(const QByteArray& lineBreak)
@@ -413,7 +453,8 @@ void TForm4::TabSheet2Show()
 {
     setTagCommandsEnabled(false);
     const QString path = EditorPreviewFile();
-    writeDocument(path);
+    if (!writeDocument(path))
+        return;
     // The written file is shown as it is when it already sits in the base
     // folder; otherwise its bytes are shown with the base address.
     if (m_location.sameFolders())
@@ -440,8 +481,8 @@ void TForm4::FormShow()
         m_shownBefore = true;
         // Once the layouts have placed the captions, they slide in.
         QTimer::singleShot(0, this, [this] {
-            JvAppearingLabel4->startSliding();
-            JvAppearingLabel1->startSliding();
+            GroupBox6->caption()->startSliding();
+            GroupBox2->caption()->startSliding();
         });
     }
 }
@@ -460,6 +501,12 @@ void TForm4::showEvent(QShowEvent* event)
 
 void TForm4::closeEvent(QCloseEvent* event)
 {
+    // Close, Close Editor and the title bar all end here; the opener's
+    // close of the window already hidden asks nothing.
+    if (isVisible() && !mayDropDocument()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QDialog::closeEvent(event);
 }

@@ -27,7 +27,7 @@ namespace valtrove::ui {
 
 class CodeView;
 class HtmlView;
-class SlidingLabel;
+class SnippetBox;
 
 class TForm4 : public QDialog {
     Q_OBJECT
@@ -50,6 +50,56 @@ public:
     // "~tmphtm.htm" in the preview folder.
     QString EditorPreviewFile() const;
 
+public slots:
+    void ToolButton1Click();   // New: a fresh empty page
+    void Open1Click();         // Open: read an HTML file into the editor
+    void SaveAs1Click();       // Save As: write the page to a file chosen now
+    void JvHTButton14Click();  // Close: end the editor, asking first about unsaved changes
+    void Cut1Click();          // cut the page's selection to the clipboard
+    void Copy1Click();         // copy the page's selection to the clipboard
+    void Paste1Click();        // paste the clipboard into the page
+    void Undo1Click();         // undo the page's last change
+    void Redo1Click();         // redo the change undone last
+    void SelectAll1Click();    // select the whole page
+    void dxButton6Click();     // Help: show the program's help
+    void TabSheet1Show();      // the code page shows: tag commands on
+    void TabSheet2Show();      // the preview shows: write the page and show it
+    void FormShow();           // the window shows: code page ready, captions slide in
+    void FormClose();          // the window closes: remove the preview file
+
+    void FindHEADpart1Click();            // caret to the line of the <head> tag
+    void Gobeforeclosingheadtag1Click();  // caret to the line of the </head> tag
+    void FindBODYpart1Click();            // caret to the line of the <body> tag
+    void JvHTButton1Click();  // insert the head code at the caret
+    void JvHTButton5Click();  // insert the body code at the caret
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void createActions();
+    void createMenuAndToolBar();
+    QWidget* createSidePanel();
+    void setTagCommandsEnabled(bool enabled);
+    void GoToTag(const QByteArray& searchText, const QString& message);
+    void InsertCode(const CodeView* viewer);
+    void showCodeView();
+    // False, after telling the user, when the file cannot be written.
+    bool writeDocument(const QString& path);
+    void setDocumentLineBreak(const QByteArray& lineBreak);
+    // Save As; false when cancelled or when the file could not be written.
+    bool saveDocumentAs();
+    // From now on the page counts as unchanged.
+    void markUnchanged();
+    // True when the page may be dropped: it is unchanged, or the user saved
+    // it or chose to discard it.
+    bool mayDropDocument();
+    void showError(const QString& text);
+
     // Controls, named as the tests and the builder window look them up.
     QMenuBar* MainMenu1;
     QToolBar* ToolBar1;
@@ -65,14 +115,10 @@ public:
     QWidget* TabSheet2;
     CodeView* SynEdit1;
     QWidget* Panel2;
-    QGroupBox* GroupBox6;
-    SlidingLabel* JvAppearingLabel4;
+    SnippetBox* GroupBox6;  // the head code: JvAppearingLabel4, SynMemo1, dxButton5
+    SnippetBox* GroupBox2;  // the body code: JvAppearingLabel1, SynMemo2, dxButton4
     CodeView* SynMemo1;
-    QPushButton* dxButton5;
-    QGroupBox* GroupBox2;
-    SlidingLabel* JvAppearingLabel1;
     CodeView* SynMemo2;
-    QPushButton* dxButton4;
     HtmlView* WebBrowser1;
     QPushButton* dxButton15;
     QPushButton* dxButton2;
@@ -93,47 +139,7 @@ public:
     QAction* FindHEADpart1;
     QAction* Gobeforeclosingheadtag1;
     QAction* FindBODYpart1;
-
-public slots:
-    void ToolButton1Click();  // New
-    void Open1Click();
-    void SaveAs1Click();
-    void JvHTButton14Click();  // Close
-    void Cut1Click();
-    void Copy1Click();
-    void Paste1Click();
-    void Undo1Click();
-    void Redo1Click();
-    void SelectAll1Click();
-    void dxButton6Click();  // Help
-    void TabSheet1Show();
-    void TabSheet2Show();
-    void FormShow();
-    void FormClose();
-
-    void FindHEADpart1Click();
-    void Gobeforeclosingheadtag1Click();
-    void FindBODYpart1Click();
-    void JvHTButton1Click();  // insert the head code
-    void JvHTButton5Click();  // insert the body code
-
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void createActions();
-    void createMenuAndToolBar();
-    QWidget* createSidePanel();
-    void setTagCommandsEnabled(bool enabled);
-    void GoToTag(const QByteArray& searchText, const QString& message);
-    void InsertCode(const CodeView* viewer);
-    void showCodeView();
-    void writeDocument(const QString& path) const;
-    void setDocumentLineBreak(const QByteArray& lineBreak);
+    QAction* Help1;
 
     QByteArray m_lineBreakStyle = QByteArrayLiteral("\r\n");
     PreviewLocation m_location;

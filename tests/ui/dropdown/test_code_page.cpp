@@ -15,6 +15,7 @@
 #include "ui/sliding_label.h"
 
 using namespace valtrove;
+using valtrove::test::child;
 using valtrove::ui::TForm4;
 
 namespace {
@@ -91,11 +92,11 @@ private slots:
         QString caption;
         bool sidePanel = false;
         QVERIFY(test::withModal<TForm4>(c->dxButton3, [&](TForm4* editor) {
-            document = editor->SynEdit1->textBytes();
-            head = editor->SynMemo1->textBytes();
-            body = editor->SynMemo2->textBytes();
+            document = child<ui::CodeView>(*editor, "SynEdit1")->textBytes();
+            head = child<ui::CodeView>(*editor, "SynMemo1")->textBytes();
+            body = child<ui::CodeView>(*editor, "SynMemo2")->textBytes();
             caption = editor->windowTitle();
-            sidePanel = editor->Panel2->isVisible();
+            sidePanel = child<QWidget>(*editor, "Panel2")->isVisible();
         }));
         QCOMPARE(document, bytes(core::BuildPreviewPage(core::MenuDefinition{})) + "\r\n");
         QCOMPARE(head, c->SynMemo1->textBytes());
@@ -110,13 +111,17 @@ private slots:
         QPointer<TForm4> first;
         QVERIFY(test::withModal<TForm4>(c->dxButton2, [&](TForm4* editor) {
             first = editor;
-            QTest::keyClicks(editor->SynEdit1, "leftover");
+            QTest::keyClicks(child<ui::CodeView>(*editor, "SynEdit1"), "leftover");
+            ui::Dialogs::setNextSaveChoice(ui::Dialogs::SaveChoice::Discard);
         }));
+        const auto asked = ui::Dialogs::takeMessages();  // the typing is discarded on close
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].icon, QMessageBox::Question);
         QVERIFY(first.isNull());  // destroyed once closed
         QByteArray document;
         QString caption;
         QVERIFY(test::withModal<TForm4>(c->dxButton2, [&](TForm4* editor) {
-            document = editor->SynEdit1->textBytes();
+            document = child<ui::CodeView>(*editor, "SynEdit1")->textBytes();
             caption = editor->windowTitle();
         }));
         QCOMPARE(document, QByteArray());

@@ -17,6 +17,7 @@
 #include "ui/spin_field.h"
 
 using namespace valtrove;
+using valtrove::test::child;
 using valtrove::ui::TForm4;
 
 namespace {
@@ -88,7 +89,7 @@ private slots:
         const QString saved = dir.filePath("menu-page");
         QVERIFY(test::withModal<TForm4>(c->dxButton3, [&](TForm4* editor) {
             ui::Dialogs::setNextFileName(saved);
-            editor->ToolButton5->click();
+            child<QToolButton>(*editor, "ToolButton5")->click();
         }));
         const auto asked = ui::Dialogs::takeMessages();  // "create it?", answered Yes
         QCOMPARE(asked.size(), 1);
@@ -116,13 +117,13 @@ private slots:
         c->ViewCode1->trigger();
         const QString saved = dir.filePath("inserted.htm");
         QVERIFY(test::withModal<TForm4>(c->dxButton2, [&](TForm4* editor) {
-            editor->ToolButton1->click();
-            editor->dxButton2->click();  // before closing </head>
-            editor->dxButton5->click();  // head code
-            editor->FindBODYpart1->trigger();
-            editor->dxButton4->click();  // body code
+            child<QToolButton>(*editor, "ToolButton1")->click();
+            child<QPushButton>(*editor, "dxButton2")->click();  // before closing </head>
+            child<QPushButton>(*editor, "dxButton5")->click();  // head code
+            child<QAction>(*editor, "FindBODYpart1")->trigger();
+            child<QPushButton>(*editor, "dxButton4")->click();  // body code
             ui::Dialogs::setNextFileName(saved);
-            editor->SaveAs1->trigger();
+            child<QAction>(*editor, "SaveAs1")->trigger();
         }));
         QCOMPARE(ui::Dialogs::takeMessages().size(), 1);  // "create it?"
         core::MenuDefinition menu;
