@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
+#include <QStyle>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -68,6 +70,9 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     std::vector<core::MenuEntry> rows;
+    // Problem texts by cell; see cellKey.
+    QHash<quint64, QString> problems;
+    static quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 1) | quint64(column & 1); }
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
@@ -87,6 +92,14 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (index.isValid() && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
+            const auto problem = problems.constFind(cellKey(index.row(), index.column()));
+            if (problem == problems.constEnd())
+                return QVariant();
+            if (role == Qt::ToolTipRole)
+                return *problem;
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        }
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
             return QVariant();
         return text(index.row(), index.column());
@@ -245,6 +258,21 @@ protected:
 private:
     EntryGrid* m_grid;
 };
+
+void EntryGrid::setProblems(const std::vector<CellProblem>& problems)
+{
+    QHash<quint64, QString> marks;
+    for (const CellProblem& p : problems) {
+        QString& text = marks[EntryModel::cellKey(p.row, p.column)];
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + p.text;
+    }
+    if (marks == m_model->problems)
+        return;
+    m_model->problems = std::move(marks);
+    const int rows = m_model->rowCount(QModelIndex());
+    emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, 1),
+                              {Qt::DecorationRole, Qt::ToolTipRole});
+}
 
 EntryGrid::EntryGrid(QWidget* parent)
     : QTableView(parent)
