@@ -327,6 +327,8 @@ QString TForm4::EditorPreviewFile() const { return m_location.file(QStringLitera
 
 void TForm4::ToolButton1Click()
 {
+    if (!mayDropDocument())
+        return;
     showCodeView();
     SynEdit1->setTextBytes(Template);
     markUnchanged();
@@ -335,6 +337,8 @@ void TForm4::ToolButton1Click()
 
 void TForm4::Open1Click()
 {
+    if (!mayDropDocument())
+        return;
     showCodeView();
     FileDialogOptions options;
     options.caption = QStringLiteral("Open");
