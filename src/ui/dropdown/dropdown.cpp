@@ -28,6 +28,7 @@
 #include "ui/dropdown/menu_model.h"
 #include "ui/edit/edit.h"
 #include "ui/entry_grid.h"
+#include "ui/one_line.h"
 #include "ui/snippet_box.h"
 #include "ui/html_view.h"
 #include "ui/sliding_label.h"
@@ -286,6 +287,10 @@ QWidget* TForm2::createSettingsPage()
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
     connect(Button6, &QPushButton::clicked, this, &TForm2::Button6Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::JvHTButton2Click);
+    // The width field takes digits and signs only, so no break gets in there.
+    for (QLineEdit* field : {LabeledEdit1, page->findChild<QLineEdit*>(QStringLiteral("Edit1")),
+                             page->findChild<QLineEdit*>(QStringLiteral("Edit2")), ComboBox1->lineEdit()})
+        keepOnOneLine(field);
     return page;
 }
 

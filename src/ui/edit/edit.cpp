@@ -326,6 +326,8 @@ QString TForm4::EditorPreviewFile() const { return m_location.file(QStringLitera
 
 void TForm4::ToolButton1Click()
 {
+    if (!mayDropDocument())
+        return;
     showCodeView();
     SynEdit1->setTextBytes(Template);
     markUnchanged();
@@ -334,6 +336,8 @@ void TForm4::ToolButton1Click()
 
 void TForm4::Open1Click()
 {
+    if (!mayDropDocument())
+        return;
     showCodeView();
     FileDialogOptions options;
     options.caption = QStringLiteral("Open");
