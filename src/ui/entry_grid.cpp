@@ -1,6 +1,7 @@
 #include "ui/entry_grid.h"
 
 #include <QAbstractTableModel>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -152,6 +153,14 @@ public:
         endInsertRows();
     }
 
+    // Swaps the entry at `row` with the one below it.
+    void swapWithNext(int row)
+    {
+        beginMoveRows(QModelIndex(), row + 1, row + 1, QModelIndex(), row);
+        std::swap(rows[size_t(row)], rows[size_t(row) + 1]);
+        endMoveRows();
+    }
+
     void removeEntry(int row)
     {
         if (rows.size() == 1) {  // the row stays, as the empty non-entry row
@@ -267,6 +276,19 @@ EntryGrid::EntryGrid(QWidget* parent)
     setColumnWidth(ItemColumn, 111);
     setColumnWidth(UrlColumn, 192);
 
+    // Reordering, by keys and from the grid's context menu.
+    auto command = [this](const char* name, const QString& text, QKeyCombination key, void (EntryGrid::*slot)()) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    command("MoveEntryUp1", QStringLiteral("Move Entry Up"), Qt::CTRL | Qt::Key_Up, &EntryGrid::moveEntryUp);
+    command("MoveEntryDown1", QStringLiteral("Move Entry Down"), Qt::CTRL | Qt::Key_Down, &EntryGrid::moveEntryDown);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
     m_clickEdit->setSingleShot(true);
     connect(m_clickEdit, &QTimer::timeout, this, [this] {
         if (state() != EditingState && currentIndex().isValid())
@@ -373,7 +395,7 @@ void EntryGrid::keyPressEvent(QKeyEvent* event)
             moveTo(last + 1, column);
         }
     } else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && modifiers == Qt::ControlModifier) {
-        moveTo(event->key() == Qt::Key_Up ? 0 : last, column);
+        moveEntry(event->key() == Qt::Key_Up ? -1 : 1);
     } else if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
         if (isEmptyEntry(row)) {
             removeEntryAt(row);
@@ -396,6 +418,27 @@ void EntryGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
         removeEntryAt(previous.row());
         emit changed();
     }
+}
+
+void EntryGrid::moveEntryUp() { moveEntry(-1); }
+void EntryGrid::moveEntryDown() { moveEntry(1); }
+
+void EntryGrid::moveEntry(int by)
+{
+    const QModelIndex current = currentIndex();
+    const int row = current.row();
+    const int target = row + by;
+    // An empty entry goes away when left, so there is nothing to move.
+    if (!m_model->isEntry(row) || !m_model->isEntry(target) || isEmptyEntry(row))
+        return;
+    if (m_editor)
+        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+    m_busy = true;
+    m_model->swapWithNext(std::min(row, target));
+    moveTo(target, current.column());
+    m_busy = false;
+    setFocus(Qt::OtherFocusReason);
+    emit changed();
 }
 
 bool EntryGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

@@ -45,6 +45,9 @@ public slots:
     void addEntry();
     // Deletes the current row, but never the only entry.
     void deleteEntry();
+    // Moves the current entry one row up or down; it stays current.
+    void moveEntryUp();
+    void moveEntryDown();
 
 signals:
     void changed();
@@ -73,6 +76,7 @@ private:
     void insertEntryAt(int row);
     void removeEntryAt(int row);
     void moveTo(int row, int column);
+    void moveEntry(int by);
 
     EntryModel* m_model;
     EntryDelegate* m_delegate;
