@@ -74,7 +74,7 @@ void showPreviewPage(TForm4& editor)
     bool ran = false;
     QTimer::singleShot(0, [&] {
         ran = true;
-        editor.PageControl1->setCurrentWidget(editor.TabSheet2);
+        test::child<QTabWidget>(&editor, "PageControl1")->setCurrentWidget(test::child<QWidget>(&editor, "TabSheet2"));
     });
     QVERIFY(QTest::qWaitFor([&] { return ran; }));
 }
@@ -149,7 +149,7 @@ private slots:
             QCOMPARE(editor.EditorPreviewFile(), editorFile);
             QCOMPARE(test::readAll(editorFile), page + "\r\n");
             QVERIFY(!QFileInfo::exists(locked + "/~tmphtm.htm"));
-            QVERIFY(test::waitForJs(editor.WebBrowser1, "document.getElementById('a').href",
+            QVERIFY(test::waitForJs(test::child<ui::HtmlView>(&editor, "WebBrowser1"), "document.getElementById('a').href",
                                     QUrl::fromLocalFile(locked + "/next.html").toString()));
             editor.close();
             QVERIFY(!QFileInfo::exists(editorFile));
