@@ -14,6 +14,7 @@
 
 #include "ui/shell/application.h"
 #include "ui/shell/web_engine_setup.h"
+#include "core/menu_check.h"
 #include "core/project_file.h"
 #include "ui/dialogs.h"
 #include "ui/dropdown/dropdown.h"
@@ -81,6 +82,30 @@ void BM_Keystroke10000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Keystroke10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What the menu checks add to each keystroke above (BM_Keystroke10000 runs
+// them): checking the 10,000-entry menu and marking the grid, as the window
+// does after every change. A keystroke without checks costs the difference.
+void BM_KeystrokeChecks10000(benchmark::State& state)
+{
+    auto form = shownBuilder();
+    auto* entries = grid(form.get());
+    std::vector<std::string> lines = entryLines(10000);
+    for (size_t i = 0; i < lines.size(); i += 100)
+        lines[i] += (i / 100) % 2 ? " x" : "?name=o'brien";
+    entries->setEntryLines(lines);
+    for (auto _ : state) {
+        const std::vector<valtrove::core::MenuProblem> problems = valtrove::core::CheckMenu(form->currentDefinition());
+        std::vector<valtrove::ui::EntryGrid::CellProblem> cells;
+        for (const valtrove::core::MenuProblem& problem : problems)
+            cells.push_back({problem.Entry, problem.Field == "URL" ? 1 : 0, QString::fromStdString(problem.Message)});
+        // Alternate between two sets so every call really changes the marks.
+        if (state.iterations() % 2)
+            cells.pop_back();
+        entries->setProblems(cells);
+    }
+}
+BENCHMARK(BM_KeystrokeChecks10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_LoadProject10000(benchmark::State& state)
 {

@@ -185,28 +185,38 @@ ProjectData LoadProject(const std::filesystem::path& path) {
 
 namespace {
 
-bool IsBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    });
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
 }
 
 }  // namespace
 
 MenuDefinition DefinitionFromProject(const ProjectData& data) {
+    return DefinitionFromProject(ProjectData(data));
+}
+
+MenuDefinition DefinitionFromProject(ProjectData&& data) {
     MenuDefinition menu;
-    menu.MenuName = data.MenuName;
+    menu.MenuName = std::move(data.MenuName);
     menu.Entries.clear();
     menu.Entries.reserve(data.EntryLines.size());
-    for (const std::string& line : data.EntryLines) {
-        menu.Entries.push_back(EntryFromLine(line));
+    for (std::string& line : data.EntryLines) {
+        // Split at the first "=" as EntryFromLine does; the URL keeps the
+        // line's own buffer.
+        MenuEntry& entry = menu.Entries.emplace_back();
+        const std::string::size_type equals = line.find('=');
+        if (equals != std::string::npos) {
+            entry.Item.assign(line, 0, equals);
+            line.erase(0, equals + 1);
+        }
+        entry.URL = std::move(line);
     }
-    menu.Style.Color = data.Color;
     menu.Style.ColorEnabled = !IsBlank(data.Color);
-    menu.Style.Background = data.Background;
+    menu.Style.Color = std::move(data.Color);
     menu.Style.BackgroundEnabled = !IsBlank(data.Background);
-    menu.Style.Width = data.Width;
-    menu.Style.FontWeight = data.FontWeight;
+    menu.Style.Background = std::move(data.Background);
+    menu.Style.Width = std::move(data.Width);
+    menu.Style.FontWeight = std::move(data.FontWeight);
     return menu;
 }
 

@@ -42,8 +42,11 @@ ProjectData LoadProject(const std::filesystem::path& path);
 // The menu a loaded project describes, the mirror of SaveProject: fields and
 // entries as read, and each colour's tick set exactly when its text is not
 // blank (a file keeps the texts only, so the same file always loads to the
-// same menu).
+// same menu). Blanks are space, tab, LF, VT, FF and CR; entry lines split at
+// their first "=".
 MenuDefinition DefinitionFromProject(const ProjectData& data);
+// The same, taking the texts over instead of copying them.
+MenuDefinition DefinitionFromProject(ProjectData&& data);
 
 // The project file's text, its parsing and its checks, without the disk.
 std::string ProjectText(const MenuDefinition& menu);

@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QQueue>
 
@@ -17,6 +18,7 @@ struct SeamState {
     QQueue<std::optional<QColor>> colors;
     QQueue<bool> answers;
     QQueue<Dialogs::SaveChoice> saveChoices;
+    QQueue<std::optional<int>> choices;
     QList<RecordedMessage> messages;
     FileDialogOptions lastFileDialog;
 };
@@ -129,6 +131,24 @@ std::optional<QColor> Dialogs::standardColor(QWidget* parent, const QColor& init
     return color;
 }
 
+std::optional<int> Dialogs::chooseItem(QWidget* parent, const QString& title, const QString& label,
+                                       const QStringList& items)
+{
+    if (seam().testMode) {
+        seam().messages.append({QMessageBox::NoIcon, title, label + QLatin1Char('\n') + items.join(QLatin1Char('\n'))});
+        const std::optional<int> choice = seam().choices.isEmpty() ? std::nullopt : seam().choices.dequeue();
+        if (choice && (*choice < 0 || *choice >= items.size()))
+            return std::nullopt;
+        return choice;
+    }
+    bool ok = false;
+    const QString picked = QInputDialog::getItem(parent, title, label, items, 0, false, &ok);
+    if (!ok)
+        return std::nullopt;
+    const qsizetype index = items.indexOf(picked);
+    return index < 0 ? std::nullopt : std::optional<int>(int(index));
+}
+
 void Dialogs::information(QWidget* parent, const QString& text)
 {
     showBox(parent, QMessageBox::NoIcon, appTitle(), text);
@@ -175,6 +195,7 @@ void Dialogs::setNextFileName(const QString& fileName) { seam().fileNames.enqueu
 void Dialogs::setNextColor(std::optional<QColor> color) { seam().colors.enqueue(color); }
 void Dialogs::setNextAnswer(bool yes) { seam().answers.enqueue(yes); }
 void Dialogs::setNextSaveChoice(SaveChoice choice) { seam().saveChoices.enqueue(choice); }
+void Dialogs::setNextChoice(std::optional<int> index) { seam().choices.enqueue(index); }
 FileDialogOptions Dialogs::lastFileDialog() { return seam().lastFileDialog; }
 
 std::optional<QColor> Dialogs::takeNextColor()

@@ -50,6 +50,12 @@ public:
     enum class SaveChoice { Save, Discard, Cancel };
     static SaveChoice askToSave(QWidget* parent, const QString& title, const QString& text);
 
+    // A list to pick one item from; the index picked, no value when
+    // cancelled. In test mode it is recorded as a message whose text is the
+    // label and the items, one a line.
+    static std::optional<int> chooseItem(QWidget* parent, const QString& title, const QString& label,
+                                         const QStringList& items);
+
     // "A|*.x;*.y|B|*.*" as Qt's "A (*.x *.y);;B (*)".
     static QString toQtFilter(const QString& filter);
     // Adds "." + suffix to a file name that has no extension.
@@ -69,6 +75,9 @@ public:
     // Answers for the next Save / Discard / Cancel questions; with nothing
     // queued the answer is Cancel. Asked questions are recorded as messages.
     static void setNextSaveChoice(SaveChoice choice);
+    // Answers for the next item choices; std::nullopt cancels. With nothing
+    // queued the choice is cancelled.
+    static void setNextChoice(std::optional<int> index);
     // Messages shown (and questions asked) since the last call.
     static QList<RecordedMessage> takeMessages();
     // The options of the most recent file dialog.

@@ -1,9 +1,12 @@
 #include "ui/entry_grid.h"
 
 #include <QAbstractTableModel>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
+#include <QStyle>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -67,6 +70,9 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     std::vector<core::MenuEntry> rows;
+    // Problem texts by cell; see cellKey.
+    QHash<quint64, QString> problems;
+    static quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 1) | quint64(column & 1); }
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
@@ -86,6 +92,14 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (index.isValid() && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
+            const auto problem = problems.constFind(cellKey(index.row(), index.column()));
+            if (problem == problems.constEnd())
+                return QVariant();
+            if (role == Qt::ToolTipRole)
+                return *problem;
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        }
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
             return QVariant();
         return text(index.row(), index.column());
@@ -150,6 +164,14 @@ public:
         beginInsertRows(QModelIndex(), row, row + count - 1);
         rows.insert(rows.begin() + row, first, entries.end());
         endInsertRows();
+    }
+
+    // Swaps the entry at `row` with the one below it.
+    void swapWithNext(int row)
+    {
+        beginMoveRows(QModelIndex(), row + 1, row + 1, QModelIndex(), row);
+        std::swap(rows[size_t(row)], rows[size_t(row) + 1]);
+        endMoveRows();
     }
 
     void removeEntry(int row)
@@ -237,6 +259,21 @@ private:
     EntryGrid* m_grid;
 };
 
+void EntryGrid::setProblems(const std::vector<CellProblem>& problems)
+{
+    QHash<quint64, QString> marks;
+    for (const CellProblem& p : problems) {
+        QString& text = marks[EntryModel::cellKey(p.row, p.column)];
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + p.text;
+    }
+    if (marks == m_model->problems)
+        return;
+    m_model->problems = std::move(marks);
+    const int rows = m_model->rowCount(QModelIndex());
+    emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, 1),
+                              {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
 EntryGrid::EntryGrid(QWidget* parent)
     : QTableView(parent)
     , m_model(new EntryModel(this))
@@ -266,6 +303,19 @@ EntryGrid::EntryGrid(QWidget* parent)
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setColumnWidth(ItemColumn, 111);
     setColumnWidth(UrlColumn, 192);
+
+    // Reordering, by keys and from the grid's context menu.
+    auto command = [this](const char* name, const QString& text, QKeyCombination key, void (EntryGrid::*slot)()) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    command("MoveEntryUp1", QStringLiteral("Move Entry Up"), Qt::CTRL | Qt::Key_Up, &EntryGrid::moveEntryUp);
+    command("MoveEntryDown1", QStringLiteral("Move Entry Down"), Qt::CTRL | Qt::Key_Down, &EntryGrid::moveEntryDown);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     m_clickEdit->setSingleShot(true);
     connect(m_clickEdit, &QTimer::timeout, this, [this] {
@@ -373,7 +423,7 @@ void EntryGrid::keyPressEvent(QKeyEvent* event)
             moveTo(last + 1, column);
         }
     } else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && modifiers == Qt::ControlModifier) {
-        moveTo(event->key() == Qt::Key_Up ? 0 : last, column);
+        moveEntry(event->key() == Qt::Key_Up ? -1 : 1);
     } else if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
         if (isEmptyEntry(row)) {
             removeEntryAt(row);
@@ -396,6 +446,27 @@ void EntryGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
         removeEntryAt(previous.row());
         emit changed();
     }
+}
+
+void EntryGrid::moveEntryUp() { moveEntry(-1); }
+void EntryGrid::moveEntryDown() { moveEntry(1); }
+
+void EntryGrid::moveEntry(int by)
+{
+    const QModelIndex current = currentIndex();
+    const int row = current.row();
+    const int target = row + by;
+    // An empty entry goes away when left, so there is nothing to move.
+    if (!m_model->isEntry(row) || !m_model->isEntry(target) || isEmptyEntry(row))
+        return;
+    if (m_editor)
+        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+    m_busy = true;
+    m_model->swapWithNext(std::min(row, target));
+    moveTo(target, current.column());
+    m_busy = false;
+    setFocus(Qt::OtherFocusReason);
+    emit changed();
 }
 
 bool EntryGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

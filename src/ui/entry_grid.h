@@ -8,6 +8,7 @@
 // entry per line, and a break or tab within a single line becomes a space.
 
 #include <QPersistentModelIndex>
+#include <QString>
 #include <QPointer>
 #include <QTableView>
 #include <string>
@@ -37,6 +38,14 @@ public:
     // Shows the one empty row when there are no entries, and redraws.
     void syncRowCount();
     int entryCount() const;
+    // Marks cells with a problem: a warning icon, the text as tooltip.
+    // Replaces the marks set before. Column 0 is Item, 1 is URL.
+    struct CellProblem {
+        int row;
+        int column;
+        QString text;
+    };
+    void setProblems(const std::vector<CellProblem>& problems);
     using QTableView::edit;
 
 public slots:
@@ -45,6 +54,9 @@ public slots:
     void addEntry();
     // Deletes the current row, but never the only entry.
     void deleteEntry();
+    // Moves the current entry one row up or down; it stays current.
+    void moveEntryUp();
+    void moveEntryDown();
 
 signals:
     void changed();
@@ -73,6 +85,7 @@ private:
     void insertEntryAt(int row);
     void removeEntryAt(int row);
     void moveTo(int row, int column);
+    void moveEntry(int by);
 
     EntryModel* m_model;
     EntryDelegate* m_delegate;

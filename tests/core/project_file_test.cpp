@@ -448,5 +448,25 @@ TEST_F(ProjectFileTest, DefinitionFromProjectTicksNonBlankColours) {
     }
 }
 
+// Entry lines split at their first "=", a line without one is all URL; the
+// texts are taken over alike from a temporary.
+TEST(DefinitionFromProjectTest, EntryLinesSplitAtTheFirstEquals) {
+    ProjectData data;
+    data.MenuName = "Nav";
+    data.Width = " 0 ";
+    data.EntryLines = {"[Select Item]=", "Docs=page.php?id=3", "index.html"};
+    for (const MenuDefinition& menu : {DefinitionFromProject(data), DefinitionFromProject(ProjectData(data))}) {
+        EXPECT_EQ(menu.MenuName, "Nav");
+        EXPECT_EQ(menu.Style.Width, " 0 ");
+        ASSERT_EQ(menu.Entries.size(), 3u);
+        EXPECT_EQ(menu.Entries[0].Item, "[Select Item]");
+        EXPECT_EQ(menu.Entries[0].URL, "");
+        EXPECT_EQ(menu.Entries[1].Item, "Docs");
+        EXPECT_EQ(menu.Entries[1].URL, "page.php?id=3");
+        EXPECT_EQ(menu.Entries[2].Item, "");
+        EXPECT_EQ(menu.Entries[2].URL, "index.html");
+    }
+}
+
 }  // namespace
 }  // namespace valtrove::core

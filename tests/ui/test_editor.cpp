@@ -102,6 +102,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray());
         child<CodeView>(form, "SynEdit1")->insert(QStringLiteral("typed"));
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // asked once, about the typing
         for (int round = 0; round < 2; ++round) {
             child<QAction>(form, "New1")->trigger();
             QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), TemplateCrLf);
@@ -109,6 +110,7 @@ private slots:
             QCOMPARE(child<CodeView>(form, "SynEdit1")->caretPosition(), 0);
             QVERIFY(!child<CodeView>(form, "SynEdit1")->isUndoAvailable());
             QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled]"));
+            QCOMPARE(Dialogs::takeMessages().size(), round == 0 ? 1 : 0);
         }
     }
 
@@ -280,6 +282,7 @@ private slots:
         const QString caption = form.windowTitle();
 
         const QString path = dir.filePath(name);
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // the changed page may go
         openFile(form, path);
         QCOMPARE(errors(), QStringList{"Cannot open file " + path + "."});
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes("\n"), QByteArray("one\nnew two\n"));
@@ -542,6 +545,64 @@ private slots:
             QVERIFY(!form.isVisible());
             QCOMPARE(Dialogs::takeMessages().size(), 1);
         }
+    }
+
+    // New and Open ask the same question first; Cancel (or a cancelled
+    // save) leaves the page, its caption and its history as they were.
+    void newAndOpenAskAboutUnsavedChanges_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("new, cancel") << "New1" << "Cancel" << false;
+        QTest::newRow("new, discard") << "New1" << "Discard" << true;
+        QTest::newRow("new, save") << "New1" << "Save" << true;
+        QTest::newRow("new, save cancelled") << "New1" << "Save, cancelled" << false;
+        QTest::newRow("open, cancel") << "Open1" << "Cancel" << false;
+        QTest::newRow("open, discard") << "Open1" << "Discard" << true;
+        QTest::newRow("open, save") << "Open1" << "Save" << true;
+    }
+    void newAndOpenAskAboutUnsavedChanges()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("other.htm"), "<p>other</p>\n");
+        TForm4 form(nullptr, valtrove::test::previewFolder());
+        auto* document = child<CodeView>(form, "SynEdit1");
+        form.SetDocumentText("<p>mine</p>");
+        document->insert("typed ");
+        const QString caption = form.windowTitle();
+
+        Dialogs::setNextSaveChoice(answer == "Cancel"    ? Dialogs::SaveChoice::Cancel
+                                   : answer == "Discard" ? Dialogs::SaveChoice::Discard
+                                                         : Dialogs::SaveChoice::Save);
+        if (answer == "Save")
+            Dialogs::setNextFileName(dir.filePath("saved.htm"));
+        if (answer == "Save, cancelled")
+            Dialogs::setNextFileName(QString());
+        if (command == "Open1" && replaced)
+            Dialogs::setNextFileName(dir.filePath("other.htm"));
+        child<QAction>(form, command.toLatin1().constData())->trigger();
+
+        int questions = 0;
+        for (const auto& message : Dialogs::takeMessages())
+            questions += message.text == QStringLiteral("The page has been changed.\nDo you want to save it?");
+        QCOMPARE(questions, 1);
+        if (answer == "Save")
+            QCOMPARE(valtrove::test::readAll(dir.filePath("saved.htm")), QByteArray("typed <p>mine</p>\r\n"));
+        if (!replaced) {
+            QCOMPARE(document->textBytes(), QByteArray("typed <p>mine</p>\r\n"));
+            QCOMPARE(form.windowTitle(), caption);
+            QVERIFY(document->isUndoAvailable());
+            return;
+        }
+        QCOMPARE(document->textBytes().contains(command == "New1" ? "Untitled Document" : "other"), true);
+        QVERIFY(!document->isModified());
+        // Nothing changed since: no question.
+        child<QAction>(form, "New1")->trigger();
+        QVERIFY(Dialogs::takeMessages().isEmpty());
     }
 
     void helpButtonShowsHelp()

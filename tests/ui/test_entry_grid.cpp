@@ -264,8 +264,14 @@ private slots:
         QTest::newRow("down on last needs an item") << QStringList{"A=", "=x"} << 1 << int(Qt::Key_Down) << none
                                                     << QStringList{"A=", "=x"} << 1;
         QTest::newRow("down elsewhere moves") << abc << 0 << int(Qt::Key_Down) << none << abc << 1;
-        QTest::newRow("ctrl+up") << abc << 2 << int(Qt::Key_Up) << ctrl << abc << 0;
-        QTest::newRow("ctrl+down") << abc << 0 << int(Qt::Key_Down) << ctrl << abc << 2;
+        QTest::newRow("ctrl+up moves the entry up") << abc << 2 << int(Qt::Key_Up) << ctrl
+                                                    << QStringList{"A=", "C=", "B="} << 1;
+        QTest::newRow("ctrl+down moves the entry down") << abc << 0 << int(Qt::Key_Down) << ctrl
+                                                        << QStringList{"B=", "A=", "C="} << 1;
+        QTest::newRow("ctrl+up on the first stays") << abc << 0 << int(Qt::Key_Up) << ctrl << abc << 0;
+        QTest::newRow("ctrl+down on the last stays") << abc << 2 << int(Qt::Key_Down) << ctrl << abc << 2;
+        QTest::newRow("an empty entry does not move") << QStringList{"A=", "="} << 1 << int(Qt::Key_Up) << ctrl
+                                                      << QStringList{"A=", "="} << 1;
         QTest::newRow("esc removes empty row") << QStringList{"A=", "=", "B="} << 1 << int(Qt::Key_Escape) << none
                                                << QStringList{"A=", "B="} << 1;
         QTest::newRow("esc keeps filled row") << abc << 1 << int(Qt::Key_Escape) << none << abc << 1;
@@ -300,9 +306,21 @@ private slots:
         QCOMPARE(linesOf(*grid), (QStringList{"A=", "Bb=", "="}));
         QCOMPARE(grid->currentIndex().row(), 2);
         editCell(2, 0);
+        type("c");
+        QSignalSpy changed(grid.get(), &EntryGrid::changed);
         press(Qt::Key_Up, Qt::ControlModifier);
-        QCOMPARE(grid->currentIndex().row(), 0);
-        QCOMPARE(linesOf(*grid), (QStringList{"A=", "Bb="}));
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(linesOf(*grid), (QStringList{"A=", "c=", "Bb="}));
+        QCOMPARE(changed.count(), 1);
+        // The same commands stand in the grid's context menu.
+        QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QStringList names;
+        for (QAction* action : grid->actions())
+            names << action->objectName();
+        QCOMPARE(names, (QStringList{"MoveEntryUp1", "MoveEntryDown1"}));
+        grid->findChild<QAction*>("MoveEntryDown1")->trigger();
+        QCOMPARE(linesOf(*grid), (QStringList{"A=", "Bb=", "c="}));
+        QCOMPARE(grid->currentIndex().row(), 2);
     }
 
     void escUndoesTheCellEdit_data()

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QGroupBox>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -20,6 +21,8 @@
 #include <stdexcept>
 
 #include "core/code_generator.h"
+#include "core/files.h"
+#include "core/page_import.h"
 #include "core/project_file.h"
 #include "ui/about/about.h"
 #include "ui/code_view.h"
@@ -29,6 +32,7 @@
 #include "ui/dropdown/menu_model.h"
 #include "ui/edit/edit.h"
 #include "ui/entry_grid.h"
+#include "ui/one_line.h"
 #include "ui/snippet_box.h"
 #include "ui/html_view.h"
 #include "ui/sliding_label.h"
@@ -163,6 +167,8 @@ void TForm2::createActions()
     };
     LoadProject1 = action("LoadProject1", QStringLiteral("Load Project"), ":/builder/load.svg",
                           &TForm2::LoadProject1Click, QKeySequence::Open);
+    ImportFromPage1 = action("ImportFromPage1", QStringLiteral("Import Menu from Page..."), nullptr,
+                             &TForm2::ImportFromPage1Click);
     SaveMenuSettings1 = action("SaveMenuSettings1", QStringLiteral("Save Menu Project"), ":/builder/save.svg",
                                &TForm2::SaveMenuSettings1Click, QKeySequence::Save);
     Exit1 = action("Exit1", QStringLiteral("E&xit"), ":/builder/exit.svg", &TForm2::Exit1Click, QKeySequence::Quit);
@@ -182,6 +188,7 @@ void TForm2::createMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
     file->addAction(LoadProject1);
+    file->addAction(ImportFromPage1);
     file->addAction(SaveMenuSettings1);
     file->addSeparator();
     file->addAction(Exit1);
@@ -223,6 +230,14 @@ QWidget* TForm2::createSettingsPage()
     auto* previewLayout = new QVBoxLayout(GroupBox1);
     previewLayout->setContentsMargins(4, 2, 4, 4);
     previewLayout->addWidget(WebBrowser1);
+    ProblemsLabel1 = named(new QPushButton(GroupBox1), "ProblemsLabel1");
+    ProblemsLabel1->setFlat(true);
+    ProblemsLabel1->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    ProblemsLabel1->setStyleSheet(QStringLiteral("text-align: left; padding: 0px;"));
+    ProblemsLabel1->setCursor(Qt::PointingHandCursor);
+    ProblemsLabel1->hide();
+    connect(ProblemsLabel1, &QPushButton::clicked, this, &TForm2::ProblemsLabel1Click);
+    previewLayout->addWidget(ProblemsLabel1);
 
     GroupBox2 = named(new QGroupBox(QStringLiteral(" CSS Class Settings: "), page), "GroupBox2");
     GroupBox2->setGeometry(340, 2, 220, 228);
@@ -288,6 +303,10 @@ QWidget* TForm2::createSettingsPage()
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
     connect(Button6, &QPushButton::clicked, this, &TForm2::Button6Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::JvHTButton2Click);
+    // The width field takes digits and signs only, so no break gets in there.
+    for (QLineEdit* field : {LabeledEdit1, page->findChild<QLineEdit*>(QStringLiteral("Edit1")),
+                             page->findChild<QLineEdit*>(QStringLiteral("Edit2")), ComboBox1->lineEdit()})
+        keepOnOneLine(field);
     return page;
 }
 
@@ -358,6 +377,7 @@ void TForm2::setAboutBox(TForm1* about)
 void TForm2::connectModel()
 {
     connect(m_menu, &MenuModel::changed, this, &TForm2::queuePreview);
+    connect(m_menu, &MenuModel::changed, this, &TForm2::updateProblems);
     connect(ValueListEditor1, &EntryGrid::changed, this, [this] {
         ValueListEditor1->syncRowCount();
         m_menu->setEntries(ValueListEditor1->entries());
@@ -389,6 +409,128 @@ void TForm2::connectModel()
     m_menu->setMenuName(bytesFromText(LabeledEdit1->text()));
     m_menu->updateStyle([this](core::MenuStyle& style) { style.Width = bytesFromText(JvSpinEdit1->text()); });
     m_menu->markUnmodified();
+
+    // A warning mark inside each menu field, shown while it has a problem.
+    const std::pair<const char*, QLineEdit*> fields[] = {
+        {"MenuName", LabeledEdit1},
+        {"Color", findChild<QLineEdit*>(QStringLiteral("Edit1"))},
+        {"Background", findChild<QLineEdit*>(QStringLiteral("Edit2"))},
+        {"Width", JvSpinEdit1->findChild<QLineEdit*>()},
+        {"FontWeight", ComboBox1->lineEdit()},
+    };
+    for (const auto& [field, edit] : fields) {
+        if (!edit)
+            continue;
+        QAction* mark = edit->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                        QLineEdit::TrailingPosition);
+        mark->setObjectName(QStringLiteral("ProblemMark") + QLatin1String(field));
+        mark->setVisible(false);
+        m_fieldMarks.emplace_back(field, mark);
+    }
+    updateProblems();
+}
+
+void TForm2::updateProblems()
+{
+    m_problems = core::CheckMenu(m_menu->definition());
+    std::vector<EntryGrid::CellProblem> cells;
+    std::vector<std::pair<std::string, QString>> fields;
+    for (const core::MenuProblem& problem : m_problems) {
+        const QString text = QString::fromStdString(problem.Message);
+        if (problem.Entry >= 0)
+            cells.push_back({problem.Entry, problem.Field == "URL" ? 1 : 0, text});
+        else
+            fields.emplace_back(problem.Field, text);
+    }
+    ValueListEditor1->setProblems(cells);
+    for (const auto& [field, mark] : m_fieldMarks) {
+        QString text;
+        for (const auto& [name, message] : fields)
+            if (name == field)
+                text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + message;
+        mark->setToolTip(text);
+        mark->setVisible(!text.isEmpty());
+    }
+    const auto count = m_problems.size();
+    ProblemsLabel1->setVisible(count != 0);
+    if (count != 0) {
+        ProblemsLabel1->setText(count == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(count));
+        ProblemsLabel1->setToolTip(QString::fromStdString(m_problems.front().Message));
+    }
+}
+
+QWidget* TForm2::fieldWidget(const std::string& field) const
+{
+    if (field == "MenuName")
+        return LabeledEdit1;
+    if (field == "Color")
+        return findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    if (field == "Background")
+        return findChild<QLineEdit*>(QStringLiteral("Edit2"));
+    if (field == "Width")
+        return JvSpinEdit1;
+    if (field == "FontWeight")
+        return ComboBox1;
+    return nullptr;
+}
+
+void TForm2::ProblemsLabel1Click()
+{
+    if (m_problems.empty())
+        return;
+    const core::MenuProblem& first = m_problems.front();
+    if (first.Entry >= 0) {
+        const int column = first.Field == "URL" ? 1 : 0;
+        ValueListEditor1->setCurrentIndex(ValueListEditor1->model()->index(first.Entry, column));
+        ValueListEditor1->setFocus();
+        return;
+    }
+    if (QWidget* field = fieldWidget(first.Field))
+        field->setFocus();
+}
+
+void TForm2::ImportFromPage1Click()
+{
+    if (!mayReplaceMenu())
+        return;
+    FileDialogOptions options;
+    options.caption = QStringLiteral("Import Menu from Page");
+    options.filter = QStringLiteral("HTML Files (*.htm *.html)|*.htm;*.html|All Files (*.*)|*.*");
+    const QString fileName = Dialogs::openFileName(this, options);
+    if (fileName.isEmpty())
+        return;
+    std::vector<core::PageMenu> menus;
+    try {
+        menus = core::MenusFromPage(core::ReadWholeFile(toPath(fileName)));
+    } catch (const core::FileError& error) {
+        showError(QString::fromLocal8Bit(error.what()));
+        return;
+    }
+    if (menus.empty()) {
+        Dialogs::information(this, QStringLiteral("The page holds no drop-down menu (select element)."));
+        return;
+    }
+    std::size_t chosen = 0;
+    if (menus.size() > 1) {
+        QStringList items;
+        for (std::size_t i = 0; i < menus.size(); ++i) {
+            const QString name = textFromBytes(menus[i].Menu.MenuName);
+            items << QStringLiteral("%1. %2 (%3 options)")
+                         .arg(i + 1)
+                         .arg(name.isEmpty() ? QStringLiteral("(no name)") : name)
+                         .arg(menus[i].OptionCount);
+        }
+        const std::optional<int> choice = Dialogs::chooseItem(
+            this, QStringLiteral("Import Menu from Page"),
+            QStringLiteral("The page holds %1 menus. Import which one?").arg(menus.size()), items);
+        if (!choice)
+            return;
+        chosen = std::size_t(*choice);
+    }
+    core::MenuDefinition menu = menus[chosen].Menu;
+    if (menu.Entries.empty())
+        menu.Entries.push_back({});
+    showMenu(menu);
 }
 
 const core::MenuDefinition& TForm2::currentDefinition() const { return m_menu->definition(); }

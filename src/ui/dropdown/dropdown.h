@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/menu_check.h"
 #include "core/menu_definition.h"
 #include "ui/shell/preview_location.h"
 
@@ -78,6 +79,12 @@ public slots:
 
     // File > Load Project (Ctrl+O): reads a project file into the controls.
     void LoadProject1Click();
+    // File > Import Menu from Page...: reads the select elements of an HTML
+    // page; the author picks one when there are several, and it replaces the
+    // menu as one change.
+    void ImportFromPage1Click();
+    // The problems line: selects the cell or field of the first problem.
+    void ProblemsLabel1Click();
     // File > Save Menu Project (Ctrl+S): writes the menu to a project file.
     void SaveMenuSettings1Click();
     // File > Exit (Ctrl+Q) and the Close button: closes the window.
@@ -126,6 +133,9 @@ private:
     void showError(const QString& message);
     void onPageChanged(int index);
     void openEditor(bool withPage);
+    // Runs the menu checks and marks the grid cells and fields they name.
+    void updateProblems();
+    QWidget* fieldWidget(const std::string& field) const;
 
     // Controls, named as their objectName.
     QLabel* Panel1 = nullptr;
@@ -141,6 +151,7 @@ private:
     QToolButton* SpeedButton3 = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     HtmlView* WebBrowser1 = nullptr;
+    QPushButton* ProblemsLabel1 = nullptr;  // "N problems" under the preview
     QGroupBox* GroupBox2 = nullptr;
     ColorRow* m_colorRow = nullptr;       // CheckBox1, Edit1, SpeedButton1, dfsColorButton1, Button1
     ColorRow* m_backgroundRow = nullptr;  // CheckBox2, Edit2, SpeedButton4, dfsColorButton2, Button4
@@ -167,6 +178,7 @@ private:
     QPushButton* dxButton3 = nullptr;
 
     QAction* LoadProject1 = nullptr;
+    QAction* ImportFromPage1 = nullptr;
     QAction* SaveMenuSettings1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* CreateMenuMode1 = nullptr;
@@ -178,6 +190,9 @@ private:
     QString PreviewFile;
     MenuModel* m_menu = nullptr;
     bool m_previewQueued = false;
+    std::vector<core::MenuProblem> m_problems;
+    // The warning mark inside each menu field's text box, by field name.
+    std::vector<std::pair<std::string, QAction*>> m_fieldMarks;
     ColorPicker* m_colorPicker = nullptr;
     QPointer<TForm1> m_about;
 };

@@ -331,6 +331,8 @@ QString TForm4::EditorPreviewFile() const
 
 void TForm4::ToolButton1Click()
 {
+    if (!mayDropDocument())
+        return;
     showCodeView();
     SynEdit1->setTextBytes(Template);
     markUnchanged();
@@ -339,6 +341,8 @@ void TForm4::ToolButton1Click()
 
 void TForm4::Open1Click()
 {
+    if (!mayDropDocument())
+        return;
     showCodeView();
     FileDialogOptions options;
     options.caption = QStringLiteral("Open");

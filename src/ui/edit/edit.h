@@ -51,8 +51,8 @@ public:
     QString EditorPreviewFile() const;
 
 public slots:
-    void ToolButton1Click();   // New: a fresh empty page
-    void Open1Click();         // Open: read an HTML file into the editor
+    void ToolButton1Click();   // New: a fresh empty page, asking first about unsaved changes
+    void Open1Click();         // Open: read an HTML file into the editor, asking first likewise
     void SaveAs1Click();       // Save As: write the page to a file chosen now
     void JvHTButton14Click();  // Close: end the editor, asking first about unsaved changes
     void Cut1Click();          // cut the page's selection to the clipboard

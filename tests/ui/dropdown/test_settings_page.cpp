@@ -1,6 +1,7 @@
 // The style controls of the builder window, driven through their widgets and
 // checked in the preview file and the preview's DOM.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -241,6 +242,32 @@ private slots:
             QVERIFY2(preview().contains("<option value=\"\" selected>" + text.toUtf8() + "</option>"),
                      qPrintable(text));
         }
+    }
+
+    // The single-line fields never hold a tab or line break: a set text and
+    // a paste both get spaces instead, and so does the preview.
+    void singleLineFieldsTakeNoBreaks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("menu name") << "LabeledEdit1";
+        QTest::newRow("colour") << "Edit1";
+        QTest::newRow("background") << "Edit2";
+        QTest::newRow("font weight") << "ComboBox1";
+    }
+    void singleLineFieldsTakeNoBreaks()
+    {
+        QFETCH(QString, name);
+        QLineEdit* field = name == "ComboBox1" ? form->findChild<QComboBox*>(name)->lineEdit()
+                                               : form->findChild<QLineEdit*>(name);
+        QVERIFY(field);
+        field->setText("a\tb\r\nc");
+        QCOMPARE(field->text(), QStringLiteral("a b  c"));
+        field->clear();
+        field->setFocus();
+        QGuiApplication::clipboard()->setText("x\ny\tz\n");
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("x y z "));
+        QVERIFY(!preview().contains("x\ny"));
     }
 };
 

@@ -1,0 +1,354 @@
+// valtrove-gen: generates a menu's code from a .vtm project without a
+// desktop, for build scripts and static-site pipelines.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/heap.h"
+#include "cli/streams.h"
+#include "core/code_generator.h"
+#include "core/files.h"
+#include "core/menu_check.h"
+#include "core/page_insert.h"
+#include "core/project_file.h"
+
+namespace {
+
+using namespace valtrove;
+
+constexpr std::string_view kProgram = "valtrove-gen";
+constexpr std::string_view kStdinName = "<stdin>";
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+constexpr std::string_view kUsageText =
+    "Usage: valtrove-gen [OPTION]... MENU.vtm\n"
+    "Generate the code of a drop-down menu from a Valtrove project file.\n"
+    "MENU.vtm may be - to read the project from standard input.\n"
+    "\n"
+    "Output (one of them; the preview page when none is given):\n"
+    "      --page            the preview page: a complete HTML page with the menu\n"
+    "      --head            the head code (script block), lines ending in CR LF\n"
+    "      --body            the body code (select element), lines ending in CR LF\n"
+    "      --insert PAGE     PAGE with the head code on lines of its own before the\n"
+    "                        line holding \"</head\" and the body code before the\n"
+    "                        line holding \"<body\" (first match, any case)\n"
+    "  -o, --output OUT      write the output to OUT atomically instead of to\n"
+    "                        standard output\n"
+    "\n"
+    "Checks:\n"
+    "      --check           report problems of the menu on standard error and\n"
+    "                        exit 1 when there are any; alone it writes no output\n"
+    "\n"
+    "      --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "\n"
+    "Exit status: 0 success, 1 a failure or problems found, 2 a usage error.\n";
+
+enum class Output { None, Page, Head, Body, Insert };
+
+struct Options {
+    std::string menu;               // "-" for standard input
+    Output output = Output::None;
+    std::string page;               // for --insert; "-" for standard input
+    std::optional<std::string> out; // -o; unset or "-" for standard output
+    bool check = false;
+    bool help = false;
+    bool version = false;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+void Print(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void Report(std::string_view file, std::string_view what) {
+    std::string line;
+    line.append(file).append(": ").append(what).append("\n");
+    Print(stderr, line);
+}
+
+std::string DisplayName(const std::string& path) {
+    return path == "-" ? std::string(kStdinName) : path;
+}
+
+void SetOutput(Options& options, Output output, std::string_view option) {
+    if (options.output != Output::None && options.output != output) {
+        throw UsageError{std::string(option) + " cannot be combined with another output option"};
+    }
+    options.output = output;
+}
+
+Options ParseArguments(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+            operands.push_back(argument);
+            continue;
+        }
+        // The value of --insert or -o: the rest of the argument or the next one.
+        const auto value = [&](std::string_view option, std::optional<std::string_view> attached) {
+            std::string name;
+            if (attached) {
+                name = *attached;
+            } else if (i + 1 < argc) {
+                name = argv[++i];
+            }
+            if (name.empty()) {
+                throw UsageError{"option " + std::string(option) + " needs a file name"};
+            }
+            return name;
+        };
+        if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help") {
+            options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
+        } else if (argument == "--check") {
+            options.check = true;
+        } else if (argument == "--page") {
+            SetOutput(options, Output::Page, argument);
+        } else if (argument == "--head") {
+            SetOutput(options, Output::Head, argument);
+        } else if (argument == "--body") {
+            SetOutput(options, Output::Body, argument);
+        } else if (argument == "--insert" || argument.starts_with("--insert=")) {
+            if (options.output == Output::Insert) {
+                throw UsageError{"--insert given twice"};
+            }
+            SetOutput(options, Output::Insert, "--insert");
+            std::optional<std::string_view> attached;
+            if (argument != "--insert") {
+                attached = std::string_view(argument).substr(9);
+            }
+            options.page = value("--insert", attached);
+        } else if (argument == "-o" || argument == "--output" || argument.starts_with("--output=") ||
+                   (argument.starts_with("-o") && !argument.starts_with("--"))) {
+            if (options.out) {
+                throw UsageError{"-o given twice"};
+            }
+            std::optional<std::string_view> attached;
+            if (argument.starts_with("--output=")) {
+                attached = std::string_view(argument).substr(9);
+            } else if (argument != "-o" && argument != "--output") {
+                attached = std::string_view(argument).substr(2);
+            }
+            options.out = value("-o", attached);
+        } else {
+            throw UsageError{"unknown option " + argument};
+        }
+    }
+    if (options.help || options.version) {
+        return options;
+    }
+    if (operands.empty()) {
+        throw UsageError{"no project file given"};
+    }
+    if (operands.size() > 1) {
+        throw UsageError{"more than one project file given: " + operands[1]};
+    }
+    options.menu = operands.front();
+    if (options.output == Output::None && !options.check) {
+        options.output = Output::Page;
+    }
+    if (options.output == Output::None && options.out) {
+        throw UsageError{"-o needs an output: --page, --head, --body or --insert"};
+    }
+    if (options.menu == "-" && options.output == Output::Insert && options.page == "-") {
+        throw UsageError{"the project and the page cannot both come from standard input"};
+    }
+    return options;
+}
+
+// The project's definition, or nothing after the cause has been reported.
+std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
+    if (path == "-") {
+        std::string text;
+        std::string cause;
+        if (!cli::ReadWholeStream(STDIN_FILENO, text, cause)) {
+            Report(kStdinName, "cannot read: " + cause);
+            return std::nullopt;
+        }
+        // The same refusal, in the same words, as for a file.
+        if (!core::CanBeProjectText(text)) {
+            Print(stderr, "Not a menu project file: " + std::string(kStdinName) + "\n");
+            return std::nullopt;
+        }
+        return core::DefinitionFromProject(core::ParseProject(text));
+    }
+    // The strings of a loaded project take about eight times its size.
+    struct ::stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        cli::ReserveHeap(static_cast<std::size_t>(info.st_size) * 8);
+    }
+    errno = 0;
+    try {
+        return core::DefinitionFromProject(core::LoadProject(path));
+    } catch (const core::FileError& error) {
+        // A read the system refused leaves its cause in errno; a file the
+        // loader refuses is reported in the loader's words, which name it.
+        if (errno != 0) {
+            Report(path, std::string("cannot open: ") + std::strerror(errno));
+        } else {
+            Print(stderr, std::string(error.what()) + "\n");
+        }
+        return std::nullopt;
+    }
+}
+
+bool ReadPage(const std::string& path, std::string& page) {
+    std::string cause;
+    if (path == "-") {
+        if (!cli::ReadWholeStream(STDIN_FILENO, page, cause)) {
+            Report(kStdinName, "cannot read: " + cause);
+            return false;
+        }
+        return true;
+    }
+    errno = 0;
+    try {
+        page = core::ReadWholeFile(path);
+        return true;
+    } catch (const core::FileError& error) {
+        Report(path, errno != 0 ? std::string("cannot open: ") + std::strerror(errno) : error.what());
+        return false;
+    }
+}
+
+// The bytes the chosen output asks for, or nothing after the cause has been
+// reported.
+std::optional<std::string> Generate(const Options& options, const core::MenuDefinition& menu) {
+    switch (options.output) {
+    case Output::Page:
+        return core::BuildPreviewPage(menu);
+    case Output::Head:
+        return core::CodeLines(core::BuildHeadCode());
+    case Output::Body:
+        return core::CodeLines(core::BuildBodyCode(menu));
+    case Output::Insert: {
+        std::string page;
+        if (!ReadPage(options.page, page)) {
+            return std::nullopt;
+        }
+        try {
+            return core::InsertCodeIntoPage(page, core::BuildHeadCode(), core::BuildBodyCode(menu));
+        } catch (const core::TagNotFound& error) {
+            Report(DisplayName(options.page), error.what());
+            return std::nullopt;
+        }
+    }
+    case Output::None:
+        break;
+    }
+    return std::string();
+}
+
+// Reports every problem CheckMenu finds, one line each; entries are counted
+// from 1, as the rows of the builder's grid. True when there was none.
+bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& menu) {
+    const std::vector<core::MenuProblem> problems = core::CheckMenu(menu);
+    std::string lines;
+    for (const core::MenuProblem& problem : problems) {
+        lines += DisplayName(menuPath);
+        lines += ": ";
+        if (problem.Entry >= 0) {
+            lines += "entry " + std::to_string(problem.Entry + 1) + ": ";
+        }
+        lines += problem.Field;
+        lines += ": ";
+        lines += problem.Message;
+        lines += '\n';
+    }
+    Print(stderr, lines);
+    return problems.empty();
+}
+
+bool Deliver(const Options& options, const std::string& bytes) {
+    std::string cause;
+    if (!options.out || *options.out == "-") {
+        if (!cli::WriteWholeStream(STDOUT_FILENO, bytes, cause)) {
+            Report("<stdout>", "cannot write: " + cause);
+            return false;
+        }
+        return true;
+    }
+    errno = 0;
+    try {
+        core::SaveFile(*options.out, bytes);
+    } catch (const core::FileError&) {
+        Report(*options.out, "cannot write: " + cli::SaveFailureCause(*options.out, errno));
+        return false;
+    }
+    return true;
+}
+
+int Run(int argc, char** argv) {
+    Options options;
+    try {
+        options = ParseArguments(argc, argv);
+    } catch (const UsageError& error) {
+        Report(kProgram, error.message);
+        Print(stderr, "Try 'valtrove-gen --help' for more information.\n");
+        return kUsage;
+    }
+    if (options.help) {
+        Print(stdout, kUsageText);
+        return std::fflush(stdout) == 0 ? kSuccess : kFailure;
+    }
+    if (options.version) {
+        Print(stdout, std::string(kProgram) + " " + VALTROVE_VERSION + "\n");
+        return std::fflush(stdout) == 0 ? kSuccess : kFailure;
+    }
+
+    // The definition and the output stay until the process ends, and the
+    // system takes their memory back at once: freeing the strings of a large
+    // project one by one would cost about as much as building them.
+    static std::optional<core::MenuDefinition>* const menu =
+        new std::optional<core::MenuDefinition>(LoadDefinition(options.menu));
+    if (!*menu) {
+        return kFailure;
+    }
+    int status = kSuccess;
+    if (options.check && !ReportProblems(options.menu, **menu)) {
+        status = kFailure;
+    }
+    if (options.output != Output::None) {
+        static std::optional<std::string>* const bytes = new std::optional<std::string>(Generate(options, **menu));
+        if (!*bytes || !Deliver(options, **bytes)) {
+            status = kFailure;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        Report(kProgram, "out of memory");
+    } catch (const std::exception& error) {
+        Report(kProgram, error.what());
+    }
+    return kFailure;
+}

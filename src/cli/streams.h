@@ -1,0 +1,22 @@
+#pragma once
+// Standard input and output as whole texts, and the words for why a file
+// could not be written, for valtrove-gen's messages.
+
+#include <string>
+#include <string_view>
+
+namespace valtrove::cli {
+
+// Every byte until the end of the stream; on failure false with the
+// system's words for the cause in `cause`.
+bool ReadWholeStream(int fd, std::string& bytes, std::string& cause);
+
+// All bytes, or false with the cause.
+bool WriteWholeStream(int fd, std::string_view bytes, std::string& cause);
+
+// Why a save to `path` failed, found by asking the system about the path
+// and its folder; `error` (the errno seen at the failure) when they show
+// nothing wrong.
+std::string SaveFailureCause(const std::string& path, int error);
+
+}  // namespace valtrove::cli

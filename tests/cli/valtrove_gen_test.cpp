@@ -1,0 +1,432 @@
+// Runs the built valtrove-gen as a separate process and checks its output
+// bytes, messages and exit status.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/code_generator.h"
+#include "core/menu_check.h"
+#include "core/project_file.h"
+
+namespace fs = std::filesystem;
+
+namespace valtrove {
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        names.insert(item.path().filename().string());
+    }
+    return names;
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The menu every case starts from: all style fields set, an "=" in a URL.
+core::MenuDefinition SampleMenu() {
+    core::MenuDefinition menu;
+    menu.MenuName = "SiteMenu";
+    menu.Entries = {{"[Select Item]", ""}, {"Home", "index.html"}, {"Search", "find.php?q=a=b"}};
+    menu.Style = {true, "#FFFFFF", true, "#336699", "180", "bold"};
+    return menu;
+}
+
+std::string WithBreak(std::string text, const std::string& lineBreak) {
+    std::string out;
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos; text.erase(0, at + 2)) {
+        out += text.substr(0, at) + lineBreak;
+    }
+    return out + text + lineBreak;
+}
+
+class ValtroveGenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/valtrove_gen_test_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        // An unprivileged account must reach the folder for the permission cases.
+        fs::permissions(dir_, fs::perms(0755));
+        menuPath_ = dir_ / "menu.vtm";
+        core::SaveProject(SampleMenu(), menuPath_);
+        fs::permissions(menuPath_, fs::perms(0644));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    // Runs valtrove-gen in the test folder with the given arguments; stdin
+    // reads `input` (nothing when empty). Output goes through files, so a
+    // large output cannot block the child.
+    Result Run(const std::vector<std::string>& args, const std::string& input = {},
+               bool unprivileged = false) {
+        const fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
+        WriteBytes(in, input);
+        std::vector<std::string> command;
+        if (unprivileged) {
+            // The build folder may be out of reach for the account: run a copy.
+            const fs::path copy = dir_ / ".valtrove-gen";
+            if (!fs::exists(copy)) {
+                fs::copy_file(VALTROVE_GEN, copy);
+                fs::permissions(copy, fs::perms(0755));
+            }
+            command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", copy.string()};
+        } else {
+            command = {VALTROVE_GEN};
+        }
+        command.insert(command.end(), args.begin(), args.end());
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const auto redirect = [](const fs::path& path, int flags, int target) {
+                const int fd = ::open(path.c_str(), flags, 0666);
+                if (fd < 0 || ::dup2(fd, target) < 0) {
+                    ::_exit(126);
+                }
+                ::close(fd);
+            };
+            if (::chdir(dir_.c_str()) != 0) {
+                ::_exit(126);
+            }
+            redirect(in, O_RDONLY, STDIN_FILENO);
+            redirect(out, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+            redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
+            std::vector<char*> argv;
+            for (std::string& arg : command) {
+                argv.push_back(arg.data());
+            }
+            argv.push_back(nullptr);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        Result result;
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+            ADD_FAILURE() << "valtrove-gen did not end normally";
+            return result;
+        }
+        result.status = WEXITSTATUS(status);
+        result.out = ReadBytes(out);
+        result.err = ReadBytes(err);
+        for (const fs::path& path : {in, out, err}) {
+            fs::remove(path);
+        }
+        return result;
+    }
+
+    // The folder's visible files, without the runner's own.
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const std::string& name : NamesIn(dir_)) {
+            if (name.front() != '.') {
+                names.insert(name);
+            }
+        }
+        return names;
+    }
+
+    fs::path dir_;
+    fs::path menuPath_;
+};
+
+TEST_F(ValtroveGenTest, OutputsAreTheGeneratorsBytes) {
+    const core::MenuDefinition menu = SampleMenu();
+    const std::string page = core::BuildPreviewPage(menu);
+    // Copied from the code page: every line followed by CR LF, the last too.
+    const std::string head = core::BuildHeadCode() + "\r\n";
+    const std::string body = core::BuildBodyCode(menu) + "\r\n";
+    const std::string project = ReadBytes(menuPath_);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        const std::string& expected;
+    };
+    const Case cases[] = {
+        {{"menu.vtm"}, "", page},
+        {{"--page", "menu.vtm"}, "", page},
+        {{"menu.vtm", "--head"}, "", head},
+        {{"--body", "menu.vtm"}, "", body},
+        {{"-"}, project, page},
+        {{"--body", "-"}, project, body},
+        {{"--", "menu.vtm"}, "", page},
+    };
+    for (const Case& c : cases) {
+        const Result result = Run(c.args, c.input);
+        EXPECT_EQ(result.status, 0) << c.args.front() << ": " << result.err;
+        EXPECT_EQ(result.out, c.expected) << c.args.front();
+        EXPECT_EQ(result.err, "");
+    }
+    // The style attribute really carries the loaded fields.
+    EXPECT_NE(body.find(" style=\"width: 180px; color:#FFFFFF; background:#336699; font-weight:bold;\" >"),
+              std::string::npos);
+}
+
+TEST_F(ValtroveGenTest, BlankColoursAddNoStyleAttribute) {
+    // Blank colour texts are not ticked: the menu has no style attribute at
+    // all, as in the builder after loading the same file.
+    WriteBytes(dir_ / "plain.vtm", "Valtrove Project File. Do Not Edit!\r\n  \r\n\t\r\n0\r\n\r\nM\r\nA=a.html\r\n\r\n");
+    const Result result = Run({"--body", "plain.vtm"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "<select name=\"M\" onChange=\"QVL_Menu('parent',this)\" >\r\n"
+              "<option value=\"a.html\" selected>A</option>\r\n"
+              "  </select>\r\n");
+}
+
+TEST_F(ValtroveGenTest, InsertPutsTheCodeBeforeTheTagLinesInThePagesBreaks) {
+    const std::string headCrLf = WithBreak(core::BuildHeadCode(), "\r\n");
+    const std::string bodyCrLf = WithBreak(core::BuildBodyCode(SampleMenu()), "\r\n");
+    const std::string headLf = WithBreak(core::BuildHeadCode(), "\n");
+    const std::string bodyLf = WithBreak(core::BuildBodyCode(SampleMenu()), "\n");
+
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"LF", "<html>\n<head>\n<title>x</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n",
+         "<html>\n<head>\n<title>x</title>\n" + headLf + "</head>\n" + bodyLf +
+             "<body>\n<p>x</p>\n</body>\n</html>\n"},
+        {"CR LF, capitals", "<HTML><HEAD>\r\n<TITLE>x</TITLE></HEAD>\r\n  <BODY>\r\n</BODY></HTML>",
+         "<HTML><HEAD>\r\n" + headCrLf + "<TITLE>x</TITLE></HEAD>\r\n" + bodyCrLf + "  <BODY>\r\n</BODY></HTML>"},
+        {"a header element before the head",
+         "<header>top</header>\n<html><head>\n</head>\n<body>\n",
+         headLf + "<header>top</header>\n<html><head>\n</head>\n" + bodyLf + "<body>\n"},
+        {"no line break at all", "<head></head><body></body>",
+         headCrLf + bodyCrLf + "<head></head><body></body>"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir_ / "page.html", c.page);
+        const Result result = Run({"menu.vtm", "--insert", "page.html"});
+        EXPECT_EQ(result.status, 0) << c.name << ": " << result.err;
+        EXPECT_EQ(result.out, c.expected) << c.name;
+        EXPECT_EQ(ReadBytes(dir_ / "page.html"), c.page) << c.name << ": the page itself is untouched";
+    }
+}
+
+TEST_F(ValtroveGenTest, InsertWritesTheOutputFileAtomically) {
+    const std::string page = "<head>\n</head>\n<body>\n";
+    WriteBytes(dir_ / "page.html", page);
+    const Result toStdout = Run({"menu.vtm", "--insert", "page.html"});
+    ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+
+    // A new file, then the page updated in place with the -o spelled otherwise.
+    Result result = Run({"menu.vtm", "--insert=page.html", "-o", "out.html"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadBytes(dir_ / "out.html"), toStdout.out);
+
+    fs::permissions(dir_ / "page.html", fs::perms(0640));
+    result = Run({"menu.vtm", "--insert", "page.html", "--output=page.html"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(dir_ / "page.html"), toStdout.out);
+    EXPECT_EQ(fs::status(dir_ / "page.html").permissions(), fs::perms(0640));
+    EXPECT_EQ(Files(), (std::set<std::string>{"menu.vtm", "out.html", "page.html"}));
+
+    // The project from standard input, the output into a file.
+    result = Run({"-", "--head", "-oout.html"}, ReadBytes(menuPath_));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(dir_ / "out.html"), core::BuildHeadCode() + "\r\n");
+}
+
+TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
+    WriteBytes(dir_ / "nobody.html", "<html><head></head>\n<p>no body tag</p>\n");
+    WriteBytes(dir_ / "nohead.html", "<html><head>\n<body>\n");
+    WriteBytes(dir_ / "out.html", "old");
+    WriteBytes(dir_ / "binary.vtm", std::string("Valtrove Project File. Do Not Edit!\r\n\0\r\n", 40));
+    fs::create_directory(dir_ / "folder.html");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"missing.vtm"}, "missing.vtm: cannot open: No such file or directory\n"},
+        {{"menu.vtm", "--insert", "missing.html", "-o", "out.html"},
+         "missing.html: cannot open: No such file or directory\n"},
+        {{"menu.vtm", "--insert", "nobody.html", "-o", "out.html"}, "nobody.html: Can not find <BODY> tag\n"},
+        {{"menu.vtm", "--insert", "nohead.html"}, "nohead.html: Can not find closing </HEAD> tag>\n"},
+        {{"menu.vtm", "--insert", "folder.html"}, "folder.html: cannot open: Is a directory\n"},
+        {{"menu.vtm", "-o", "no/such/folder/out.html"}, "no/such/folder/out.html: cannot write: No such file or directory\n"},
+        {{"menu.vtm", "-o", "folder.html"}, "folder.html: cannot write: Is a directory\n"},
+        {{"binary.vtm"}, "Not a menu project file: binary.vtm\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, 1) << c.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "") << c.err;
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "out.html"), "old");
+    EXPECT_EQ(Files(), (std::set<std::string>{"binary.vtm", "folder.html", "menu.vtm", "nobody.html",
+                                              "nohead.html", "out.html"}));
+
+    const Result binary = Run({"-"}, ReadBytes(dir_ / "binary.vtm"));
+    EXPECT_EQ(binary.status, 1);
+    EXPECT_EQ(binary.err, "Not a menu project file: <stdin>\n");
+    EXPECT_EQ(binary.out, "");
+}
+
+TEST_F(ValtroveGenTest, WhatTheUserMayNotReadOrWriteFailsCleanly) {
+    // Run as an unprivileged account: as root every permission is granted.
+    const bool root = ::geteuid() == 0;
+    if (root && std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "running as root without setpriv to drop to nobody";
+    }
+    WriteBytes(dir_ / "page.html", "<head>\n</head>\n<body>\n");
+    fs::permissions(dir_ / "page.html", fs::perms(0644));
+    fs::copy_file(menuPath_, dir_ / "secret.vtm");
+    fs::permissions(dir_ / "secret.vtm", fs::perms::none);
+    const fs::path locked = dir_ / "locked";
+    fs::create_directory(locked);
+    WriteBytes(locked / "readonly.html", "old");
+    fs::permissions(locked / "readonly.html", fs::perms(0444));
+    WriteBytes(locked / "shared.html", "old");
+    fs::permissions(locked / "shared.html", fs::perms(0666));
+    fs::permissions(locked, fs::perms(0555));
+
+    Result result = Run({"secret.vtm"}, "", root);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "secret.vtm: cannot open: Permission denied\n");
+    EXPECT_EQ(result.out, "");
+
+    // A file the user may not write, and a new file in a folder the user may
+    // not write: refused, nothing changed.
+    for (const char* out : {"locked/readonly.html", "locked/new.html"}) {
+        result = Run({"menu.vtm", "--insert", "page.html", "-o", out}, "", root);
+        EXPECT_EQ(result.status, 1) << out;
+        EXPECT_EQ(result.err, std::string(out) + ": cannot write: Permission denied\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(ReadBytes(locked / "readonly.html"), "old");
+    EXPECT_EQ(NamesIn(locked), (std::set<std::string>{"readonly.html", "shared.html"}));
+
+    // A file the user may write in such a folder is rewritten in place.
+    const std::string expected = Run({"menu.vtm", "--insert", "page.html"}).out;
+    result = Run({"menu.vtm", "--insert", "page.html", "-o", "locked/shared.html"}, "", root);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(locked / "shared.html"), expected);
+    fs::permissions(locked, fs::perms(0755));
+}
+
+TEST_F(ValtroveGenTest, CheckReportsEveryProblemAndStillWritesTheOutput) {
+    // Entry 2 leads to a script, the width is no width: one problem of an
+    // entry and one of the menu.
+    const std::string bad =
+        "Valtrove Project File. Do Not Edit!\r\n\r\n\r\nwide\r\n\r\nM\r\n"
+        "[Select Item]=\r\nRun=javascript:alert(1)\r\nHome=index.html\r\n\r\n";
+    WriteBytes(dir_ / "bad.vtm", bad);
+    WriteBytes(dir_ / "page.html", "<head>\n</head>\n<body>\n");
+
+    const std::vector<core::MenuProblem> problems =
+        core::CheckMenu(core::DefinitionFromProject(core::ParseProject(bad)));
+    ASSERT_GE(problems.size(), 2u);
+    const auto report = [&problems](const std::string& name) {
+        std::string lines;
+        for (const core::MenuProblem& problem : problems) {
+            lines += name + ": " + (problem.Entry >= 0 ? "entry " + std::to_string(problem.Entry + 1) + ": " : "") +
+                     problem.Field + ": " + problem.Message + "\n";
+        }
+        return lines;
+    };
+
+    Result result = Run({"--check", "bad.vtm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");  // alone, --check writes no output
+    EXPECT_EQ(result.err, report("bad.vtm"));
+    // Entries are counted from 1, as the rows of the builder's grid.
+    EXPECT_NE(result.err.find("bad.vtm: entry 2: URL: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("bad.vtm: Width: "), std::string::npos) << result.err;
+
+    result = Run({"-", "--check"}, bad);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, report("<stdin>"));
+
+    // Combined: the problems are reported and the output is written all the same.
+    result = Run({"bad.vtm", "--check", "--insert", "page.html", "-o", "out.html"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, report("bad.vtm"));
+    const std::string inserted = Run({"bad.vtm", "--insert", "page.html"}).out;
+    EXPECT_NE(inserted, "");
+    EXPECT_EQ(ReadBytes(dir_ / "out.html"), inserted);
+
+    // A sound menu passes, alone and with an output.
+    result = Run({"--check", "menu.vtm"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+    result = Run({"--check", "--page", "menu.vtm"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, core::BuildPreviewPage(SampleMenu()));
+}
+
+TEST_F(ValtroveGenTest, UsageErrorsExitTwo) {
+    const std::vector<std::string> cases[] = {
+        {},
+        {"--frobnicate", "menu.vtm"},
+        {"menu.vtm", "other.vtm"},
+        {"--head", "--body", "menu.vtm"},
+        {"menu.vtm", "--insert"},
+        {"menu.vtm", "--insert="},
+        {"menu.vtm", "-o"},
+        {"--check", "-o", "out.html", "menu.vtm"},
+        {"-", "--insert", "-"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const Result result = Run(args);
+        std::string shown;
+        for (const std::string& arg : args) {
+            shown += arg + " ";
+        }
+        EXPECT_EQ(result.status, 2) << shown;
+        EXPECT_EQ(result.out, "") << shown;
+        EXPECT_TRUE(result.err.starts_with("valtrove-gen: ")) << shown << result.err;
+        EXPECT_NE(result.err.find("valtrove-gen --help"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(Files(), std::set<std::string>{"menu.vtm"});
+}
+
+TEST_F(ValtroveGenTest, HelpAndVersion) {
+    Result result = Run({"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with("Usage: valtrove-gen ")) << result.out;
+    EXPECT_EQ(result.err, "");
+
+    result = Run({"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string("valtrove-gen ") + VALTROVE_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace valtrove

@@ -1,0 +1,157 @@
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "builder_controls.h"
+#include "core/code_generator.h"
+#include "test_support.h"
+#include "ui/dialogs.h"
+
+using namespace valtrove;
+using valtrove::ui::Dialogs;
+
+namespace {
+
+QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); }
+
+}  // namespace
+
+// Problem marks, the problems line and File > Import Menu from Page.
+class TestMenuChecks : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<ui::TForm2> form;
+    std::unique_ptr<test::BuilderControls> c;
+    QPushButton* problems = nullptr;
+    QAction* importAction = nullptr;
+
+    QString cellTip(int row, int column) const
+    {
+        const QAbstractItemModel* model = c->ValueListEditor1->model();
+        return model->data(model->index(row, column), Qt::ToolTipRole).toString();
+    }
+    bool cellMarked(int row, int column) const
+    {
+        const QAbstractItemModel* model = c->ValueListEditor1->model();
+        return !model->data(model->index(row, column), Qt::DecorationRole).isNull();
+    }
+    QString writePage(const QString& name, const QByteArray& text) const
+    {
+        const QString path = folder->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return QString();
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        Dialogs::takeMessages();
+        folder = std::make_unique<QTemporaryDir>();
+        form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
+        c = std::make_unique<test::BuilderControls>(form.get());
+        problems = test::child<QPushButton>(form.get(), "ProblemsLabel1");
+        importAction = test::child<QAction>(form.get(), "ImportFromPage1");
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        folder.reset();
+        QVERIFY(Dialogs::takeMessages().isEmpty());
+    }
+
+    void problemsAreMarkedCountedAndSelected()
+    {
+        QVERIFY(!problems->isVisible());
+        c->ValueListEditor1->setEntryLines({"[Select Item]=", "Home=index.html", "O'Brien=o'brien.html", "=x.html"});
+        QVERIFY(problems->isVisible());
+        QCOMPARE(problems->text(), QStringLiteral("2 problems"));
+        QVERIFY(cellMarked(2, 1));
+        QVERIFY(cellTip(2, 1).contains("o%27brien.html"));
+        QVERIFY(cellMarked(3, 0));
+        QVERIFY(!cellMarked(2, 0) && !cellMarked(1, 1));
+
+        problems->click();
+        QCOMPARE(c->ValueListEditor1->currentIndex().row(), 2);
+        QCOMPARE(c->ValueListEditor1->currentIndex().column(), 1);
+        QVERIFY(c->ValueListEditor1->hasFocus());
+
+        // A field of the menu: its mark shows in the text box, and comes first.
+        QTest::keyClicks(c->ComboBox1, "heavy");
+        QCOMPARE(problems->text(), QStringLiteral("3 problems"));
+        auto* mark = test::child<QAction>(form.get(), "ProblemMarkFontWeight");
+        QVERIFY(mark->isVisible());
+        QVERIFY(mark->toolTip().contains("font weight"));
+        c->LabeledEdit1->setFocus();
+        problems->click();
+        QVERIFY(c->ComboBox1->hasFocus());
+
+        c->ComboBox1->setEditText("bold");
+        c->ValueListEditor1->setEntryLines({"Home=index.html"});
+        QVERIFY(!mark->isVisible());
+        QVERIFY(!problems->isVisible());
+        QVERIFY(!cellMarked(0, 0) && !cellMarked(0, 1));
+    }
+
+    void importPicksOneOfSeveralMenus()
+    {
+        core::MenuDefinition menu;
+        menu.MenuName = "Second";
+        menu.Entries = {{"[Select Item]", ""}, {"O'Brien", "o'brien.html"}, {"A &amp; <B>", "b.html"}};
+        menu.Style = core::MenuStyle{true, "navy", false, "", "200", "bold"};
+        const QString page = writePage("menus.html", "<html><body><select name=First><option value=a>A</select>\n"
+                                                     + bytes(core::BuildBodyCode(menu)) + "</body></html>");
+        QVERIFY(!page.isEmpty());
+
+        // Cancelling the choice changes nothing.
+        Dialogs::setNextFileName(page);
+        Dialogs::setNextChoice(std::nullopt);
+        importAction->trigger();
+        auto asked = Dialogs::takeMessages();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].text, QStringLiteral("The page holds 2 menus. Import which one?\n"
+                                               "1. First (1 options)\n2. Second (3 options)"));
+        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("DropMenu1"));
+        QCOMPARE(Dialogs::lastFileDialog().filter,
+                 QStringLiteral("HTML Files (*.htm *.html)|*.htm;*.html|All Files (*.*)|*.*"));
+
+        Dialogs::setNextFileName(page);
+        Dialogs::setNextChoice(1);
+        importAction->trigger();
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
+        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("Second"));
+        QCOMPARE(c->Edit1->text(), QStringLiteral("navy"));
+        QVERIFY(c->CheckBox1->isChecked());
+        QCOMPARE(c->JvSpinEdit1->text(), QStringLiteral("200"));
+        QCOMPARE(c->ValueListEditor1->entryCount(), 3);
+        QCOMPARE(bytes(core::BuildBodyCode(form->currentDefinition())), bytes(core::BuildBodyCode(menu)));
+        QVERIFY(problems->isVisible());  // the apostrophe is marked
+    }
+
+    void pagesWithoutMenusAndUnreadableFiles()
+    {
+        const QString plain = writePage("plain.htm", "<p>No menu here</p>");
+        Dialogs::setNextFileName(plain);
+        importAction->trigger();
+        auto shown = Dialogs::takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(shown[0].text, QStringLiteral("The page holds no drop-down menu (select element)."));
+
+        const QString missing = folder->filePath("missing.html");
+        Dialogs::setNextFileName(missing);
+        importAction->trigger();
+        shown = Dialogs::takeMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, QMessageBox::Critical);
+        QVERIFY(shown[0].text.contains(missing));
+        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("DropMenu1"));
+    }
+};
+
+VALTROVE_TEST_MAIN(TestMenuChecks)
+#include "test_menu_checks.moc"
