@@ -74,8 +74,7 @@ void showPreviewPage(TForm4& editor)
     bool ran = false;
     QTimer::singleShot(0, [&] {
         ran = true;
-        editor.findChild<QTabWidget*>(QStringLiteral("PageControl1"))
-            ->setCurrentWidget(editor.findChild<QWidget*>(QStringLiteral("TabSheet2")));
+        test::child<QTabWidget>(&editor, "PageControl1")->setCurrentWidget(test::child<QWidget>(&editor, "TabSheet2"));
     });
     QVERIFY(QTest::qWaitFor([&] { return ran; }));
 }
@@ -150,8 +149,7 @@ private slots:
             QCOMPARE(editor.EditorPreviewFile(), editorFile);
             QCOMPARE(test::readAll(editorFile), page + "\r\n");
             QVERIFY(!QFileInfo::exists(locked + "/~tmphtm.htm"));
-            auto* view = editor.findChild<ui::HtmlView*>(QStringLiteral("WebBrowser1"));
-            QVERIFY(test::waitForJs(view, "document.getElementById('a').href",
+            QVERIFY(test::waitForJs(test::child<ui::HtmlView>(&editor, "WebBrowser1"), "document.getElementById('a').href",
                                     QUrl::fromLocalFile(locked + "/next.html").toString()));
             editor.close();
             QVERIFY(!QFileInfo::exists(editorFile));
