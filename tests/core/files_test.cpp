@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "file_bytes.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,16 +24,8 @@ namespace fs = std::filesystem;
 namespace valtrove::core {
 namespace {
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 std::string Quoted(const std::string& text) {
     std::string quoted = "'";

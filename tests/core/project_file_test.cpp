@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "file_bytes.h"
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -24,24 +26,9 @@ namespace fs = std::filesystem;
 namespace valtrove::core {
 namespace {
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::set<std::string> NamesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) {
-        names.insert(item.path().filename().string());
-    }
-    return names;
-}
+using test::ReadBytes;
+using test::WriteBytes;
+using test::NamesIn;
 
 std::string ErrorMessageOf(const std::function<void()>& action) {
     try {
