@@ -22,6 +22,7 @@ enum CharClass : unsigned char {
     kBlank = 1,      // space, tab, CR, LF, FF
     kUrlQuoted = 2,  // ' " \ : rewritten in an option's value
     kLessThan = 4,   // < : rewritten in an option's text
+    kEquals = 8,     // = : a project file cannot keep it in a caption
 };
 
 constexpr std::array<unsigned char, 256> MakeCharClasses() {
@@ -33,6 +34,7 @@ constexpr std::array<unsigned char, 256> MakeCharClasses() {
     classes['"'] |= kUrlQuoted;
     classes['\\'] |= kUrlQuoted;
     classes['<'] |= kLessThan;
+    classes['='] |= kEquals;
     return classes;
 }
 
@@ -367,6 +369,11 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
                              Quoted(Encoded(entry.Item, TextPlace::OptionText)) +
                              " so that it shows as typed: type &lt; for < to keep the project "
                              "and the page alike.");
+        }
+        if ((item.Any & kEquals) != 0) {
+            problems.Add(index, "Item",
+                         "A project file cannot keep \"=\" in a caption, so the menu cannot be "
+                         "saved: type &#61; instead, which shows the same character in the page.");
         }
         if (hasUrl) {
             // Entries without a URL are often repeated on purpose, as separators.

@@ -1,8 +1,9 @@
 #pragma once
 // Looks over a menu for texts that will not work as the author expects in a
 // page: script addresses, spaces, missing captions, repeated entries, colours
-// and font weights a browser ignores, and characters the generated code
-// rewrites. Each problem names its place and says how to fix it.
+// and font weights a browser ignores, characters the generated code
+// rewrites, and captions a project file cannot keep. Each problem names its
+// place and says how to fix it.
 
 #include <string>
 #include <string_view>

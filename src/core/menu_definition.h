@@ -8,7 +8,7 @@
 namespace valtrove::core {
 
 struct MenuEntry {
-    std::string Item;  // caption shown in the list; never holds "="
+    std::string Item;  // caption shown in the list; a project file cannot keep "=" in it
     std::string URL;   // where the option leads; empty makes it inert
     friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
 };

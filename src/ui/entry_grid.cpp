@@ -339,6 +339,11 @@ void EntryGrid::setEntryLines(const std::vector<std::string>& lines)
     entries.reserve(lines.size());
     for (const std::string& line : lines)
         entries.push_back(core::EntryFromLine(line));
+    setEntries(std::move(entries));
+}
+
+void EntryGrid::setEntries(std::vector<core::MenuEntry> entries)
+{
     m_busy = true;
     m_model->reset(std::move(entries));
     moveTo(0, ItemColumn);

@@ -34,6 +34,9 @@ public:
     std::vector<core::MenuEntry> entries() const;
     // Replaces the list by "Item=URL" lines, in one go.
     void setEntryLines(const std::vector<std::string>& lines);
+    // Replaces the list by these entries, in one go, texts as they are: a
+    // caption may hold "=" here (read from a page), and is kept whole.
+    void setEntries(std::vector<core::MenuEntry> entries);
     void clearEntries();
     // Shows the one empty row when there are no entries, and redraws.
     void syncRowCount();

@@ -64,6 +64,8 @@ TEST(CheckMenuTest, FindsEachProblemInItsPlace) {
          "will be written as a%22b%5Cc"},
         {"lt in caption", WithEntries({{"a<b", "x.html"}}), {"0/Item"},
          "will be written as \"a&lt;b\""},
+        {"equals sign in caption", WithEntries({{"a=b", "x.html"}, {"==", ""}, {"a&#61;b", "y.html?q=1"}}),
+         {"0/Item", "1/Item"}, "&#61;"},
         {"quote in menu name",
          [] { MenuDefinition m; m.MenuName = "a\"b<"; return m; }(), {"-1/MenuName"},
          "will be written as \"a&quot;b&lt;\""},

@@ -713,11 +713,13 @@ void TForm2::showMenu(const core::MenuDefinition& menu)
     JvSpinEdit1->setText(textFromBytes(menu.Style.Width));
     ComboBox1->setEditText(textFromBytes(menu.Style.FontWeight));
     LabeledEdit1->setText(textFromBytes(menu.MenuName));
-    std::vector<std::string> lines;
-    lines.reserve(menu.Entries.size());
+    // Entry by entry, not as "Item=URL" lines: a caption read from a page
+    // may hold "=".
+    std::vector<core::MenuEntry> entries;
+    entries.reserve(menu.Entries.size());
     for (const core::MenuEntry& entry : menu.Entries)
-        lines.push_back(bytesFromText(textFromBytes(core::EntryToLine(entry))));
-    ValueListEditor1->setEntryLines(lines);
+        entries.push_back({bytesFromText(textFromBytes(entry.Item)), bytesFromText(textFromBytes(entry.URL))});
+    ValueListEditor1->setEntries(std::move(entries));
 }
 
 void TForm2::Button3Click() { m_backgroundRow->setText(QStringLiteral("transparent")); }

@@ -132,6 +132,33 @@ private slots:
         QVERIFY(problems->isVisible());  // the apostrophe is marked
     }
 
+    // An option text holding "=" stays the caption, whole: the entries go
+    // into the grid as they are, not as "Item=URL" lines split again.
+    void importKeepsEqualsSignsInCaptions()
+    {
+        core::MenuDefinition menu;
+        menu.Entries = {{"[Select Item]", ""}, {"a=b", "x.html"}, {"c", "d=e.html"}, {"=", ""}};
+        const std::string select = core::BuildBodyCode(menu);
+        const QString page = writePage("equals.html", "<html><body>\n" + bytes(select) + "</body></html>");
+        QVERIFY(!page.isEmpty());
+        Dialogs::setNextFileName(page);
+        importAction->trigger();
+        QVERIFY(Dialogs::takeMessages().isEmpty());
+
+        const std::vector<core::MenuEntry> shown = c->ValueListEditor1->entries();
+        QCOMPARE(shown, menu.Entries);
+        const QAbstractItemModel* model = c->ValueListEditor1->model();
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("a=b"));
+        QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("x.html"));
+        QCOMPARE(bytes(core::BuildBodyCode(form->currentDefinition())), bytes(select));
+
+        // A project file cannot keep such a caption: the cells say so.
+        QVERIFY(cellMarked(1, 0) && cellMarked(3, 0));
+        QVERIFY(cellTip(1, 0).contains("&#61;"));
+        QVERIFY(!cellMarked(1, 1) && !cellMarked(2, 0) && !cellMarked(2, 1));
+        QCOMPARE(problems->text(), QStringLiteral("2 problems"));
+    }
+
     void pagesWithoutMenusAndUnreadableFiles()
     {
         const QString plain = writePage("plain.htm", "<p>No menu here</p>");
