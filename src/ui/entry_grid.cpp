@@ -4,12 +4,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QStyle>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -24,6 +29,10 @@ namespace {
 
 constexpr int ItemColumn = 0;
 constexpr int UrlColumn = 1;
+
+// A row dragged within a grid: "<owner> <row>", where the owner names the
+// process and the grid, so that only the grid that started the drag takes it.
+const char* const RowMimeType = "application/x-valtrove-entry-row";
 
 const char* const EqualsSignMessage = "Key may not contain equals sign (\"=\")";
 
@@ -70,6 +79,7 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     std::vector<core::MenuEntry> rows;
+    QByteArray owner;  // see RowMimeType
     // Problem texts by cell; see cellKey.
     QHash<quint64, QString> problems;
     static quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 1) | quint64(column & 1); }
@@ -112,12 +122,56 @@ public:
         return QAbstractTableModel::headerData(section, orientation, role);
     }
 
+    bool isEmptyEntry(int row) const
+    {
+        return isEntry(row) && rows[size_t(row)].Item.empty() && rows[size_t(row)].URL.empty();
+    }
+
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
+        // Rows are dropped between rows, never onto one.
         if (!index.isValid())
-            return Qt::NoItemFlags;
-        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+            return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+        // An empty entry goes away when left, so it is not dragged.
+        if (isEntry(index.row()) && !isEmptyEntry(index.row()))
+            flags |= Qt::ItemIsDragEnabled;
+        return flags;
     }
+
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    QStringList mimeTypes() const override { return {QString::fromLatin1(RowMimeType)}; }
+
+    // The row of the first index: the entry a drag takes along.
+    QMimeData* mimeData(const QModelIndexList& indexes) const override
+    {
+        if (indexes.isEmpty() || !isEntry(indexes.first().row()))
+            return nullptr;
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(RowMimeType), owner + ' ' + QByteArray::number(indexes.first().row()));
+        return data;
+    }
+
+    // The entry dragged from this grid, or -1 for anything else.
+    int draggedRow(const QMimeData* data) const
+    {
+        if (!data || !data->hasFormat(QString::fromLatin1(RowMimeType)))
+            return -1;
+        const QByteArray payload = data->data(QString::fromLatin1(RowMimeType));
+        const qsizetype space = payload.lastIndexOf(' ');
+        bool number = false;
+        const int row = payload.mid(space + 1).toInt(&number);
+        return space >= 0 && payload.left(space) == owner && number && isEntry(row) ? row : -1;
+    }
+
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int, const QModelIndex&) const override
+    {
+        return action == Qt::MoveAction && draggedRow(data) >= 0;
+    }
+
+    // The grid moves a dropped row itself (see EntryGrid::dropEvent).
+    bool dropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) override { return false; }
 
     // True when the text really changed. Typing into the empty row that
     // stands for "no entries" makes it an entry.
@@ -166,11 +220,16 @@ public:
         endInsertRows();
     }
 
-    // Swaps the entry at `row` with the one below it.
-    void swapWithNext(int row)
+    // Moves the entry at `from` before the one at `before`; `before` may be
+    // the entry count (to the end), but neither `from` nor `from + 1`.
+    void moveEntry(int from, int before)
     {
-        beginMoveRows(QModelIndex(), row + 1, row + 1, QModelIndex(), row);
-        std::swap(rows[size_t(row)], rows[size_t(row) + 1]);
+        beginMoveRows(QModelIndex(), from, from, QModelIndex(), before);
+        const auto at = [this](int row) { return rows.begin() + row; };
+        if (before > from)
+            std::rotate(at(from), at(from + 1), at(before));
+        else
+            std::rotate(at(before), at(from), at(from + 1));
         endMoveRows();
     }
 
@@ -284,7 +343,13 @@ EntryGrid::EntryGrid(QWidget* parent)
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setDragDropMode(QAbstractItemView::NoDragDrop);
+    // An entry is dragged by any of its cells and dropped between rows.
+    m_model->owner = QByteArray::number(QCoreApplication::applicationPid()) + ':'
+                     + QByteArray::number(quintptr(this), 16);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragDropOverwriteMode(false);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(true);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                     | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
@@ -458,20 +523,69 @@ void EntryGrid::moveEntryDown() { moveEntry(1); }
 
 void EntryGrid::moveEntry(int by)
 {
-    const QModelIndex current = currentIndex();
-    const int row = current.row();
+    const int row = currentIndex().row();
     const int target = row + by;
+    if (m_model->isEntry(target))
+        moveEntryTo(row, by < 0 ? target : target + 1);
+}
+
+bool EntryGrid::moveEntryTo(int from, int before)
+{
     // An empty entry goes away when left, so there is nothing to move.
-    if (!m_model->isEntry(row) || !m_model->isEntry(target) || isEmptyEntry(row))
-        return;
+    if (!m_model->isEntry(from) || isEmptyEntry(from) || before < 0 || before > entryCount() || before == from
+        || before == from + 1)
+        return false;
+    const int column = currentIndex().isValid() ? currentIndex().column() : ItemColumn;
     if (m_editor)
         closeEditor(m_editor, QAbstractItemDelegate::NoHint);
     m_busy = true;
-    m_model->swapWithNext(std::min(row, target));
-    moveTo(target, current.column());
+    m_model->moveEntry(from, before);
+    moveTo(before > from ? before - 1 : before, column);
     m_busy = false;
     setFocus(Qt::OtherFocusReason);
     emit changed();
+    return true;
+}
+
+int EntryGrid::dropPosition(const QPoint& pos) const
+{
+    const int row = rowAt(pos.y());
+    if (row < 0)
+        return pos.y() < 0 ? 0 : entryCount();
+    const int middle = rowViewportPosition(row) + rowHeight(row) / 2;
+    return std::min(pos.y() < middle ? row : row + 1, entryCount());
+}
+
+void EntryGrid::startDrag(Qt::DropActions)
+{
+    // The pressed cell is current; its whole row goes along.
+    const QModelIndex current = currentIndex();
+    QMimeData* data = m_model->mimeData({current});
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QRect row = visualRect(current.siblingAtColumn(ItemColumn)) | visualRect(current.siblingAtColumn(UrlColumn));
+    drag->setPixmap(viewport()->grab(row));
+    drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - row.topLeft());
+    // A drop here moves the entry itself (dropEvent): nothing is removed
+    // after the drag, whatever it returns.
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+void EntryGrid::dropEvent(QDropEvent* event)
+{
+    const int from = m_model->draggedRow(event->mimeData());
+    if (from >= 0 && (event->possibleActions() & Qt::MoveAction)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        moveEntryTo(from, dropPosition(event->position().toPoint()));
+    } else {
+        event->ignore();
+    }
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
 }
 
 bool EntryGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
@@ -654,7 +768,7 @@ void EntryGrid::escapeInEditor(QLineEdit* editor)
 
 bool EntryGrid::isEmptyEntry(int row) const
 {
-    return m_model->isEntry(row) && m_model->rows[size_t(row)].Item.empty() && m_model->rows[size_t(row)].URL.empty();
+    return m_model->isEmptyEntry(row);
 }
 
 void EntryGrid::insertEntryAt(int row)

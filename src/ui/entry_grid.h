@@ -6,6 +6,10 @@
 //
 // A cell never holds a line break or a tab: pasting several lines adds one
 // entry per line, and a break or tab within a single line becomes a space.
+//
+// An entry is moved with Ctrl+Up and Ctrl+Down, or dragged by one of its
+// cells to another place in the list. Only rows dragged within this grid
+// are dropped; other drops (text from elsewhere) are refused.
 
 #include <QPersistentModelIndex>
 #include <QString>
@@ -70,6 +74,8 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class EntryDelegate;
@@ -89,6 +95,13 @@ private:
     void removeEntryAt(int row);
     void moveTo(int row, int column);
     void moveEntry(int by);
+    // Moves the entry at `from` so that it stands before the entry now at
+    // `before` (the end when that is the entry count), keeps it current and
+    // reports one change. False when nothing moved.
+    bool moveEntryTo(int from, int before);
+    // Where a drop at `pos` in the viewport puts a dragged entry, as for
+    // moveEntryTo: before the row under it, or after it in its lower half.
+    int dropPosition(const QPoint& pos) const;
 
     EntryModel* m_model;
     EntryDelegate* m_delegate;

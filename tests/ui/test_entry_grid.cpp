@@ -1,7 +1,10 @@
 #include <QClipboard>
+#include <QDrag>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 
 #include "core/menu_definition.h"
 #include "test_support.h"
@@ -43,6 +46,40 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 QLineEdit* cellEditor()
 {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+}
+
+// What a drag over the grid's rows and its drop at `pos` in the viewport
+// get back: whether entering, moving and dropping were accepted, each. As
+// in a real drag, the drop reaches the grid only once it took the entering.
+struct DropAnswer {
+    bool entered = false;
+    bool moved = false;
+    bool dropped = false;
+};
+
+DropAnswer dragOnto(EntryGrid& grid, const QMimeData* data, QPoint pos)
+{
+    QWidget* viewport = grid.viewport();
+    DropAnswer answer;
+    QDragEnterEvent enter(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    answer.entered = enter.isAccepted();
+    QDragMoveEvent move(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    answer.moved = move.isAccepted();
+    QDropEvent drop(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    answer.dropped = drop.isAccepted();
+    return answer;
+}
+
+// A point in the upper or lower part of a row, or below the last row.
+QPoint rowPoint(const EntryGrid& grid, int row, const QString& where)
+{
+    const QRect cell = grid.visualRect(grid.model()->index(std::min(row, grid.model()->rowCount() - 1), 0));
+    if (where == "below")
+        return QPoint(cell.center().x(), cell.bottom() + 20);
+    return QPoint(cell.center().x(), where == "upper" ? cell.top() + 2 : cell.bottom() - 2);
 }
 
 }  // namespace
@@ -321,6 +358,114 @@ private slots:
         grid->findChild<QAction*>("MoveEntryDown1")->trigger();
         QCOMPARE(linesOf(*grid), (QStringList{"A=", "Bb=", "c="}));
         QCOMPARE(grid->currentIndex().row(), 2);
+    }
+
+    // A row dragged by one of its cells and dropped between two others, as
+    // the view gets it: the model's data for the dragged cell, dropped at a
+    // point of the viewport.
+    void dragAndDrop_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("dropRow");
+        QTest::addColumn<QString>("where");  // "upper" or "lower" part of dropRow, or "below" the rows
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("currentAfter");
+        const QStringList abcd{"A=1", "B=2", "C=3", "D=4"};
+        QTest::newRow("down, onto the lower part of a row")
+            << 0 << 0 << 2 << "lower" << QStringList{"B=2", "C=3", "A=1", "D=4"} << 2;
+        QTest::newRow("down, onto the upper part of a row")
+            << 0 << 1 << 2 << "upper" << QStringList{"B=2", "A=1", "C=3", "D=4"} << 1;
+        QTest::newRow("up") << 3 << 0 << 1 << "upper" << QStringList{"A=1", "D=4", "B=2", "C=3"} << 1;
+        QTest::newRow("up to the first place") << 2 << 1 << 0 << "upper" << QStringList{"C=3", "A=1", "B=2", "D=4"} << 0;
+        QTest::newRow("to the last place") << 1 << 0 << 3 << "lower" << QStringList{"A=1", "C=3", "D=4", "B=2"} << 3;
+        QTest::newRow("below the rows") << 0 << 1 << 3 << "below" << QStringList{"B=2", "C=3", "D=4", "A=1"} << 3;
+        QTest::newRow("onto itself") << 1 << 0 << 1 << "lower" << abcd << 1;
+        QTest::newRow("just below itself") << 1 << 0 << 2 << "upper" << abcd << 1;
+    }
+    void dragAndDrop()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(int, dropRow);
+        QFETCH(QString, where);
+        QFETCH(QStringList, after);
+        const QStringList abcd{"A=1", "B=2", "C=3", "D=4"};
+        grid->resize(309, 200);  // room below the rows
+        load(*grid, abcd);
+        const QModelIndex dragged = grid->model()->index(row, column);
+        grid->setCurrentIndex(dragged);
+        std::unique_ptr<QMimeData> data(grid->model()->mimeData({dragged}));
+        QVERIFY(data);
+        QSignalSpy changed(grid.get(), &EntryGrid::changed);
+        const DropAnswer answer = dragOnto(*grid, data.get(), rowPoint(*grid, dropRow, where));
+        QVERIFY(answer.entered && answer.moved && answer.dropped);
+        QCOMPARE(linesOf(*grid), after);
+        QCOMPARE(changed.count(), after == abcd ? 0 : 1);
+        // The moved entry stays current, in the column it was taken by.
+        QTEST(grid->currentIndex().row(), "currentAfter");
+        QCOMPARE(grid->currentIndex().column(), column);
+        QVERIFY(grid->hasFocus());
+    }
+
+    // A real drag: pressing a cell and moving the mouse starts it with the
+    // row's data (the offscreen platform ends it at once); dropped, the row
+    // moves. Pressing and letting go still opens the editor.
+    void dragStartsFromAPressedCell()
+    {
+        load(*grid, {"A=1", "B=2", "C=3"});
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        const QPoint start = grid->visualRect(grid->model()->index(0, 0)).center();
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(grid->viewport(), start + QPoint(0, 2));
+        QTest::mouseMove(grid->viewport(), start + QPoint(0, 4 * QApplication::startDragDistance()));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, start + QPoint(0, 4 * QApplication::startDragDistance()));
+        auto* drag = grid->findChild<QDrag*>();
+        QVERIFY(drag);
+        QVERIFY(drag->mimeData());
+        QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));
+        QSignalSpy changed(grid.get(), &EntryGrid::changed);
+        QVERIFY(dragOnto(*grid, drag->mimeData(), rowPoint(*grid, 2, "lower")).dropped);
+        QCOMPARE(linesOf(*grid), (QStringList{"B=2", "C=3", "A=1"}));
+        QCOMPARE(grid->currentIndex(), grid->model()->index(2, 0));
+        QCOMPARE(changed.count(), 1);
+        delete drag;
+
+        // An empty entry is not dragged: the press and move select as before.
+        load(*grid, {"A=1", "="});
+        const QPoint empty = grid->visualRect(grid->model()->index(1, 0)).center();
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, empty);
+        QTest::mouseMove(grid->viewport(), empty + QPoint(0, 2));
+        QTest::mouseMove(grid->viewport(), empty + QPoint(4 * QApplication::startDragDistance(), 2));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, empty + QPoint(4 * QApplication::startDragDistance(), 2));
+        QVERIFY(!grid->findChild<QDrag*>());
+    }
+
+    // Text from elsewhere, and rows of another grid, are refused: nothing
+    // changes, nothing is reported.
+    void otherDropsAreRefused()
+    {
+        const QStringList ab{"A=1", "B=2"};
+        load(*grid, ab);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        EntryGrid other;
+        other.setEntryLines({"X=9", "Y=8"});
+        std::unique_ptr<QMimeData> otherRow(other.model()->mimeData({other.model()->index(0, 0)}));
+        QVERIFY(otherRow);
+        QMimeData text;
+        text.setText(QStringLiteral("C\tc.html\nD\td.html"));
+        QMimeData madeUp;
+        madeUp.setData(grid->model()->mimeTypes().value(0), "somebody 0");
+        QSignalSpy changed(grid.get(), &EntryGrid::changed);
+        const QMimeData* const refused[] = {&text, otherRow.get(), &madeUp};
+        for (const QMimeData* data : refused) {
+            const DropAnswer answer = dragOnto(*grid, data, rowPoint(*grid, 1, "lower"));
+            QVERIFY(!answer.moved && !answer.dropped);
+        }
+        QCOMPARE(linesOf(*grid), ab);
+        QCOMPARE(other.entries().size(), size_t(2));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(Dialogs::takeMessages().isEmpty());
     }
 
     void escUndoesTheCellEdit_data()

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "builder_controls.h"
 #include "test_support.h"
 #include "ui/dropdown/dropdown.h"
+#include "ui/dropdown/menu_model.h"
 #include "ui/entry_grid.h"
 #include "ui/html_view.h"
 
@@ -94,6 +96,41 @@ private slots:
         QTest::keyClick(c->Edit1, Qt::Key_Backspace);
         QVERIFY(!c->CheckBox1->isChecked());
         QVERIFY(previewShows("DropMenu1X|[Select Item]=|-"));
+    }
+
+    // A row dropped at a new place: the menu changes once, the preview and
+    // the problem marks follow, and the moved entry stays current.
+    void draggedEntryMovesInThePreview()
+    {
+        ui::EntryGrid* grid = c->ValueListEditor1;
+        grid->setEntryLines({"[Select Item]=", "Home=index.html", "O'Brien=o'brien.html"});
+        QVERIFY(previewShows("DropMenu1|[Select Item]=,Home=index.html,O'Brien=o%27brien.html|-"));
+        const QModelIndex dragged = grid->model()->index(2, 1);
+        grid->setCurrentIndex(dragged);
+        std::unique_ptr<QMimeData> data(grid->model()->mimeData({dragged}));
+        QVERIFY(data);
+        auto* menu = form->findChild<ui::MenuModel*>();
+        QVERIFY(menu);
+        QSignalSpy changed(menu, &ui::MenuModel::changed);
+
+        // Onto the upper part of row 1; the drop goes where the drag entered.
+        const QRect target = grid->visualRect(grid->model()->index(1, 0));
+        const QPoint at(target.center().x(), target.top() + 2);
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
+        QCOMPARE(form->currentDefinition().Entries,
+                 (std::vector<core::MenuEntry>{{"[Select Item]", ""}, {"O'Brien", "o'brien.html"}, {"Home", "index.html"}}));
+        QCOMPARE(previewBytes(), bytes(core::BuildPreviewPage(form->currentDefinition())));
+        QVERIFY(previewShows("DropMenu1|[Select Item]=,O'Brien=o%27brien.html,Home=index.html|-"));
+        const QAbstractItemModel* cells = grid->model();
+        QVERIFY(!cells->index(1, 1).data(Qt::DecorationRole).isNull());
+        QVERIFY(cells->index(2, 1).data(Qt::DecorationRole).isNull());
     }
 
     void loadProjectAppliesFieldsAndEntries()
