@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -349,7 +350,8 @@ EntryGrid::EntryGrid(QWidget* parent)
     setDragDropMode(QAbstractItemView::DragDrop);
     setDragDropOverwriteMode(false);
     setDefaultDropAction(Qt::MoveAction);
-    setDropIndicatorShown(true);
+    // The grid draws its own line between the rows, across both columns.
+    setDropIndicatorShown(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                     | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
@@ -573,8 +575,39 @@ void EntryGrid::startDrag(Qt::DropActions)
     drag->exec(Qt::MoveAction, Qt::MoveAction);
 }
 
+void EntryGrid::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTableView::dragMoveEvent(event);
+    const int before = event->isAccepted() ? dropPosition(event->position().toPoint()) : -1;
+    if (before != m_dropBefore) {
+        m_dropBefore = before;
+        viewport()->update();
+    }
+}
+
+void EntryGrid::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QTableView::dragLeaveEvent(event);
+    m_dropBefore = -1;
+    viewport()->update();
+}
+
+void EntryGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (m_dropBefore < 0 || m_model->rows.empty())
+        return;
+    const int last = int(m_model->rows.size()) - 1;
+    const int y = m_dropBefore <= last ? rowViewportPosition(m_dropBefore)
+                                        : rowViewportPosition(last) + rowHeight(last) - 1;
+    const int right = columnViewportPosition(UrlColumn) + columnWidth(UrlColumn);
+    QPainter painter(viewport());
+    painter.fillRect(QRect(0, std::max(0, y - 1), right, 2), palette().color(QPalette::Highlight));
+}
+
 void EntryGrid::dropEvent(QDropEvent* event)
 {
+    m_dropBefore = -1;
     const int from = m_model->draggedRow(event->mimeData());
     if (from >= 0 && (event->possibleActions() & Qt::MoveAction)) {
         event->setDropAction(Qt::MoveAction);

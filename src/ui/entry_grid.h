@@ -75,7 +75,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class EntryDelegate;
@@ -108,6 +111,7 @@ private:
     QTimer* m_clickEdit;  // opens the editor a click on the current cell asked for
     EditTrigger m_lastTrigger = NoEditTriggers;
     bool m_busy = false;  // rows change under the program's control: no clean-up
+    int m_dropBefore = -1;  // where a row dragged over the grid would go, as for moveEntryTo
     // The cell being edited and its text when editing began, for Esc.
     QPointer<QLineEdit> m_editor;
     QPersistentModelIndex m_editIndex;

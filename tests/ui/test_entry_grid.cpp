@@ -408,6 +408,39 @@ private slots:
         QVERIFY(grid->hasFocus());
     }
 
+    // While a row is dragged over the grid, a line across both columns
+    // shows where it would go; it goes when the drag leaves.
+    void dropLineShowsWhereTheRowGoes()
+    {
+        grid->resize(309, 200);
+        load(*grid, {"A=1", "B=2", "C=3"});
+        const QModelIndex dragged = grid->model()->index(0, 0);
+        grid->setCurrentIndex(dragged);
+        std::unique_ptr<QMimeData> data(grid->model()->mimeData({dragged}));
+        const QColor line = grid->palette().color(QPalette::Highlight);
+        const int x = grid->columnViewportPosition(1) + grid->columnWidth(1) - 4;
+        auto lineAt = [&](int y) { return grid->viewport()->grab().toImage().pixelColor(x, y) == line; };
+        const int betweenBAndC = grid->rowViewportPosition(2);
+        const int underC = grid->rowViewportPosition(2) + grid->rowHeight(2) - 2;
+        QVERIFY(!lineAt(betweenBAndC) && !lineAt(underC));
+
+        QDragEnterEvent enter(rowPoint(*grid, 2, "upper"), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &enter);
+        QDragMoveEvent move(rowPoint(*grid, 2, "upper"), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QVERIFY(lineAt(betweenBAndC) && !lineAt(underC));
+
+        QDragMoveEvent below(rowPoint(*grid, 2, "below"), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &below);
+        QVERIFY(!lineAt(betweenBAndC) && lineAt(underC));
+
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(grid->viewport(), &leave);
+        QVERIFY(!lineAt(betweenBAndC) && !lineAt(underC));
+        QCOMPARE(linesOf(*grid), (QStringList{"A=1", "B=2", "C=3"}));
+    }
+
     // A real drag: pressing a cell and moving the mouse starts it with the
     // row's data (the offscreen platform ends it at once); dropped, the row
     // moves. Pressing and letting go still opens the editor.
