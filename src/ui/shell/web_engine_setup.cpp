@@ -1,6 +1,7 @@
 #include "ui/shell/web_engine_setup.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QtGlobal>
 
 #include "ui/html_view.h"
@@ -14,6 +15,10 @@ namespace valtrove {
 void PrepareWebEngine()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The browser engine prints its whole set-up on every start, which reads
+    // like an error to anyone who started the program from a terminal.
+    // QT_LOGGING_RULES still brings it back.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     ui::HtmlView::registerSchemes();
 #ifdef Q_OS_UNIX
     if (geteuid() == 0)
