@@ -78,6 +78,9 @@ bool isBreakOrTab(QChar c)
 // The text as one cell can hold it: every tab and line break a space.
 QString oneLine(QString text)
 {
+    // Looked for first: a text of megabytes is copied only when it changes.
+    if (std::none_of(text.cbegin(), text.cend(), isBreakOrTab))
+        return text;
     for (QChar& c : text)
         if (isBreakOrTab(c))
             c = QLatin1Char(' ');
