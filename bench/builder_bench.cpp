@@ -4,6 +4,9 @@
 // preview writes and browser loads one user action costs (counters).
 #include <QAbstractItemView>
 #include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QPushButton>
@@ -140,20 +143,47 @@ void BM_LoadProject10000(benchmark::State& state)
 }
 BENCHMARK(BM_LoadProject10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Lets the event loop handle what is there, then sleeps a moment. The waits
+// below must not spin: on two cores a spinning wait takes a core from the
+// browser, whose loads are what is measured (an earlier version of the
+// burst below spun, and ran for many minutes).
+void turnEventLoop()
+{
+    QTest::qWait(2);
+}
+
+// Waits until the preview is idle: no load in flight or waiting, and none
+// started within the last `quietMs` (the browser reports a load's start
+// after the page was handed over).
+void waitForIdlePreview(valtrove::ui::HtmlView* view, int quietMs, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while ((timer.elapsed() < quietMs || view->isLoading()) && timer.elapsed() < limitMs)
+        QTest::qWait(10);
+}
+
 // Five keystrokes 50 ms apart in a caption of a 100,000-entry menu: the
 // time from the first keystroke until the preview shows the last one.
+// Counters: the browser loads that finished after the last keystroke until
+// then (goal: at most two, the one in flight and the one holding the last
+// page), the mean time of one such load in the same run, the burst in
+// loads (time / load_ms), and the longest keystroke on the window's thread.
+// Each load of this 5 MB page costs the browser seconds, so the run takes
+// one load for the list and two per iteration.
 void BM_KeystrokeBurst100000(benchmark::State& state)
 {
     auto form = shownBuilder();
     auto* entries = grid(form.get());
     auto* view = browser(form.get());
     entries->setEntryLines(entryLines(100000));
+    double loadsAfter = 0;
+    double loadTime = 0;
+    double loadCount = 0;
+    double slowestKey = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QElapsedTimer settleTimer;
-        settleTimer.start();
-        while ((settleTimer.elapsed() < 500 || view->isLoading()) && settleTimer.elapsed() < 60000)
-            QTest::qWait(10);
+        waitForIdlePreview(view, 500, 300000);
         const QModelIndex cell = entries->model()->index(1, 0);
         entries->setCurrentIndex(cell);
         entries->edit(cell);
@@ -163,21 +193,38 @@ void BM_KeystrokeBurst100000(benchmark::State& state)
             return;
         }
         editor->selectAll();
-        const QString word = QStringLiteral("Burst%1").arg(state.iterations());
+        // Five new characters each time, so no earlier page shows them.
+        const QString word = QStringLiteral("K%1").arg(state.iterations(), 4, 10, QLatin1Char('0'));
+        QElapsedTimer burst;
+        qint64 lastKey = 0;
+        qint64 loadStart = -1;
+        int finishedAfter = 0;
+        const auto started = QObject::connect(view, &QWebEngineView::loadStarted, [&] { loadStart = burst.elapsed(); });
+        const auto finished = QObject::connect(view, &QWebEngineView::loadFinished, [&] {
+            if (lastKey > 0)
+                ++finishedAfter;
+            if (loadStart >= 0) {
+                loadTime += double(burst.elapsed() - loadStart);
+                ++loadCount;
+            }
+            loadStart = -1;
+        });
         state.ResumeTiming();
 
-        QElapsedTimer burst;
         burst.start();
         for (int i = 0; i < 5; ++i) {
             // Keys arrive on time when the window is free, later when busy.
             while (burst.elapsed() < 50 * i)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                turnEventLoop();
+            const qint64 before = burst.elapsed();
             QTest::keyClick(editor, word.at(i).toLatin1());
+            lastKey = burst.elapsed();
+            slowestKey = std::max(slowestKey, double(lastKey - before));
         }
-        const QString expected = word.left(5);
+        const QString expected = word;
         QVariant shown;
-        while (burst.elapsed() < 120000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (burst.elapsed() < 600000) {
+            turnEventLoop();
             if (view->isLoading())
                 continue;
             shown = [&] {
@@ -190,21 +237,122 @@ void BM_KeystrokeBurst100000(benchmark::State& state)
                                                 done = true;
                                             });
                 while (!done)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                    turnEventLoop();
                 return result;
             }();
             if (shown.toString() == expected)
                 break;
         }
         state.SetIterationTime(double(burst.elapsed()) / 1000.0);
+        QObject::disconnect(started);
+        QObject::disconnect(finished);
+        loadsAfter += finishedAfter;
         if (shown.toString() != expected)
             state.SkipWithError("the preview never showed the last keystroke");
         state.PauseTiming();
-        QTest::keyClick(editor, Qt::Key_Escape);
+        // Committing the text as it stands changes nothing: no further load.
+        QTest::keyClick(editor, Qt::Key_Return);
+        state.ResumeTiming();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["loads_after_last_key"] = loadsAfter / iterations;
+    state.counters["load_ms"] = loadCount > 0 ? loadTime / loadCount : 0;
+    state.counters["key_ms_max"] = slowestKey;
+}
+BENCHMARK(BM_KeystrokeBurst100000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+// Resident memory of this process in MB: now (VmRSS) or the peak (VmHWM).
+double residentMb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+// Makes the peak start again from the current resident size.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Notes that the watched widget got a paint event.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// A paste into the shown builder, as the user would: one 50 MB URL into a
+// cell (0), or 100,000 "caption<tab>URL" lines (1). Time: from Ctrl+V until
+// the grid has painted. Counters: until the preview page was written (the
+// window's thread is free again), the peak resident memory the paste
+// added to this process (the browser's own processes not counted), and one
+// more repaint of the grid afterwards.
+void BM_PasteThenPaint(benchmark::State& state)
+{
+    const bool huge = state.range(0) == 0;
+    QString text;
+    if (huge) {
+        text = QStringLiteral("https://example.com/?q=");
+        text += QString(50 * 1000 * 1000 - text.size(), QLatin1Char('u'));
+    } else {
+        for (int i = 0; i < 100000; ++i)
+            text += QStringLiteral("Page %1\tpage%1.html\n").arg(i);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = shownBuilder();
+        auto* entries = grid(form.get());
+        waitForIdlePreview(browser(form.get()), 300, 60000);
+        QGuiApplication::clipboard()->setText(text);
+        entries->setFocus();
+        entries->setCurrentIndex(entries->model()->index(0, huge ? 1 : 0));
+        QCoreApplication::processEvents();
+        PaintWatch watch;
+        entries->viewport()->installEventFilter(&watch);
+        QSignalSpy written(form.get(), &valtrove::ui::TForm2::previewWritten);
+        resetPeakMemory();
+        const double before = residentMb("VmRSS:");
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(entries, Qt::Key_V, Qt::ControlModifier);
+        while (!watch.painted && timer.elapsed() < 600000)
+            turnEventLoop();
+        state.SetIterationTime(double(timer.elapsed()) / 1000.0);
+
+        state.PauseTiming();
+        while (written.isEmpty() && timer.elapsed() < 600000)
+            turnEventLoop();
+        state.counters["free_ms"] = double(timer.elapsed());
+        state.counters["peak_mb"] = residentMb("VmHWM:") - before;
+        QElapsedTimer repaint;
+        repaint.start();
+        entries->viewport()->repaint();
+        state.counters["repaint_ms"] = double(repaint.nsecsElapsed()) / 1e6;
+        if (!watch.painted)
+            state.SkipWithError("the grid never painted");
+        const auto shown = entries->entries();
+        if (huge ? shown.at(0).URL.size() != size_t(text.size()) : shown.size() < 100000)
+            state.SkipWithError("the paste did not arrive whole");
+        entries->viewport()->removeEventFilter(&watch);
+        form.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_KeystrokeBurst100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_PasteThenPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Lets the window settle: the event loop turns for 300 ms and until the
 // browser has finished loading.

@@ -1,5 +1,6 @@
 #include "core/code_generator.h"
 
+#include <array>
 #include <string_view>
 
 namespace valtrove::core {
@@ -44,7 +45,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // The characters each place rewrites, and what each one becomes.
-std::string_view SpecialCharacters(TextPlace place) {
+constexpr std::string_view SpecialCharacters(TextPlace place) {
     switch (place) {
     case TextPlace::OptionValue:
         return "'\"\\";
@@ -54,6 +55,35 @@ std::string_view SpecialCharacters(TextPlace place) {
         break;
     }
     return "\"<";
+}
+
+// Per byte, a bit for each place that rewrites it: the texts are scanned
+// with one look-up per byte (find_first_of would search the set per byte).
+constexpr unsigned char PlaceBit(TextPlace place) {
+    return static_cast<unsigned char>(1u << static_cast<unsigned>(place));
+}
+
+constexpr std::array<unsigned char, 256> MakeSpecialBytes() {
+    std::array<unsigned char, 256> bytes{};
+    for (const TextPlace place : {TextPlace::OptionValue, TextPlace::OptionText, TextPlace::AttributeText}) {
+        for (const char c : SpecialCharacters(place)) {
+            bytes[static_cast<unsigned char>(c)] |= PlaceBit(place);
+        }
+    }
+    return bytes;
+}
+
+constexpr std::array<unsigned char, 256> kSpecialBytes = MakeSpecialBytes();
+
+// The first byte at or after `from` that `place` rewrites, or npos.
+std::size_t FindSpecial(std::string_view text, std::size_t from, TextPlace place) {
+    const unsigned char bit = PlaceBit(place);
+    for (; from < text.size(); ++from) {
+        if ((kSpecialBytes[static_cast<unsigned char>(text[from])] & bit) != 0) {
+            return from;
+        }
+    }
+    return std::string_view::npos;
 }
 
 std::string_view Replacement(char c, TextPlace place) {
@@ -159,20 +189,18 @@ std::string BuildHeadCode() {
 }
 
 std::size_t EncodedSize(std::string_view text, TextPlace place) {
-    const std::string_view special = SpecialCharacters(place);
     std::size_t size = text.size();
-    for (std::size_t at = text.find_first_of(special); at != std::string_view::npos;
-         at = text.find_first_of(special, at + 1)) {
+    for (std::size_t at = FindSpecial(text, 0, place); at != std::string_view::npos;
+         at = FindSpecial(text, at + 1, place)) {
         size += Replacement(text[at], place).size() - 1;
     }
     return size;
 }
 
 void AppendEncoded(std::string& out, std::string_view text, TextPlace place) {
-    const std::string_view special = SpecialCharacters(place);
     std::size_t from = 0;
-    for (std::size_t at = text.find_first_of(special); at != std::string_view::npos;
-         at = text.find_first_of(special, from)) {
+    for (std::size_t at = FindSpecial(text, 0, place); at != std::string_view::npos;
+         at = FindSpecial(text, from, place)) {
         out.append(text, from, at - from);
         out += Replacement(text[at], place);
         from = at + 1;

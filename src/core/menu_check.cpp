@@ -270,6 +270,43 @@ private:
     std::vector<std::uint32_t> slots_;
 };
 
+// A message quotes at most this many characters of a text, then an
+// ellipsis: a message quoting megabytes would be laid out wherever it shows.
+constexpr std::size_t kQuotedChars = 100;
+constexpr std::string_view kEllipsis = "\u2026";
+
+// The first kQuotedChars characters (UTF-8) of `text`.
+std::string_view Beginning(std::string_view text) {
+    std::size_t end = 0;
+    for (std::size_t chars = 0; chars < kQuotedChars && end < text.size(); ++chars) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+    }
+    return text.substr(0, end);
+}
+
+// `text` as written into `place`, cut as above.
+std::string Excerpt(std::string_view text, TextPlace place) {
+    const std::string_view beginning = Beginning(text);
+    std::string out = Encoded(beginning, place);
+    if (beginning.size() < text.size()) {
+        out += kEllipsis;
+    }
+    return out;
+}
+
+// The beginning of `text` as it is, cut as above.
+std::string Excerpt(std::string_view text) {
+    const std::string_view beginning = Beginning(text);
+    std::string out(beginning);
+    if (beginning.size() < text.size()) {
+        out += kEllipsis;
+    }
+    return out;
+}
+
 std::string Quoted(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
@@ -297,7 +334,7 @@ void CheckColor(ProblemList& problems, bool enabled, const std::string& text,
         return;
     }
     problems.Add(-1, field,
-                 "Browsers do not read " + Quoted(text) + " as a " + std::string(label) +
+                 "Browsers do not read " + Quoted(Excerpt(text)) + " as a " + std::string(label) +
                      ": use a colour name such as red, #RRGGBB, or rgb(), rgba(), hsl() or "
                      "hsla().");
 }
@@ -325,7 +362,7 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
     if (menu.MenuName.find_first_of("\"<") != std::string::npos) {
         problems.Add(-1, "MenuName",
                      "The menu name will be written as " +
-                         Quoted(Encoded(menu.MenuName, TextPlace::AttributeText)) +
+                         Quoted(Excerpt(menu.MenuName, TextPlace::AttributeText)) +
                          ": use only letters, digits and underscores in a name.");
     }
     CheckColor(problems, style.ColorEnabled, style.Color, "Color", "text colour");
@@ -338,14 +375,14 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
                      "for no width, or a width such as 200.");
     } else if (!IsCssWidth(width)) {
         problems.Add(-1, "Width",
-                     "Browsers do not read " + Quoted(style.Width) +
+                     "Browsers do not read " + Quoted(Excerpt(style.Width)) +
                          " as a width: enter a whole number of pixels such as 200, or a "
                          "length such as 12em or 50%.");
     }
     const std::string_view fontWeight = Trimmed(style.FontWeight);
     if (!fontWeight.empty() && fontWeight != kNoFontWeight && !IsFontWeight(fontWeight)) {
         problems.Add(-1, "FontWeight",
-                     "Browsers do not read " + Quoted(style.FontWeight) +
+                     "Browsers do not read " + Quoted(Excerpt(style.FontWeight)) +
                          " as a font weight: choose normal, bold, bolder, lighter or a number "
                          "from 100 to 900.");
     }
@@ -366,7 +403,7 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
         if ((item.Any & kLessThan) != 0) {
             problems.Add(index, "Item",
                          "The caption will be written as " +
-                             Quoted(Encoded(entry.Item, TextPlace::OptionText)) +
+                             Quoted(Excerpt(entry.Item, TextPlace::OptionText)) +
                              " so that it shows as typed: type &lt; for < to keep the project "
                              "and the page alike.");
         }
@@ -399,7 +436,7 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
         if ((url.Any & kUrlQuoted) != 0) {
             problems.Add(index, "URL",
                          "The URL will be written as " +
-                             Encoded(entry.URL, TextPlace::OptionValue) +
+                             Excerpt(entry.URL, TextPlace::OptionValue) +
                              ": type it that way to keep the project and the page alike.");
         }
     }

@@ -37,6 +37,49 @@ const char* const RowMimeType = "application/x-valtrove-entry-row";
 
 const char* const EqualsSignMessage = "Key may not contain equals sign (\"=\")";
 
+// A cell shows at most this many characters of its text, then an ellipsis:
+// laying out megabytes on every repaint would freeze the window. The model
+// keeps, and the menu generates and saves, the whole text.
+constexpr qsizetype ShownChars = 4000;
+
+// The longest text the cell editor takes (QLineEdit's own default limit,
+// where a keystroke still costs some milliseconds; at a million characters
+// each costs about a second). A longer text opens read-only, as shown.
+constexpr qsizetype EditedChars = 32767;
+
+bool isUtf8Continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The text as a cell shows it: its first ShownChars characters and "\u2026"
+// when there are more. Only that beginning is decoded.
+QString shownText(const std::string& text)
+{
+    if (text.size() <= size_t(ShownChars))  // never more characters than bytes
+        return QString::fromStdString(text);
+    size_t end = 0;
+    for (qsizetype chars = 0; chars < ShownChars && end < text.size(); ++chars) {
+        ++end;
+        while (end < text.size() && isUtf8Continuation(text[end]))
+            ++end;
+    }
+    if (end >= text.size())
+        return QString::fromStdString(text);
+    return QString::fromUtf8(text.data(), qsizetype(end)) + QChar(0x2026);
+}
+
+// True when the cell editor can hold the whole text.
+bool fitsEditor(const std::string& text)
+{
+    if (text.size() <= size_t(EditedChars))
+        return true;
+    // A UTF-8 character takes at most four bytes and two UTF-16 units.
+    if (text.size() > size_t(EditedChars) * 4)
+        return false;
+    return QString::fromStdString(text).size() <= EditedChars;
+}
+
 bool isBreakOrTab(QChar c)
 {
     return c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
@@ -45,6 +88,9 @@ bool isBreakOrTab(QChar c)
 // The text as one cell can hold it: every tab and line break a space.
 QString oneLine(QString text)
 {
+    // Looked for first: a text of megabytes is copied only when it changes.
+    if (std::none_of(text.cbegin(), text.cend(), isBreakOrTab))
+        return text;
     for (QChar& c : text)
         if (isBreakOrTab(c))
             c = QLatin1Char(' ');
@@ -93,13 +139,17 @@ public:
 
     bool isEntry(int row) const { return row >= 0 && row < int(rows.size()); }
 
-    QString text(int row, int column) const
+    // The cell's text as held (UTF-8); empty for the non-entry row.
+    const std::string& bytes(int row, int column) const
     {
+        static const std::string none;
         if (!isEntry(row))
-            return QString();
+            return none;
         const core::MenuEntry& entry = rows[size_t(row)];
-        return QString::fromStdString(column == ItemColumn ? entry.Item : entry.URL);
+        return column == ItemColumn ? entry.Item : entry.URL;
     }
+
+    QString text(int row, int column) const { return QString::fromStdString(bytes(row, column)); }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -111,9 +161,13 @@ public:
                 return *problem;
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         }
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        if (!index.isValid())
             return QVariant();
-        return text(index.row(), index.column());
+        if (role == Qt::DisplayRole)
+            return shownText(bytes(index.row(), index.column()));
+        if (role == Qt::EditRole)
+            return text(index.row(), index.column());
+        return QVariant();
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -268,6 +322,11 @@ public:
     {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
+        editor->setMaxLength(int(EditedChars));
+        // A text too long for the line editor is shown as the cell shows it,
+        // and left alone: a paste or the entry's deletion replaces it.
+        const auto* model = static_cast<const EntryModel*>(index.model());
+        editor->setReadOnly(!fitsEditor(model->bytes(index.row(), index.column())));
         const QPersistentModelIndex cell(index);
         EntryGrid* grid = m_grid;
         QObject::connect(editor, &QLineEdit::textEdited, grid,
@@ -281,13 +340,17 @@ public:
         // The model follows every keystroke and reports it back here; setting
         // the same text again would throw the caret to the end.
         auto* line = static_cast<QLineEdit*>(editor);
-        const QString text = index.data(Qt::EditRole).toString();
+        const auto* model = static_cast<const EntryModel*>(index.model());
+        const std::string& bytes = model->bytes(index.row(), index.column());
+        const QString text = line->isReadOnly() ? shownText(bytes) : QString::fromStdString(bytes);
         if (line->text() != text)
             line->setText(text);
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
+        if (static_cast<QLineEdit*>(editor)->isReadOnly())
+            return;
         m_grid->commitCell(index, static_cast<QLineEdit*>(editor)->text());
     }
 
@@ -476,7 +539,7 @@ void EntryGrid::keyPressEvent(QKeyEvent* event)
     const int column = current.isValid() ? current.column() : ItemColumn;
     const int last = m_model->rowCount() - 1;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool itemTyped = !m_model->text(row, ItemColumn).isEmpty();
+    const bool itemTyped = !m_model->bytes(row, ItemColumn).empty();
 
     if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
         deleteEntry();
@@ -679,8 +742,31 @@ void EntryGrid::paste(QLineEdit* editor)
         // as spaces; the usual rules of typing apply.
         static const QRegularExpression outerBreaks(QStringLiteral("^[\\r\\n]+|[\\r\\n]+$"));
         const QString line = oneLine(QString(text).remove(outerBreaks));
+        if (editor && editor->isReadOnly()) {
+            // The cell holds more than its editor can: the paste replaces it.
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+            editor = nullptr;
+        }
         if (editor) {
-            editor->insert(line);
+            const qsizetype kept = editor->text().size() - editor->selectedText().size();
+            if (kept + line.size() <= editor->maxLength()) {
+                editor->insert(line);
+                return;
+            }
+            // Longer than the editor holds: the cell takes the whole text.
+            QString edited = editor->text();
+            const int at = editor->hasSelectedText() ? editor->selectionStart() : editor->cursorPosition();
+            edited.replace(at, editor->selectedText().size(), line);
+            const QPersistentModelIndex index = m_editIndex;
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (!index.isValid())
+                return;
+            if (index.column() == ItemColumn && edited.contains(QLatin1Char('='))) {
+                reportEqualsSign(QPersistentModelIndex());
+                return;
+            }
+            if (m_model->setText(index.row(), index.column(), edited))
+                emit changed();
             return;
         }
         const QModelIndex current = currentIndex();
@@ -732,7 +818,7 @@ void EntryGrid::editorOpened(QLineEdit* editor, const QModelIndex& index)
 {
     m_editor = editor;
     m_editIndex = index;
-    m_editOriginal = m_model->text(index.row(), index.column());
+    m_editOriginal = editor->isReadOnly() ? QString() : m_model->text(index.row(), index.column());
     m_editStartedOnEmptyRow = !m_model->isEntry(index.row());
 }
 
@@ -784,7 +870,8 @@ void EntryGrid::escapeInEditor(QLineEdit* editor)
 {
     const QPersistentModelIndex index = m_editIndex;
     const bool startedOnEmptyRow = m_editStartedOnEmptyRow;
-    const bool undone = index.isValid() && m_model->text(index.row(), index.column()) != m_editOriginal;
+    const bool undone = index.isValid() && !editor->isReadOnly()
+                        && m_model->text(index.row(), index.column()) != m_editOriginal;
     if (undone && m_model->setText(index.row(), index.column(), m_editOriginal))
         emit changed();
     closeEditor(editor, QAbstractItemDelegate::NoHint);

@@ -116,6 +116,38 @@ TEST(CheckMenuTest, FindsEachProblemInItsPlace) {
     }
 }
 
+// A message quotes only the beginning of a long text, cut between whole
+// characters and entities, then an ellipsis; short texts are quoted whole
+// (the table above).
+TEST(CheckMenuTest, MessagesQuoteOnlyTheBeginningOfALongText) {
+    // Each long text starts with 99 times "a" then "é", so the cut falls
+    // right after the "é" (the 100th character).
+    const std::string shown = std::string(99, 'a') + "\u00e9\u2026";
+    const std::string withE = std::string(99, 'a') + "\u00e9" + std::string(100000, 'z');
+    struct Case {
+        const char* name;
+        MenuDefinition menu;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"caption", WithEntries({{withE + "<", "x.html"}}), "Item"},
+        {"URL", WithEntries({{"X", withE + "'"}}), "URL"},
+        {"menu name", [&] { MenuDefinition m; m.MenuName = withE + "\""; return m; }(), "MenuName"},
+        {"colour", WithStyle(true, withE.c_str(), false, "", "0", ""), "Color"},
+        {"width", WithStyle(false, "", false, "", withE.c_str(), ""), "Width"},
+        {"font weight", WithStyle(false, "", false, "", "0", withE.c_str()), "FontWeight"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MenuProblem> problems = CheckMenu(c.menu);
+        ASSERT_EQ(problems.size(), 1u) << c.name;
+        const std::string& message = problems.front().Message;
+        EXPECT_EQ(problems.front().Field, c.field) << c.name;
+        EXPECT_LT(message.size(), 400u) << c.name;
+        EXPECT_NE(message.find(shown), std::string::npos) << c.name << ": " << message;
+        EXPECT_EQ(message.back(), '.') << c.name;
+    }
+}
+
 TEST(CheckMenuTest, EveryNamedColourIsAColour) {
     for (const char* name : {"aliceblue", "YellowGreen", "rebeccapurple", "grey", "ButtonFace"}) {
         EXPECT_TRUE(IsCssColor(name)) << name;

@@ -675,6 +675,77 @@ private slots:
         QCOMPARE(inside->entries().size(), size_t(2));
     }
 
+    // A cell shows the beginning of a long text and an ellipsis; the entry
+    // keeps every character.
+    void longTextIsShownCutAndKeptWhole()
+    {
+        const std::string url = "\u00e9" + std::string(100000, 'u') + "end";
+        grid->setEntryLines({"Big=" + url});
+        const QString shown = grid->model()->index(0, 1).data().toString();
+        QVERIFY2(shown.size() < 10000, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(QString::fromStdString(url).startsWith(shown.chopped(1)));
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Big"));
+        QCOMPARE(grid->entries().front().URL, url);
+        QCOMPARE(grid->horizontalHeader()->sectionSize(1), 192);
+    }
+
+    // The cell editor holds a text up to its limit whole; a longer text
+    // opens read-only as the cell shows it and is never written back, and
+    // a paste that makes a text longer than the editor holds goes whole
+    // into the entry.
+    void longTextInTheCellEditor_data()
+    {
+        QTest::addColumn<int>("length");   // of the URL before
+        QTest::addColumn<QString>("action");  // "type", "tab", "esc", "paste"
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("lengthAfter");
+        QTest::newRow("editable, typed") << 20000 << "type" << false << 20001;
+        QTest::newRow("editable, pasted over the limit") << 20000 << "paste" << false << 60000;
+        QTest::newRow("read-only, typed") << 100000 << "type" << true << 100000;
+        QTest::newRow("read-only, tab") << 100000 << "tab" << true << 100000;
+        QTest::newRow("read-only, esc") << 100000 << "esc" << true << 100000;
+        QTest::newRow("read-only, pasted") << 100000 << "paste" << true << 40000;
+    }
+    void longTextInTheCellEditor()
+    {
+        QFETCH(int, length);
+        QFETCH(QString, action);
+        std::string url(size_t(length), 'u');
+        url.back() = 'z';
+        grid->setEntryLines({"Big=" + url, "Next=n"});
+        QLineEdit* editor = editCell(0, 1);
+        QVERIFY(editor);
+        QTEST(editor->isReadOnly(), "readOnly");
+        if (editor->isReadOnly())
+            QCOMPARE(editor->text(), grid->model()->index(0, 1).data().toString());
+        else
+            QCOMPARE(editor->text().toStdString(), url);
+        const bool readOnly = editor->isReadOnly();
+        QSignalSpy changed(grid.get(), &EntryGrid::changed);
+        std::string expected = url;
+        if (action == "type") {
+            type("x");
+            if (!readOnly)
+                expected += 'x';
+        } else if (action == "tab") {
+            press(Qt::Key_Tab);
+        } else if (action == "esc") {
+            press(Qt::Key_Escape);
+        } else {
+            const std::string pasted(40000, 'p');
+            QGuiApplication::clipboard()->setText(QString::fromStdString(pasted));
+            press(Qt::Key_V, Qt::ControlModifier);
+            expected = readOnly ? pasted : url + pasted;
+        }
+        QCoreApplication::processEvents();
+        const std::string after = grid->entries().front().URL;
+        QTEST(int(after.size()), "lengthAfter");
+        QVERIFY(after == expected);
+        QCOMPARE(changed.count(), expected == url ? 0 : 1);
+        QCOMPARE(grid->entries().size(), size_t(2));
+    }
+
     void tenThousandLinesLoad()
     {
         std::vector<std::string> lines;

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -195,6 +196,30 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, "Cannot create file " + target + ".");
         QVERIFY(!QFile::exists(target));
+    }
+
+    // A pasted URL of 60,000 characters (a project line holds at most 64 KiB):
+    // the grid shows its beginning, the generated page and the saved project
+    // hold all of it.
+    void longEntryIsGeneratedAndSavedWhole()
+    {
+        const std::string url = std::string(60000, 'u') + "end.html";
+        auto* grid = c->ValueListEditor1;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QGuiApplication::clipboard()->setText(QString::fromStdString(url));
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(grid->model()->index(0, 1).data().toString().endsWith(QChar(0x2026)));
+        QCOMPARE(form->currentDefinition().Entries.at(0).URL, url);
+        const QByteArray page = previewBytes();
+        QVERIFY(page.contains(bytes("value=\"" + url + "\"")));
+        QCOMPARE(page, bytes(core::BuildPreviewPage(form->currentDefinition())));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.vtm");
+        Dialogs::setNextFileName(path);
+        test::trigger(c->SaveMenuSettings1);
+        QCOMPARE(core::DefinitionFromProject(core::LoadProject(QFile::encodeName(path).toStdString())).Entries.at(0).URL, url);
     }
 
     void toggleFollowsThePage()
