@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The core and its tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # in ./build-asan (no windows, no benchmarks), the fuzz corpora replayed
-# through both file readers among them. Where clang++ is installed, the
+# through the file readers among them. Where clang++ is installed, the
 # libFuzzer targets are built in ./build-fuzz and run over the corpora once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,8 +26,8 @@ if command -v clang++ >/dev/null 2>&1; then
   if [ ! -f build-fuzz/CMakeCache.txt ]; then
     cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_CXX_COMPILER=clang++ -DVALTROVE_BUILD_FUZZERS=ON
   fi
-  cmake --build build-fuzz -j"$(nproc)" --target project_fuzzer document_fuzzer
-  for reader in project document; do
+  cmake --build build-fuzz -j"$(nproc)" --target project_fuzzer document_fuzzer page_fuzzer
+  for reader in project document page; do
     build-fuzz/tests/fuzz/${reader}_fuzzer -runs=0 tests/fuzz/corpus/${reader}
   done
 else

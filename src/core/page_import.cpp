@@ -3,6 +3,8 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -265,6 +267,353 @@ bool MayHoldSelect(std::string_view page) {
     return false;
 }
 
+// Parsing a large page costs far more than reading its menus, and all a
+// select element's content depends on is the element's own source: the
+// options are the same wherever the element stands. So the page is first
+// scanned the way the HTML tokenizer reads it (tags, attribute values,
+// comments, and the elements whose content is not markup), and each select
+// element's source, up to its end tag, is parsed on its own. Wherever the
+// scan meets something that could make the parser read the page another way
+// (foreign content, frame sets, plain text, a select that ends without its
+// end tag, table or form-control tags inside a select, which end it early),
+// it gives up and the whole page is parsed.
+
+bool IsTagBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool IsAsciiAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool SameName(std::string_view name, std::string_view lowerName) {
+    return name.size() == lowerName.size() &&
+           std::equal(name.begin(), name.end(), lowerName.begin(),
+                      [](char c, char t) { return Lower(c) == t; });
+}
+
+bool NameIn(std::string_view name, std::initializer_list<std::string_view> lowerNames) {
+    return std::any_of(lowerNames.begin(), lowerNames.end(),
+                       [name](std::string_view lowerName) { return SameName(name, lowerName); });
+}
+
+constexpr std::size_t kEnd = std::string_view::npos;
+
+// The position just after the ">" that ends the tag whose attributes start
+// at `at`, following the tokenizer's attribute states (quotes count only
+// where a value starts); kEnd when the page ends inside the tag.
+std::size_t TagEnd(std::string_view page, std::size_t at) {
+    enum class State { BeforeName, Name, AfterName, BeforeValue, Unquoted, AfterQuoted };
+    State state = State::BeforeName;
+    while (at < page.size()) {
+        const char c = page[at];
+        switch (state) {
+        case State::BeforeName:
+            if (c == '>') {
+                return at + 1;
+            }
+            if (!IsTagBlank(c) && c != '/') {
+                state = State::Name;  // "=" here starts a name
+            }
+            ++at;
+            break;
+        case State::Name:
+            if (c == '>') {
+                return at + 1;
+            }
+            state = IsTagBlank(c) ? State::AfterName
+                    : c == '/'    ? State::BeforeName
+                    : c == '='    ? State::BeforeValue
+                                  : State::Name;
+            ++at;
+            break;
+        case State::AfterName:
+            if (c == '>') {
+                return at + 1;
+            }
+            state = IsTagBlank(c) ? State::AfterName
+                    : c == '/'    ? State::BeforeName
+                    : c == '='    ? State::BeforeValue
+                                  : State::Name;
+            ++at;
+            break;
+        case State::BeforeValue:
+            if (IsTagBlank(c)) {
+                ++at;
+            } else if (c == '"' || c == '\'') {
+                const std::size_t close = page.find(c, at + 1);
+                if (close == kEnd) {
+                    return kEnd;
+                }
+                at = close + 1;
+                state = State::AfterQuoted;
+            } else if (c == '>') {
+                return at + 1;
+            } else {
+                state = State::Unquoted;
+                ++at;
+            }
+            break;
+        case State::Unquoted:
+            if (c == '>') {
+                return at + 1;
+            }
+            if (IsTagBlank(c)) {
+                state = State::BeforeName;
+            }
+            ++at;
+            break;
+        case State::AfterQuoted:
+            if (c == '>') {
+                return at + 1;
+            }
+            // A blank or "/" leads to the next attribute; anything else
+            // starts one at once.
+            state = IsTagBlank(c) || c == '/' ? State::BeforeName : State::Name;
+            ++at;
+            break;
+        }
+    }
+    return kEnd;
+}
+
+// The end of the tag name that starts at `at`.
+std::size_t TagNameEnd(std::string_view page, std::size_t at) {
+    while (at < page.size() && !IsTagBlank(page[at]) && page[at] != '/' && page[at] != '>') {
+        ++at;
+    }
+    return at;
+}
+
+// Whether an end tag named `lowerName` starts at `at` ("</name" followed by
+// a blank, "/" or ">").
+bool EndTagAt(std::string_view page, std::size_t at, std::string_view lowerName) {
+    if (page.size() - at < lowerName.size() + 3 || page[at] != '<' || page[at + 1] != '/') {
+        return false;
+    }
+    const char after = page[at + 2 + lowerName.size()];
+    return SameName(page.substr(at + 2, lowerName.size()), lowerName) &&
+           (IsTagBlank(after) || after == '/' || after == '>');
+}
+
+// The start of the end tag that closes raw text or escapable raw text
+// begun at `at`; kEnd when the page ends first.
+std::size_t RawTextEnd(std::string_view page, std::size_t at, std::string_view lowerName) {
+    for (at = page.find("</", at); at != kEnd; at = page.find("</", at + 1)) {
+        if (EndTagAt(page, at, lowerName)) {
+            return at;
+        }
+    }
+    return kEnd;
+}
+
+// The same for a script, whose text may hide "</script>" inside "<!--"
+// and a nested "<script>".
+std::size_t ScriptEnd(std::string_view page, std::size_t at) {
+    enum class State { Data, Escaped, DoubleEscaped };
+    State state = State::Data;
+    int dashes = 0;  // the run of "-" just read, inside an escape
+    auto startsTag = [&page](std::size_t from, std::string_view lowerName) {
+        if (page.size() - from < lowerName.size() + 2) {
+            return false;
+        }
+        const char after = page[from + 1 + lowerName.size()];
+        return SameName(page.substr(from + 1, lowerName.size()), lowerName) &&
+               (IsTagBlank(after) || after == '/' || after == '>');
+    };
+    while (at < page.size()) {
+        const char c = page[at];
+        if (state == State::Data) {
+            const std::size_t next = page.find('<', at);
+            if (next == kEnd) {
+                return kEnd;
+            }
+            at = next;
+            if (page.compare(at, 4, "<!--") == 0) {
+                state = State::Escaped;
+                dashes = 2;
+                at += 4;
+            } else if (EndTagAt(page, at, "script")) {
+                return at;
+            } else {
+                ++at;
+            }
+            continue;
+        }
+        if (c == '-') {
+            ++dashes;
+            ++at;
+            continue;
+        }
+        if (c == '>' && dashes >= 2) {
+            state = State::Data;
+        } else if (c == '<') {
+            if (state == State::Escaped && EndTagAt(page, at, "script")) {
+                return at;
+            }
+            if (state == State::Escaped && startsTag(at, "script")) {
+                state = State::DoubleEscaped;
+                at += 7;
+                dashes = 0;
+                continue;
+            }
+            if (state == State::DoubleEscaped && page.compare(at, 2, "</") == 0 &&
+                startsTag(at + 1, "script")) {
+                state = State::Escaped;
+                at += 8;
+                dashes = 0;
+                continue;
+            }
+        }
+        dashes = 0;
+        ++at;
+    }
+    return kEnd;
+}
+
+// The position after the comment that starts at `at` ("<!--"), as the
+// tokenizer ends it: "-->", "--!>", or at once by "<!-->" and "<!--->".
+std::size_t CommentEnd(std::string_view page, std::size_t at) {
+    at += 4;
+    if (page.compare(at, 1, ">") == 0) {
+        return at + 1;
+    }
+    if (page.compare(at, 2, "->") == 0) {
+        return at + 2;
+    }
+    for (std::size_t dash = page.find("--", at); dash != kEnd; dash = page.find("--", dash + 1)) {
+        std::size_t after = dash + 2;
+        while (after < page.size() && page[after] == '-') {
+            ++after;
+        }
+        if (page.compare(after, 1, ">") == 0) {
+            return after + 1;
+        }
+        if (page.compare(after, 2, "!>") == 0) {
+            return after + 2;
+        }
+    }
+    return kEnd;
+}
+
+struct SelectSource {
+    std::string_view Html;  // from "<select" to the end of "</select>"
+    bool InTable;           // started inside a table element
+};
+
+// The source of every select element, or nothing where the page must be
+// parsed whole.
+std::optional<std::vector<SelectSource>> SelectSources(std::string_view page) {
+    std::vector<SelectSource> sources;
+    std::size_t open = kEnd;  // where the select being read starts
+    bool openInTable = false;
+    // Tables open at this point, as far as their tags tell: a select that
+    // stands in a table but outside its cells is moved before the table, so
+    // the menus' order need not be the order of their source.
+    int tables = 0;
+    bool templates = false;  // template content is kept apart from the page
+    std::size_t at = 0;
+    while ((at = page.find('<', at)) != kEnd) {
+        if (at + 1 >= page.size()) {
+            break;
+        }
+        const char c = page[at + 1];
+        if (c == '!') {
+            if (page.compare(at, 4, "<!--") == 0) {
+                at = CommentEnd(page, at);
+            } else {
+                // A doctype, or text the tokenizer reads as a comment.
+                at = page.find('>', at + 2);
+                at = at == kEnd ? kEnd : at + 1;
+            }
+        } else if (c == '?') {
+            at = page.find('>', at + 2);
+            at = at == kEnd ? kEnd : at + 1;
+        } else if (c == '/') {
+            if (at + 2 < page.size() && IsAsciiAlpha(page[at + 2])) {
+                const std::size_t nameEnd = TagNameEnd(page, at + 2);
+                const std::string_view name = page.substr(at + 2, nameEnd - at - 2);
+                const std::size_t end = TagEnd(page, nameEnd);
+                if (end == kEnd) {
+                    break;
+                }
+                if (open != kEnd) {
+                    if (SameName(name, "select")) {
+                        sources.push_back({page.substr(open, end - open), openInTable});
+                        open = kEnd;
+                    } else if (NameIn(name, {"table", "tbody", "tfoot", "thead", "tr", "td", "th",
+                                             "caption", "template"})) {
+                        return std::nullopt;
+                    }
+                }
+                if (SameName(name, "table") && tables > 0) {
+                    --tables;
+                }
+                at = end;
+            } else if (page.compare(at, 3, "</>") == 0) {
+                at += 3;
+            } else {
+                at = page.find('>', at + 2);
+                at = at == kEnd ? kEnd : at + 1;
+            }
+        } else if (IsAsciiAlpha(c)) {
+            const std::size_t nameEnd = TagNameEnd(page, at + 1);
+            const std::string_view name = page.substr(at + 1, nameEnd - at - 1);
+            const std::size_t end = TagEnd(page, nameEnd);
+            if (end == kEnd) {
+                break;
+            }
+            // Elements that change how everything after them is read.
+            if (NameIn(name, {"svg", "math", "frameset", "plaintext"})) {
+                return std::nullopt;
+            }
+            if (open != kEnd) {
+                // Inside a select these end it early, or are not raw text.
+                if (NameIn(name, {"select", "input", "keygen", "textarea", "table", "tbody",
+                                  "tfoot", "thead", "tr", "td", "th", "caption", "template",
+                                  "style", "xmp", "iframe", "noembed", "noframes", "title"})) {
+                    return std::nullopt;
+                }
+            } else if (SameName(name, "select")) {
+                open = at;
+                openInTable = tables > 0;
+            } else if (SameName(name, "table")) {
+                ++tables;
+            } else if (SameName(name, "template")) {
+                templates = true;
+            }
+            at = end;
+            if (SameName(name, "script")) {
+                at = ScriptEnd(page, at);
+            } else {
+                for (const std::string_view raw :
+                     {"style", "xmp", "iframe", "noembed", "noframes", "title", "textarea"}) {
+                    if (SameName(name, raw)) {
+                        at = RawTextEnd(page, at, raw);
+                        break;
+                    }
+                }
+            }
+        } else {
+            ++at;
+        }
+        if (at == kEnd) {
+            break;
+        }
+    }
+    // A select the page leaves open ends where the parser decides.
+    if (open != kEnd) {
+        return std::nullopt;
+    }
+    // Where menus may have been moved, only the whole parse knows their order.
+    if (sources.size() > 1 &&
+        (templates || std::any_of(sources.begin(), sources.end(),
+                                  [](const SelectSource& source) { return source.InTable; }))) {
+        return std::nullopt;
+    }
+    return sources;
+}
+
 // Parse errors are not recorded: recording copies the stack of open
 // elements each time, which on deeply nested pages costs time and memory
 // growing with the square of the depth.
@@ -276,20 +625,24 @@ GumboOptions ParseOptions() {
 
 const GumboOptions kParseOptions = ParseOptions();
 
+// A select element's source parsed on its own, as the content of a body.
+GumboOptions FragmentOptions() {
+    GumboOptions options = ParseOptions();
+    options.fragment_context = GUMBO_TAG_BODY;
+    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    return options;
+}
+
+const GumboOptions kFragmentOptions = FragmentOptions();
+
 struct OutputDeleter {
     void operator()(GumboOutput* output) const { gumbo_destroy_output(&kParseOptions, output); }
 };
 
-}  // namespace
-
-std::vector<PageMenu> MenusFromPage(std::string_view page) {
-    // Without the bytes of a select start tag there is no select element;
-    // such a page needs no parsing at all.
-    if (!MayHoldSelect(page)) {
-        return {};
-    }
+// Every select element of a parse of `html`, in document order.
+std::vector<PageMenu> MenusOfParse(std::string_view html, const GumboOptions& options) {
     const std::unique_ptr<GumboOutput, OutputDeleter> output(
-        gumbo_parse_with_options(&kParseOptions, page.data(), page.size()));
+        gumbo_parse_with_options(&options, html.data(), html.size()));
     std::vector<PageMenu> menus;
     if (!output) {
         return menus;
@@ -317,6 +670,36 @@ std::vector<PageMenu> MenusFromPage(std::string_view page) {
         }
     }
     return menus;
+}
+
+}  // namespace
+
+std::vector<PageMenu> MenusFromWholePage(std::string_view page) {
+    if (!MayHoldSelect(page)) {
+        return {};
+    }
+    return MenusOfParse(page, kParseOptions);
+}
+
+std::vector<PageMenu> MenusFromPage(std::string_view page) {
+    // Without the bytes of a select start tag there is no select element;
+    // such a page needs no parsing at all.
+    if (!MayHoldSelect(page)) {
+        return {};
+    }
+    if (const std::optional<std::vector<SelectSource>> sources = SelectSources(page)) {
+        std::vector<PageMenu> menus;
+        for (const SelectSource& source : *sources) {
+            std::vector<PageMenu> found = MenusOfParse(source.Html, kFragmentOptions);
+            // The source of one select element holds exactly that element.
+            if (found.size() != 1) {
+                return MenusOfParse(page, kParseOptions);
+            }
+            menus.push_back(std::move(found.front()));
+        }
+        return menus;
+    }
+    return MenusOfParse(page, kParseOptions);
 }
 
 }  // namespace valtrove::core

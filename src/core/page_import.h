@@ -28,4 +28,9 @@ struct PageMenu {
 // Every select element of the page, in page order; empty when it has none.
 std::vector<PageMenu> MenusFromPage(std::string_view page);
 
+// The same, always by parsing the whole page. MenusFromPage parses only the
+// select elements' own source where the page allows it, and must give what
+// this gives.
+std::vector<PageMenu> MenusFromWholePage(std::string_view page);
+
 }  // namespace valtrove::core

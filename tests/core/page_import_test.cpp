@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/code_generator.h"
 
 namespace valtrove::core {
 namespace {
+
+using namespace std::string_view_literals;
 
 MenuDefinition Menu(std::string name, std::vector<MenuEntry> entries, MenuStyle style = {}) {
     return MenuDefinition{std::move(name), std::move(entries), std::move(style)};
@@ -148,6 +151,65 @@ TEST(PageImportTest, PagesWithoutSelectGiveNothing) {
                              "<textarea><select><option>x</option></select></textarea>",
                              "\xFF\xFE\x00<select", "<svg><select/></svg>"}) {
         EXPECT_TRUE(MenusFromPage(page).empty()) << page;
+    }
+}
+
+// Pages whose menus could be misread when only the select elements' own
+// source is parsed: the quick reading must agree with a parse of the whole
+// page, and the count says which menus a browser sees.
+TEST(PageImportTest, QuickReadingAgreesWithTheWholePage) {
+    struct Case {
+        std::string_view page;
+        std::size_t menus;
+    };
+    const Case cases[] = {
+        {"<!-- <select name=a><option>x</option></select> --><select name=b><option value=1>y</select>", 1},
+        {"<!--><select name=a><option>1</select><!---><select name=b></select>", 2},
+        {"<!-- --!><select name=a><option>1</select> <!-- --!-> <select name=c></select> -->", 1},
+        {"<script>var s = '<select name=x></select>';</script><select name=y><option>1</select>", 1},
+        {"<script><!--<script></script><select name=hidden></select></script>"
+         "<select name=seen><option>1</select>", 1},
+        {"<script><!-- </script><select name=a><option>1</select>", 1},
+        {"<textarea><select name=t></select></textarea><title><select></title>"
+         "<style>select{}<select></style><select name=u><option>2</select>", 1},
+        {"<iframe><select></select></iframe><noframes><select></select></noframes>"
+         "<xmp><select></select></xmp><noembed><select></noembed><select name=v></select>", 1},
+        {"<a title=\"<select name=q>\" href='>'>x</a><div class=a<select>b</div>"
+         "<select name=\"a>b\"><option value='x>y' label=\"</select>\">c</option></select>", 1},
+        {"<p a=b=<select>c <select name=a/><option>1</select >x</select foo=\"</select>\">", 1},
+        {"<SELECT NAME=Up STYLE=\"width: 9px; \"><OPTGROUP><OPTION VALUE=a>A</OPTGROUP></SELECT>", 1},
+        {"<table><tr><td><select name=cell><option>1</select></td></tr></table>", 1},
+        {"<table><select name=foster><option>1</select><tr><td>x</table>", 1},
+        {"<table><tr><td><select name=t><option>1<table><option>2</select></table>", 1},
+        {"<select name=early><option>a<td>b</select><option>c</select>", 1},
+        {"<select name=outer><option>1<select name=inner><option>2</select>", 1},
+        {"<select name=open><option>1", 1},
+        {"<select name=s><option>1<input><option>2</select>", 1},
+        {"<select><style><option>in style</option></style></select>", 1},
+        {"<select><script>document.write('</select>')</script><option>after</select>", 1},
+        {"<select name=a><!-- </select> --><option>1</select>", 1},
+        {"<svg><select name=svg></select></svg><select name=html></select>", 1},
+        {"<math><mi><select name=m></select></mi></math>", 1},
+        {"<noscript><select name=n><option>1</select></noscript>", 1},
+        {"<template><select name=t><option>1</select></template>", 1},
+        {"<plaintext><select name=p></select>", 0},
+        {"<frameset><select name=f></select></frameset>", 0},
+        {"<?php echo \"<select name=x>\"; ?><select name=y></select>", 1},
+        {"<!DOCTYPE html \"<select>\"><select name=d></select><![CDATA[<select>]]></select>", 1},
+        {"</ <select name=z></select><select name=y></select>", 1},
+        {"<select name=\"unterminated></select>", 0},
+        {"<select name=a><option>\xFF\xFE\0x</select><select name=b></select>"sv, 2},
+    };
+    for (const Case& test : cases) {
+        const std::string page(test.page);
+        const std::vector<PageMenu> whole = MenusFromWholePage(page);
+        const std::vector<PageMenu> quick = MenusFromPage(page);
+        EXPECT_EQ(whole.size(), test.menus) << page;
+        ASSERT_EQ(quick.size(), whole.size()) << page;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(quick[i].Menu, whole[i].Menu) << page << " menu " << i;
+            EXPECT_EQ(quick[i].OptionCount, whole[i].OptionCount) << page << " menu " << i;
+        }
     }
 }
 
