@@ -26,7 +26,11 @@ if command -v clang++ >/dev/null 2>&1; then
   if [ ! -f build-fuzz/CMakeCache.txt ]; then
     cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_CXX_COMPILER=clang++ -DVALTROVE_BUILD_FUZZERS=ON
   fi
-  cmake --build build-fuzz -j"$(nproc)" --target project_fuzzer document_fuzzer page_fuzzer
+  # One target per build: the first one brings the build files up to date,
+  # so targets added since the last configure are known to the next.
+  for reader in project document page; do
+    cmake --build build-fuzz -j"$(nproc)" --target ${reader}_fuzzer
+  done
   for reader in project document page; do
     build-fuzz/tests/fuzz/${reader}_fuzzer -runs=0 tests/fuzz/corpus/${reader}
   done
