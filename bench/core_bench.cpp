@@ -152,7 +152,8 @@ void BM_ImportPage(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 
-// The parser alone on the same page: what any import must pay.
+// The parser alone on the whole page: what an import costs where the page
+// must be parsed whole (and what every import cost before the quick scan).
 void BM_ImportPageParseFloor(benchmark::State& state) {
     const std::string page = MakeLargePage();
     GumboOptions options = kGumboDefaultOptions;
