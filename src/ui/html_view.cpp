@@ -1,54 +1,15 @@
 #include "ui/html_view.h"
 
-#include <QBuffer>
-#include <QHash>
+#include <QDir>
 #include <QRegularExpression>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
+#include <QTemporaryFile>
 
 namespace valtrove::ui {
 
 namespace {
 
-const QByteArray kScheme = QByteArrayLiteral("valtrove-preview");
-
-// Serves each view's current large page from memory.
-class LargePageHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-
-    void setPage(const QUrl& url, const QByteArray& html) { m_pages.insert(url.path(), html); }
-    void removePage(const QUrl& url) { m_pages.remove(url.path()); }
-
-    void requestStarted(QWebEngineUrlRequestJob* job) override
-    {
-        const auto page = m_pages.constFind(job->requestUrl().path());
-        if (page == m_pages.constEnd()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto* buffer = new QBuffer(job);
-        buffer->setData(*page);
-        job->reply(QByteArrayLiteral("text/html;charset=UTF-8"), buffer);
-    }
-
-private:
-    QHash<QString, QByteArray> m_pages;
-};
-
-LargePageHandler* largePageHandler(QWebEngineProfile* profile)
-{
-    if (auto* existing = profile->urlSchemeHandler(kScheme))
-        return static_cast<LargePageHandler*>(const_cast<QWebEngineUrlSchemeHandler*>(existing));
-    auto* handler = new LargePageHandler(profile);
-    profile->installUrlSchemeHandler(kScheme, handler);
-    return handler;
-}
-
-// A served page has no file URL of its own, so a base element carries the
-// base URL that relative links need.
+// The copy the browser loads lives elsewhere than the page's own file, so a
+// base element carries the base URL that relative links need.
 QByteArray withBase(const QByteArray& html, const QUrl& baseUrl)
 {
     const QByteArray base = "<base href=\"" + baseUrl.toEncoded() + "\">";
@@ -63,22 +24,7 @@ QByteArray withBase(const QByteArray& html, const QUrl& baseUrl)
     return result;
 }
 
-int nextViewId()
-{
-    static int id = 0;
-    return ++id;
-}
-
 }  // namespace
-
-void HtmlView::registerSchemes()
-{
-    QWebEngineUrlScheme scheme(kScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    // Like a local file: the page may load and open local files.
-    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
 
 HtmlView::HtmlView(QWidget* parent) : QWebEngineView(parent)
 {
@@ -86,11 +32,7 @@ HtmlView::HtmlView(QWidget* parent) : QWebEngineView(parent)
     connect(this, &QWebEngineView::loadFinished, this, &HtmlView::onLoadFinished);
 }
 
-HtmlView::~HtmlView()
-{
-    if (m_servedUrl.isValid())
-        largePageHandler(page()->profile())->removePage(m_servedUrl);
-}
+HtmlView::~HtmlView() = default;
 
 void HtmlView::showHtml(const QByteArray& html, const QUrl& baseUrl)
 {
@@ -115,10 +57,28 @@ void HtmlView::startHtml(const QByteArray& html, const QUrl& baseUrl)
         setContent(html, QStringLiteral("text/html;charset=UTF-8"), baseUrl);
         return;
     }
-    if (!m_servedUrl.isValid())
-        m_servedUrl = QUrl(QString::fromLatin1(kScheme) + QStringLiteral(":view%1").arg(nextViewId()));
-    largePageHandler(page()->profile())->setPage(m_servedUrl, withBase(html, baseUrl));
-    load(m_servedUrl);
+    // Larger pages go through a private file of this view: the browser reads
+    // a file many times faster than a page streamed to it by the program.
+    // The byte order mark makes it read the page as UTF-8, as it does a page
+    // handed over in memory.
+    if (!m_largePage) {
+        m_largePage = std::make_unique<QTemporaryFile>(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("valtrove-page-XXXXXX.htm")));
+    }
+    static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    const QByteArray served = html.startsWith(bom) ? withBase(html.mid(bom.size()), baseUrl)
+                                                   : withBase(html, baseUrl);
+    if (!m_largePage->open() || !m_largePage->resize(0) || m_largePage->write(bom) != bom.size() ||
+        m_largePage->write(served) != served.size() || !m_largePage->flush()) {
+        m_largePage->close();
+        // Without a place for the copy the page cannot be shown; say so in
+        // the view rather than show an old page.
+        setHtml(QStringLiteral("<p>The preview cannot be shown: %1</p>")
+                    .arg(m_largePage->errorString().toHtmlEscaped()));
+        return;
+    }
+    m_largePage->close();
+    load(QUrl::fromLocalFile(m_largePage->fileName()));
 }
 
 void HtmlView::onLoadFinished()

@@ -2,7 +2,10 @@
 #include <QByteArray>
 #include <QUrl>
 #include <QWebEngineView>
+#include <memory>
 #include <optional>
+
+class QTemporaryFile;
 
 namespace valtrove::ui {
 
@@ -16,16 +19,12 @@ public:
     explicit HtmlView(QWidget* parent = nullptr);
     ~HtmlView() override;
 
-    // Registers the scheme that serves pages too large for setContent();
-    // must run before the application object exists.
-    static void registerSchemes();
-
     void showHtml(const QByteArray& html, const QUrl& baseUrl);
     void showUrl(const QUrl& url);
     bool isLoading() const { return m_loading; }
 
     // setContent() passes the page as a data URL, which Chromium caps at
-    // 2 MB; larger pages are served through a scheme of our own.
+    // 2 MB; larger pages are loaded from a private temporary file.
     static constexpr qsizetype MaxInlinePage = 1536 * 1024;
 
 private:
@@ -38,7 +37,7 @@ private:
 
     bool m_loading = false;
     std::optional<Pending> m_pending;
-    QUrl m_servedUrl;  // this view's page on the large-page scheme, if any
+    std::unique_ptr<QTemporaryFile> m_largePage;  // the copy of a large page the view shows
 };
 
 }  // namespace valtrove::ui

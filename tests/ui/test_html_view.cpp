@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "core/code_generator.h"
@@ -15,7 +16,7 @@ QByteArray menuPage(qsizetype size)
 {
     QByteArray page = "<html><head><script>function go(s){ location = s.value; }</script></head><body>"
                       "<select onchange='go(this)'><option value=''>pick</option>"
-                      "<option value='target.html'>go</option>\r\n";
+                      "<option value='target.html'>g\xC3\xB6</option>\r\n";
     while (page.size() < size)
         page += "<option value='x.html'>filler filler filler filler filler</option>\r\n";
     return page + "</select></body></html>";
@@ -41,17 +42,29 @@ private slots:
         target.write("<html><body id='arrived'></body></html>");
         target.close();
 
-        HtmlView view;
-        view.resize(400, 300);
-        view.show();
-        const QByteArray page = menuPage(size);
-        view.showHtml(page, QUrl::fromLocalFile(dir.filePath("tempfile.tmp")));
-        QVERIFY(test::waitForJs(&view, "document.readyState == 'complete' && document.querySelectorAll('option').length",
-                                int(page.count("<option"))));
-        test::runJs(&view, "const s = document.querySelector('select'); s.selectedIndex = 1;"
-                           " s.dispatchEvent(new Event('change'));");
-        QVERIFY(test::waitForJs(&view, "document.body.id", "arrived"));
-        QCOMPARE(view.url(), QUrl::fromLocalFile(dir.filePath("target.html")));
+        // Where a large page's copy goes while the view shows it.
+        QTemporaryDir temp;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const auto copies = [&temp] { return QDir(temp.path()).entryList(QDir::Files); };
+        {
+            HtmlView view;
+            view.resize(400, 300);
+            view.show();
+            const QByteArray page = menuPage(size);
+            view.showHtml(page, QUrl::fromLocalFile(dir.filePath("tempfile.tmp")));
+            QVERIFY(test::waitForJs(&view, "document.readyState == 'complete' && document.querySelectorAll('option').length",
+                                    int(page.count("<option"))));
+            QCOMPARE(copies().size(), size > HtmlView::MaxInlinePage ? 1 : 0);
+            // The page's bytes are read as UTF-8.
+            QVERIFY(test::waitForJs(&view, "document.querySelectorAll('option')[1].text", QStringLiteral("g\u00F6")));
+            test::runJs(&view, "const s = document.querySelector('select'); s.selectedIndex = 1;"
+                               " s.dispatchEvent(new Event('change'));");
+            QVERIFY(test::waitForJs(&view, "document.body.id", "arrived"));
+            QCOMPARE(view.url(), QUrl::fromLocalFile(dir.filePath("target.html")));
+        }
+        qputenv("TMPDIR", oldTemp);
+        QCOMPARE(copies(), QStringList());
     }
 
     // The preview page as generated: an apostrophe in a URL neither breaks

@@ -4,8 +4,6 @@
 #include <QLoggingCategory>
 #include <QtGlobal>
 
-#include "ui/html_view.h"
-
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -19,7 +17,6 @@ void PrepareWebEngine()
     // like an error to anyone who started the program from a terminal.
     // QT_LOGGING_RULES still brings it back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    ui::HtmlView::registerSchemes();
 #ifdef Q_OS_UNIX
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
