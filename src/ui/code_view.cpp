@@ -114,6 +114,7 @@ QByteArray CodeView::rawBytes() const
 
 void CodeView::loadRawBytes(const QByteArray& bytes)
 {
+    m_whole = QByteArray();
     // The edit history would only keep a copy of the text to throw away.
     SendScintilla(SCI_SETUNDOCOLLECTION, 0ul);
     // Read-only views refuse every change, loading included.
@@ -130,10 +131,11 @@ void CodeView::loadRawBytes(const QByteArray& bytes)
 
 QByteArray CodeView::textBytes(const QByteArray& lineBreak) const
 {
-    const long length = SendScintilla(SCI_GETTEXTLENGTH);
+    const long length = m_whole.isNull() ? SendScintilla(SCI_GETTEXTLENGTH) : long(m_whole.size());
     if (length <= 0)
         return QByteArray();
-    const auto* data = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    const auto* data = m_whole.isNull() ? static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER))
+                                        : m_whole.constData();
 
     QByteArray out;
     out.reserve(length + length / 16 + lineBreak.size());
@@ -161,7 +163,54 @@ void CodeView::setTextBytes(const QByteArray& text)
             normal.append(c);
         }
     }
+    if (m_mode == Mode::Viewer) {
+        const QByteArray shown = withLongLinesCut(normal);
+        if (!shown.isNull()) {
+            loadRawBytes(shown);
+            m_whole = normal;
+            return;
+        }
+    }
     loadRawBytes(normal);
+}
+
+QString CodeView::wholeText() const
+{
+    return m_whole.isNull() ? text() : QString::fromUtf8(m_whole);
+}
+
+QByteArray CodeView::withLongLinesCut(const QByteArray& text)
+{
+    static const QByteArray ellipsis = QByteArrayLiteral("\xE2\x80\xA6");
+    QByteArray shown;
+    bool cut = false;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype end = text.indexOf('\n', from);
+        if (end < 0)
+            end = text.size();
+        if (end - from > MaxShownLine) {
+            if (!cut) {
+                shown = text.left(from);
+                cut = true;
+            }
+            qsizetype at = from + MaxShownLine;
+            // Not inside a character: back to the start of the one cut.
+            while (at > from && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                --at;
+            shown.append(text.constData() + from, at - from);
+            shown.append(ellipsis);
+            // The line keeps its break, a CR before the LF included.
+            if (end < text.size() && text[end - 1] == '\r')
+                shown.append('\r');
+        } else if (cut) {
+            shown.append(text.constData() + from, end - from);
+        }
+        if (cut && end < text.size())
+            shown.append('\n');
+        from = end + 1;
+    }
+    return cut ? shown : QByteArray();
 }
 
 int CodeView::lineCount() const

@@ -37,8 +37,15 @@ public:
     // Every line followed by `lineBreak`, the last one included.
     QByteArray textBytes(const QByteArray& lineBreak = QByteArrayLiteral("\r\n")) const;
     // Replaces the text, split into lines at CR LF, LF or CR and stored with
-    // the view's end-of-line mode; otherwise as loadRawBytes().
+    // the view's end-of-line mode; otherwise as loadRawBytes(). A viewer
+    // shows a line longer than MaxShownLine bytes cut short with an ellipsis
+    // (laying out a line of megabytes takes the screen for many seconds);
+    // textBytes() and wholeText() still give the whole text.
     void setTextBytes(const QByteArray& text);
+    // The whole text as set, for copying: also the part a viewer cuts off.
+    QString wholeText() const;
+
+    static constexpr qsizetype MaxShownLine = 10000;
 
     int lineCount() const;
     QByteArray lineBytes(int line) const;  // 0-based, without its break
@@ -65,8 +72,11 @@ protected:
 
 private:
     void updateGutterWidth();
+    // `text` with every line over MaxShownLine cut; null when none is.
+    static QByteArray withLongLinesCut(const QByteArray& text);
 
     Mode m_mode;
+    QByteArray m_whole;  // a viewer's whole text while it shows a cut one
 };
 
 }  // namespace valtrove::ui

@@ -737,13 +737,13 @@ void TForm2::JvHTButton2Click()
 void TForm2::JvHTButton3Click()
 {
     SynMemo1->selectAll();
-    QGuiApplication::clipboard()->setText(SynMemo1->selectedText());
+    QGuiApplication::clipboard()->setText(SynMemo1->wholeText());
 }
 
 void TForm2::JvHTButton4Click()
 {
     SynMemo2->selectAll();
-    QGuiApplication::clipboard()->setText(SynMemo2->selectedText());
+    QGuiApplication::clipboard()->setText(SynMemo2->wholeText());
 }
 
 void TForm2::openEditor(bool withPage)

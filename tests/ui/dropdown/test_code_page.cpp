@@ -85,6 +85,35 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->text().endsWith("  </select>"));
     }
 
+    // A line of megabytes would take the viewer many seconds to lay out: it
+    // shows the line cut, while the code it hands on stays whole.
+    void longLinesAreShownCutAndCopiedWhole()
+    {
+        // The cut falls inside the two bytes of an "é" (after `<option value="`).
+        const std::string url = std::string(ui::CodeView::MaxShownLine - 16, 'u') + "\xC3\xA9" +
+                                std::string(100000, 'v') + ".html";
+        auto* grid = c->ValueListEditor1;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QGuiApplication::clipboard()->setText(QString::fromStdString(url));
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->currentDefinition().Entries.at(0).URL, url);
+
+        c->ViewCode1->trigger();
+        const QByteArray whole = bytes(core::BuildBodyCode(form->currentDefinition()));
+        QCOMPARE(c->SynMemo2->textBytes(), whole + "\r\n");
+        const QByteArray shown = c->SynMemo2->rawBytes();
+        QVERIFY(shown.size() < ui::CodeView::MaxShownLine * 3);
+        for (const QByteArray& line : shown.split('\n'))
+            QVERIFY(line.size() <= ui::CodeView::MaxShownLine + 4);
+        QVERIFY(QString::fromUtf8(shown).contains(QChar(0x2026)));
+        QVERIFY(!QString::fromUtf8(shown).contains(QChar::ReplacementCharacter));
+        QVERIFY(shown.endsWith("  </select>"));
+
+        c->dxButton4->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(whole));
+    }
+
     void createPageHandsOverThePreviewPage()
     {
         c->ViewCode1->trigger();
