@@ -3,6 +3,7 @@
 // loading a 10,000-entry project until its preview has loaded. Then the
 // preview writes and browser loads one user action costs (counters).
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
@@ -297,8 +298,9 @@ public:
 // cell (0), or 100,000 "caption<tab>URL" lines (1). Time: from Ctrl+V until
 // the grid has painted. Counters: until the preview page was written (the
 // window's thread is free again), the peak resident memory the paste
-// added to this process (the browser's own processes not counted), and one
-// more repaint of the grid afterwards.
+// added to this process (the browser's own processes not counted), one
+// more repaint of the grid afterwards, and showing the code page with its
+// viewers painted.
 void BM_PasteThenPaint(benchmark::State& state)
 {
     const bool huge = state.range(0) == 0;
@@ -342,8 +344,23 @@ void BM_PasteThenPaint(benchmark::State& state)
         repaint.start();
         entries->viewport()->repaint();
         state.counters["repaint_ms"] = double(repaint.nsecsElapsed()) / 1e6;
+        auto* bodyCode = form->findChild<QWidget*>(QStringLiteral("SynMemo2"));
+        PaintWatch codeWatch;
+        QElapsedTimer codePage;
+        if (bodyCode) {
+            bodyCode->installEventFilter(&codeWatch);
+            if (auto* scroll = qobject_cast<QAbstractScrollArea*>(bodyCode))
+                scroll->viewport()->installEventFilter(&codeWatch);
+            codePage.start();
+            control<QAction>(form.get(), "ViewCode1")->trigger();
+            while (!codeWatch.painted && codePage.elapsed() < 600000)
+                turnEventLoop();
+            state.counters["code_page_ms"] = double(codePage.elapsed());
+        }
         if (!watch.painted)
             state.SkipWithError("the grid never painted");
+        if (!bodyCode || !codeWatch.painted)
+            state.SkipWithError("the code page never painted");
         const auto shown = entries->entries();
         if (huge ? shown.at(0).URL.size() != size_t(text.size()) : shown.size() < 100000)
             state.SkipWithError("the paste did not arrive whole");
