@@ -278,10 +278,6 @@ bool MayHoldSelect(std::string_view page) {
 // end tag, table or form-control tags inside a select, which end it early),
 // it gives up and the whole page is parsed.
 
-bool IsTagBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 bool IsAsciiAlpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -303,7 +299,7 @@ constexpr std::size_t kEnd = std::string_view::npos;
 // at `at`, following the tokenizer's attribute states (quotes count only
 // where a value starts); kEnd when the page ends inside the tag.
 std::size_t TagEnd(std::string_view page, std::size_t at) {
-    enum class State { BeforeName, Name, AfterName, BeforeValue, Unquoted, AfterQuoted };
+    enum class State { BeforeName, Name, BeforeValue, Unquoted, AfterQuoted };
     State state = State::BeforeName;
     while (at < page.size()) {
         const char c = page[at];
@@ -312,33 +308,22 @@ std::size_t TagEnd(std::string_view page, std::size_t at) {
             if (c == '>') {
                 return at + 1;
             }
-            if (!IsTagBlank(c) && c != '/') {
+            if (!IsHtmlBlank(c) && c != '/') {
                 state = State::Name;  // "=" here starts a name
             }
             ++at;
             break;
         case State::Name:
+            // Also after the name and blanks: "=" still leads to the value,
+            // and anything else starts the next name.
             if (c == '>') {
                 return at + 1;
             }
-            state = IsTagBlank(c) ? State::AfterName
-                    : c == '/'    ? State::BeforeName
-                    : c == '='    ? State::BeforeValue
-                                  : State::Name;
-            ++at;
-            break;
-        case State::AfterName:
-            if (c == '>') {
-                return at + 1;
-            }
-            state = IsTagBlank(c) ? State::AfterName
-                    : c == '/'    ? State::BeforeName
-                    : c == '='    ? State::BeforeValue
-                                  : State::Name;
+            state = c == '/' ? State::BeforeName : c == '=' ? State::BeforeValue : State::Name;
             ++at;
             break;
         case State::BeforeValue:
-            if (IsTagBlank(c)) {
+            if (IsHtmlBlank(c)) {
                 ++at;
             } else if (c == '"' || c == '\'') {
                 const std::size_t close = page.find(c, at + 1);
@@ -358,7 +343,7 @@ std::size_t TagEnd(std::string_view page, std::size_t at) {
             if (c == '>') {
                 return at + 1;
             }
-            if (IsTagBlank(c)) {
+            if (IsHtmlBlank(c)) {
                 state = State::BeforeName;
             }
             ++at;
@@ -369,7 +354,7 @@ std::size_t TagEnd(std::string_view page, std::size_t at) {
             }
             // A blank or "/" leads to the next attribute; anything else
             // starts one at once.
-            state = IsTagBlank(c) || c == '/' ? State::BeforeName : State::Name;
+            state = IsHtmlBlank(c) || c == '/' ? State::BeforeName : State::Name;
             ++at;
             break;
         }
@@ -379,7 +364,7 @@ std::size_t TagEnd(std::string_view page, std::size_t at) {
 
 // The end of the tag name that starts at `at`.
 std::size_t TagNameEnd(std::string_view page, std::size_t at) {
-    while (at < page.size() && !IsTagBlank(page[at]) && page[at] != '/' && page[at] != '>') {
+    while (at < page.size() && !IsHtmlBlank(page[at]) && page[at] != '/' && page[at] != '>') {
         ++at;
     }
     return at;
@@ -393,7 +378,7 @@ bool EndTagAt(std::string_view page, std::size_t at, std::string_view lowerName)
     }
     const char after = page[at + 2 + lowerName.size()];
     return SameName(page.substr(at + 2, lowerName.size()), lowerName) &&
-           (IsTagBlank(after) || after == '/' || after == '>');
+           (IsHtmlBlank(after) || after == '/' || after == '>');
 }
 
 // The start of the end tag that closes raw text or escapable raw text
@@ -419,7 +404,7 @@ std::size_t ScriptEnd(std::string_view page, std::size_t at) {
         }
         const char after = page[from + 1 + lowerName.size()];
         return SameName(page.substr(from + 1, lowerName.size()), lowerName) &&
-               (IsTagBlank(after) || after == '/' || after == '>');
+               (IsHtmlBlank(after) || after == '/' || after == '>');
     };
     while (at < page.size()) {
         const char c = page[at];
