@@ -26,6 +26,13 @@ char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Whether `name` is `lowerName` with letters in any case.
+bool SameName(std::string_view name, std::string_view lowerName) {
+    return name.size() == lowerName.size() &&
+           std::equal(name.begin(), name.end(), lowerName.begin(),
+                      [](char c, char t) { return Lower(c) == t; });
+}
+
 // Drops line breaks (with the blanks around them) at both ends of a text and
 // turns each such run inside it into one space; other blanks stay.
 std::string WithoutLineBreaks(std::string_view text) {
@@ -154,16 +161,7 @@ std::string_view TrimmedHtml(std::string_view text) {
 }
 
 bool PropertyIs(std::string_view name, std::string_view lowerName) {
-    name = TrimmedHtml(name);
-    if (name.size() != lowerName.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (Lower(name[i]) != lowerName[i]) {
-            return false;
-        }
-    }
-    return true;
+    return SameName(TrimmedHtml(name), lowerName);
 }
 
 // "200px" (as the generator writes a whole number) comes back as "200".
@@ -255,12 +253,8 @@ PageMenu MenuFromSelect(const GumboElement& select) {
 }
 
 bool MayHoldSelect(std::string_view page) {
-    constexpr std::string_view kTag = "select";
     for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
-        const std::string_view name = page.substr(at + 1, kTag.size());
-        if (name.size() == kTag.size() &&
-            std::equal(name.begin(), name.end(), kTag.begin(),
-                       [](char c, char t) { return Lower(c) == t; })) {
+        if (SameName(page.substr(at + 1, 6), "select")) {
             return true;
         }
     }
@@ -280,12 +274,6 @@ bool MayHoldSelect(std::string_view page) {
 
 bool IsAsciiAlpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool SameName(std::string_view name, std::string_view lowerName) {
-    return name.size() == lowerName.size() &&
-           std::equal(name.begin(), name.end(), lowerName.begin(),
-                      [](char c, char t) { return Lower(c) == t; });
 }
 
 bool NameIn(std::string_view name, std::initializer_list<std::string_view> lowerNames) {
