@@ -48,6 +48,15 @@ T* control(QObject* form, const char* name)
 valtrove::ui::EntryGrid* grid(QObject* form) { return control<valtrove::ui::EntryGrid>(form, "ValueListEditor1"); }
 valtrove::ui::HtmlView* browser(QObject* form) { return control<valtrove::ui::HtmlView>(form, "WebBrowser1"); }
 
+// Makes `row`'s caption current and opens its editor; null if none opened.
+QLineEdit* cellEditor(valtrove::ui::EntryGrid* entries, int row)
+{
+    const QModelIndex cell = entries->model()->index(row, 0);
+    entries->setCurrentIndex(cell);
+    entries->edit(cell);
+    return entries->viewport()->findChild<QLineEdit*>();
+}
+
 std::unique_ptr<valtrove::ui::TForm2> shownBuilder()
 {
     auto form = std::make_unique<valtrove::ui::TForm2>();
@@ -72,10 +81,7 @@ void BM_Keystroke10000(benchmark::State& state)
     auto form = shownBuilder();
     auto* entries = grid(form.get());
     entries->setEntryLines(entryLines(10000));
-    const QModelIndex cell = entries->model()->index(5000, 0);
-    entries->setCurrentIndex(cell);
-    entries->edit(cell);
-    auto* editor = entries->viewport()->findChild<QLineEdit*>();
+    auto* editor = cellEditor(entries, 5000);
     if (!editor) {
         state.SkipWithError("no cell editor");
         return;
@@ -185,10 +191,7 @@ void BM_KeystrokeBurst100000(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         waitForIdlePreview(view, 500, 300000);
-        const QModelIndex cell = entries->model()->index(1, 0);
-        entries->setCurrentIndex(cell);
-        entries->edit(cell);
-        auto* editor = entries->viewport()->findChild<QLineEdit*>();
+        auto* editor = cellEditor(entries, 1);
         if (!editor) {
             state.SkipWithError("no cell editor");
             return;
@@ -424,10 +427,7 @@ void BM_PreviewCountsPerAction(benchmark::State& state)
             control<QAction>(form.get(), "LoadProject1")->trigger();
         });
         auto* entries = grid(form.get());
-        const QModelIndex cell = entries->model()->index(0, 0);
-        entries->setCurrentIndex(cell);
-        entries->edit(cell);
-        auto* editor = entries->viewport()->findChild<QLineEdit*>();
+        auto* editor = cellEditor(entries, 0);
         if (!editor) {
             state.SkipWithError("no cell editor");
             return;
