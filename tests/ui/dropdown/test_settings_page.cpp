@@ -117,10 +117,12 @@ private slots:
         QVERIFY(startTag().contains("background:#0080FF; "));
     }
 
-    void typedColourNeverChangesTheSwatch()
+    // The swatch follows a typed colour, without writing it back.
+    void typedColourShowsOnTheSwatch()
     {
         QTest::keyClicks(c->Edit1, "#00FF00");
-        QCOMPARE(c->dfsColorButton1->color(), QColor(Qt::black));
+        QCOMPARE(c->dfsColorButton1->color(), QColor(Qt::green));
+        QCOMPARE(c->Edit1->text(), QStringLiteral("#00FF00"));
         // A cleared tick with text left: no other style, so no attribute.
         c->CheckBox1->click();
         QVERIFY(!c->CheckBox1->isChecked());
