@@ -17,12 +17,15 @@ bool isRedo(const QKeyEvent* key)
 
 }  // namespace
 
-LineEditSession::LineEditSession(QLineEdit* field, std::function<int()> newId)
+LineEditSession::LineEditSession(QLineEdit* field, std::function<int()> newId, QWidget* owner)
     : QObject(field)
     , m_field(field)
+    , m_owner(owner)
     , m_newId(std::move(newId))
 {
     field->installEventFilter(this);
+    if (owner)
+        owner->installEventFilter(this);
 }
 
 int LineEditSession::id()
@@ -34,7 +37,7 @@ int LineEditSession::id()
 
 bool LineEditSession::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_field)
+    if (watched != m_field && (!m_owner || watched != m_owner))
         return false;
     switch (event->type()) {
     case QEvent::ShortcutOverride:

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QLineEdit;
+class QWidget;
 
 namespace valtrove::ui {
 
@@ -20,7 +21,9 @@ class LineEditSession : public QObject {
     Q_OBJECT
 public:
     // Becomes a child of `field`; `newId` hands out session numbers.
-    LineEditSession(QLineEdit* field, std::function<int()> newId);
+    // `owner` is the widget that takes the focus and the keys for the field
+    // when that is not the field itself (a spin box).
+    LineEditSession(QLineEdit* field, std::function<int()> newId, QWidget* owner = nullptr);
 
     // The running session's number; the first call after the field took the
     // focus starts a new session.
@@ -31,6 +34,7 @@ protected:
 
 private:
     QLineEdit* m_field;
+    QWidget* m_owner;
     std::function<int()> m_newId;
     int m_id = 0;
 };

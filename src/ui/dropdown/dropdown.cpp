@@ -337,7 +337,7 @@ QWidget* TForm2::createSettingsPage()
     m_nameSession = new LineEditSession(LabeledEdit1, newSession);
     m_fontWeightSession = new LineEditSession(ComboBox1->lineEdit(), newSession);
     if (auto* widthField = JvSpinEdit1->findChild<QLineEdit*>())
-        m_widthSession = new LineEditSession(widthField, newSession);
+        m_widthSession = new LineEditSession(widthField, newSession, JvSpinEdit1);
     return page;
 }
 

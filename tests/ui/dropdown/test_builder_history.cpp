@@ -275,6 +275,11 @@ private slots:
         press(Qt::Key_Return);
         QCOMPARE(b->definition().Entries[0].URL, std::string("z"));
         QCOMPARE(b->history()->undoText(), QStringLiteral("Typing"));
+
+        // In the width field (a spin box) as well.
+        c.JvSpinEdit1->setFocus();
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(b->definition().Entries[0].URL, std::string());
     }
 
     // Saving marks the clean state; loading starts a new history, saved.
