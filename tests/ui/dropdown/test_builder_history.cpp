@@ -226,6 +226,13 @@ private slots:
         QMenu* edit = b->form->findChild<QMenu*>("Edit1");
         QVERIFY(edit);
         QCOMPARE(edit->actions(), (QList<QAction*>{x.Undo1, x.Redo1}));
+        // The options page and its captions.
+        QCOMPARE(b->c->PageControl1->tabText(b->c->PageControl1->indexOf(x.TabSheet3)), QStringLiteral("Options"));
+        QCOMPARE(x.ShowPromptAgain1->text(), QStringLiteral("Show the prompt again after a choice"));
+        QStringList targets;
+        for (int i = 0; i < x.OpenIn1->count(); ++i)
+            targets << x.OpenIn1->itemText(i);
+        QCOMPARE(targets, (QStringList{"the parent frame", "the whole window", "this frame", "a new window or tab"}));
         QCOMPARE(x.Undo1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
         QVERIFY(x.Redo1->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
         QVERIFY(x.Redo1->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));

@@ -1,7 +1,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "builder_controls.h"
+#include "builder_fixture.h"
 #include "core/code_generator.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
@@ -19,9 +19,9 @@ QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsize
 class TestMenuChecks : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<ui::TForm2> form;
-    std::unique_ptr<test::BuilderControls> c;
+    std::unique_ptr<test::BuilderFixture> b;
+    ui::TForm2* form = nullptr;
+    test::BuilderControls* c = nullptr;
     QPushButton* problems = nullptr;
     QAction* importAction = nullptr;
 
@@ -37,7 +37,7 @@ class TestMenuChecks : public QObject {
     }
     QString writePage(const QString& name, const QByteArray& text) const
     {
-        const QString path = folder->filePath(name);
+        const QString path = b->folder->filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             return QString();
@@ -48,19 +48,16 @@ private slots:
     void init()
     {
         Dialogs::takeMessages();
-        folder = std::make_unique<QTemporaryDir>();
-        form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
-        c = std::make_unique<test::BuilderControls>(form.get());
-        problems = test::child<QPushButton>(form.get(), "ProblemsLabel1");
-        importAction = test::child<QAction>(form.get(), "ImportFromPage1");
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        b = std::make_unique<test::BuilderFixture>();
+        form = b->form.get();
+        c = b->c.get();
+        problems = test::child<QPushButton>(form, "ProblemsLabel1");
+        importAction = b->x->ImportFromPage1;
     }
 
     void cleanup()
     {
-        form.reset();
-        folder.reset();
+        b.reset();
         QVERIFY(Dialogs::takeMessages().isEmpty());
     }
 
@@ -83,7 +80,7 @@ private slots:
         // A field of the menu: its mark shows in the text box, and comes first.
         QTest::keyClicks(c->ComboBox1, "heavy");
         QCOMPARE(problems->text(), QStringLiteral("3 problems"));
-        auto* mark = test::child<QAction>(form.get(), "ProblemMarkFontWeight");
+        auto* mark = test::child<QAction>(form, "ProblemMarkFontWeight");
         QVERIFY(mark->isVisible());
         QVERIFY(mark->toolTip().contains("font weight"));
         c->LabeledEdit1->setFocus();
@@ -169,7 +166,7 @@ private slots:
         QCOMPARE(shown[0].icon, QMessageBox::NoIcon);
         QCOMPARE(shown[0].text, QStringLiteral("The page holds no drop-down menu (select element)."));
 
-        const QString missing = folder->filePath("missing.html");
+        const QString missing = b->folder->filePath("missing.html");
         Dialogs::setNextFileName(missing);
         importAction->trigger();
         shown = Dialogs::takeMessages();
