@@ -405,16 +405,16 @@ QWidget* TForm2::createOptionsPage()
     auto* page = named(new QWidget, "TabSheet3");
     auto* form = new QFormLayout(page);
     MenuLabel1 = named(new QLineEdit(page), "MenuLabel1");
-    form->addRow(QStringLiteral("&Label for screen readers:"), MenuLabel1);
+    form->addRow(QStringLiteral("Label for screen readers:"), MenuLabel1);
     GoButtonText1 = named(new QLineEdit(page), "GoButtonText1");
     GoButtonText1->setPlaceholderText(QStringLiteral("no button"));
-    form->addRow(QStringLiteral("&Go button:"), GoButtonText1);
+    form->addRow(QStringLiteral("Go button:"), GoButtonText1);
     OpenIn1 = named(new QComboBox(page), "OpenIn1");
     // In the order of core::OpenIn.
     OpenIn1->addItems({QStringLiteral("the parent frame"), QStringLiteral("the whole window"),
                        QStringLiteral("this frame"), QStringLiteral("a new window or tab")});
-    form->addRow(QStringLiteral("&Open in:"), OpenIn1);
-    ShowPromptAgain1 = named(new QCheckBox(QStringLiteral("&Show the prompt again after a choice"), page),
+    form->addRow(QStringLiteral("Open in:"), OpenIn1);
+    ShowPromptAgain1 = named(new QCheckBox(QStringLiteral("Show the prompt again after a choice"), page),
                              "ShowPromptAgain1");
     form->addRow(QString(), ShowPromptAgain1);
     for (QLineEdit* field : {MenuLabel1, GoButtonText1})
