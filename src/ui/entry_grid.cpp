@@ -23,62 +23,17 @@
 #include <utility>
 
 #include "ui/dialogs.h"
+#include "ui/entry_list_model.h"
+#include "ui/line_edit_session.h"
 
 namespace valtrove::ui {
 
 namespace {
 
-constexpr int ItemColumn = 0;
-constexpr int UrlColumn = 1;
-
-// A row dragged within a grid: "<owner> <row>", where the owner names the
-// process and the grid, so that only the grid that started the drag takes it.
-const char* const RowMimeType = "application/x-valtrove-entry-row";
+constexpr int ItemColumn = EntryListModel::ItemColumn;
+constexpr int UrlColumn = EntryListModel::UrlColumn;
 
 const char* const EqualsSignMessage = "Key may not contain equals sign (\"=\")";
-
-// A cell shows at most this many characters of its text, then an ellipsis:
-// laying out megabytes on every repaint would freeze the window. The model
-// keeps, and the menu generates and saves, the whole text.
-constexpr qsizetype ShownChars = 4000;
-
-// The longest text the cell editor takes (QLineEdit's own default limit,
-// where a keystroke still costs some milliseconds; at a million characters
-// each costs about a second). A longer text opens read-only, as shown.
-constexpr qsizetype EditedChars = 32767;
-
-bool isUtf8Continuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The text as a cell shows it: its first ShownChars characters and "\u2026"
-// when there are more. Only that beginning is decoded.
-QString shownText(const std::string& text)
-{
-    if (text.size() <= size_t(ShownChars))  // never more characters than bytes
-        return QString::fromStdString(text);
-    size_t end = 0;
-    for (qsizetype chars = 0; chars < ShownChars && end < text.size(); ++chars) {
-        ++end;
-        while (end < text.size() && isUtf8Continuation(text[end]))
-            ++end;
-    }
-    if (end >= text.size())
-        return QString::fromStdString(text);
-    return QString::fromUtf8(text.data(), qsizetype(end)) + QChar(0x2026);
-}
-
-// True when the cell editor can hold the whole text.
-bool fitsEditor(const std::string& text)
-{
-    if (text.size() <= size_t(EditedChars))
-        return true;
-    // A UTF-8 character takes at most four bytes and two UTF-16 units.
-    if (text.size() > size_t(EditedChars) * 4)
-        return false;
-    return QString::fromStdString(text).size() <= EditedChars;
-}
 
 bool isBreakOrTab(QChar c)
 {
@@ -119,196 +74,6 @@ core::MenuEntry entryFromPastedLine(const QString& line)
 
 }  // namespace
 
-// The entries as the core holds them (UTF-8), so reading them out for the
-// preview costs no conversion. With no entries it still shows one row.
-class EntryModel : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    std::vector<core::MenuEntry> rows;
-    QByteArray owner;  // see RowMimeType
-    // Problem texts by cell and the gravest level of each; see cellKey.
-    QHash<quint64, QString> problems;
-    QHash<quint64, core::ProblemLevel> levels;
-    static quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 1) | quint64(column & 1); }
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : std::max(1, int(rows.size()));
-    }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
-
-    bool isEntry(int row) const { return row >= 0 && row < int(rows.size()); }
-
-    // The cell's text as held (UTF-8); empty for the non-entry row.
-    const std::string& bytes(int row, int column) const
-    {
-        static const std::string none;
-        if (!isEntry(row))
-            return none;
-        const core::MenuEntry& entry = rows[size_t(row)];
-        return column == ItemColumn ? entry.Item : entry.URL;
-    }
-
-    QString text(int row, int column) const { return QString::fromStdString(bytes(row, column)); }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (index.isValid() && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
-            const auto problem = problems.constFind(cellKey(index.row(), index.column()));
-            if (problem == problems.constEnd())
-                return QVariant();
-            if (role == Qt::ToolTipRole)
-                return *problem;
-            return EntryGrid::problemIcon(levels.value(problem.key(), core::ProblemLevel::Warning));
-        }
-        if (!index.isValid())
-            return QVariant();
-        if (role == Qt::DisplayRole)
-            return shownText(bytes(index.row(), index.column()));
-        if (role == Qt::EditRole)
-            return text(index.row(), index.column());
-        return QVariant();
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return section == ItemColumn ? QStringLiteral("Item") : QStringLiteral("URL");
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-
-    bool isEmptyEntry(int row) const
-    {
-        return isEntry(row) && rows[size_t(row)].Item.empty() && rows[size_t(row)].URL.empty();
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        // Rows are dropped between rows, never onto one.
-        if (!index.isValid())
-            return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
-        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
-        // An empty entry goes away when left, so it is not dragged.
-        if (isEntry(index.row()) && !isEmptyEntry(index.row()))
-            flags |= Qt::ItemIsDragEnabled;
-        return flags;
-    }
-
-    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
-    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
-    QStringList mimeTypes() const override { return {QString::fromLatin1(RowMimeType)}; }
-
-    // The row of the first index: the entry a drag takes along.
-    QMimeData* mimeData(const QModelIndexList& indexes) const override
-    {
-        if (indexes.isEmpty() || !isEntry(indexes.first().row()))
-            return nullptr;
-        auto* data = new QMimeData;
-        data->setData(QString::fromLatin1(RowMimeType), owner + ' ' + QByteArray::number(indexes.first().row()));
-        return data;
-    }
-
-    // The entry dragged from this grid, or -1 for anything else.
-    int draggedRow(const QMimeData* data) const
-    {
-        if (!data || !data->hasFormat(QString::fromLatin1(RowMimeType)))
-            return -1;
-        const QByteArray payload = data->data(QString::fromLatin1(RowMimeType));
-        const qsizetype space = payload.lastIndexOf(' ');
-        bool number = false;
-        const int row = payload.mid(space + 1).toInt(&number);
-        return space >= 0 && payload.left(space) == owner && number && isEntry(row) ? row : -1;
-    }
-
-    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int, const QModelIndex&) const override
-    {
-        return action == Qt::MoveAction && draggedRow(data) >= 0;
-    }
-
-    // The grid moves a dropped row itself (see EntryGrid::dropEvent).
-    bool dropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) override { return false; }
-
-    // True when the text really changed. Typing into the empty row that
-    // stands for "no entries" makes it an entry.
-    bool setText(int row, int column, const QString& text)
-    {
-        if (!isEntry(row)) {
-            if (text.isEmpty() || row != 0 || !rows.empty())
-                return false;
-            rows.emplace_back();
-        }
-        std::string& field = column == ItemColumn ? rows[size_t(row)].Item : rows[size_t(row)].URL;
-        std::string bytes = text.toStdString();
-        if (field == bytes)
-            return false;
-        field = std::move(bytes);
-        emit dataChanged(index(row, 0), index(row, 1));
-        return true;
-    }
-
-    void insertEntry(int row)
-    {
-        if (rows.empty()) {  // the empty row becomes the entry
-            rows.emplace_back();
-            emit dataChanged(index(0, 0), index(0, 1));
-            return;
-        }
-        beginInsertRows(QModelIndex(), row, row);
-        rows.insert(rows.begin() + row, core::MenuEntry());
-        endInsertRows();
-    }
-
-    // Inserts before `row`; into the empty row when there are no entries.
-    void insertEntries(int row, const std::vector<core::MenuEntry>& entries)
-    {
-        auto first = entries.begin();
-        if (rows.empty() && first != entries.end()) {
-            rows.push_back(*first++);
-            emit dataChanged(index(0, 0), index(0, 1));
-            row = 1;
-        }
-        const auto count = int(entries.end() - first);
-        if (count == 0)
-            return;
-        beginInsertRows(QModelIndex(), row, row + count - 1);
-        rows.insert(rows.begin() + row, first, entries.end());
-        endInsertRows();
-    }
-
-    // Moves the entry at `from` before the one at `before`; `before` may be
-    // the entry count (to the end), but neither `from` nor `from + 1`.
-    void moveEntry(int from, int before)
-    {
-        beginMoveRows(QModelIndex(), from, from, QModelIndex(), before);
-        const auto at = [this](int row) { return rows.begin() + row; };
-        if (before > from)
-            std::rotate(at(from), at(from + 1), at(before));
-        else
-            std::rotate(at(before), at(from), at(from + 1));
-        endMoveRows();
-    }
-
-    void removeEntry(int row)
-    {
-        if (rows.size() == 1) {  // the row stays, as the empty non-entry row
-            rows.clear();
-            emit dataChanged(index(0, 0), index(0, 1));
-            return;
-        }
-        beginRemoveRows(QModelIndex(), row, row);
-        rows.erase(rows.begin() + row);
-        endRemoveRows();
-    }
-
-    void reset(std::vector<core::MenuEntry> entries)
-    {
-        beginResetModel();
-        rows = std::move(entries);
-        endResetModel();
-    }
-};
-
 // A line editor per cell that passes every keystroke on to the grid and
 // lets the grid handle Esc.
 class EntryDelegate : public QStyledItemDelegate {
@@ -323,16 +88,18 @@ public:
     {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
-        editor->setMaxLength(int(EditedChars));
+        editor->setMaxLength(int(EntryListModel::EditedChars));
         // A text too long for the line editor is shown as the cell shows it,
         // and left alone: a paste or the entry's deletion replaces it.
-        const auto* model = static_cast<const EntryModel*>(index.model());
-        editor->setReadOnly(!fitsEditor(model->bytes(index.row(), index.column())));
+        const auto* model = static_cast<const EntryListModel*>(index.model());
+        editor->setReadOnly(!EntryListModel::fitsEditor(model->bytes(index.row(), index.column())));
         const QPersistentModelIndex cell(index);
         EntryGrid* grid = m_grid;
         QObject::connect(editor, &QLineEdit::textEdited, grid,
                          [grid, editor, cell](const QString& text) { grid->cellTextEdited(editor, cell, text); });
-        grid->editorOpened(editor, index);
+        // What is typed while the editor is open is one step of the history.
+        auto* session = new LineEditSession(editor, [grid] { return grid->m_model->newSession(); });
+        grid->editorOpened(editor, session, index);
         return editor;
     }
 
@@ -341,9 +108,9 @@ public:
         // The model follows every keystroke and reports it back here; setting
         // the same text again would throw the caret to the end.
         auto* line = static_cast<QLineEdit*>(editor);
-        const auto* model = static_cast<const EntryModel*>(index.model());
+        const auto* model = static_cast<const EntryListModel*>(index.model());
         const std::string& bytes = model->bytes(index.row(), index.column());
-        const QString text = line->isReadOnly() ? shownText(bytes) : QString::fromStdString(bytes);
+        const QString text = line->isReadOnly() ? EntryListModel::shownText(bytes) : QString::fromStdString(bytes);
         if (line->text() != text)
             line->setText(text);
     }
@@ -385,15 +152,7 @@ private:
 
 QIcon EntryGrid::problemIcon(core::ProblemLevel level)
 {
-    switch (level) {
-    case core::ProblemLevel::Error:
-        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
-    case core::ProblemLevel::Warning:
-        break;
-    case core::ProblemLevel::Note:
-        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
-    }
-    return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    return EntryListModel::problemIcon(level);
 }
 
 void EntryGrid::setProblems(const std::vector<CellProblem>& problems)
@@ -401,7 +160,7 @@ void EntryGrid::setProblems(const std::vector<CellProblem>& problems)
     QHash<quint64, QString> marks;
     QHash<quint64, core::ProblemLevel> levels;
     for (const CellProblem& p : problems) {
-        const quint64 key = EntryModel::cellKey(p.row, p.column);
+        const quint64 key = EntryListModel::cellKey(p.row, p.column);
         QString& text = marks[key];
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + p.text;
         // Error < Warning < Note: the gravest is the smallest.
@@ -409,28 +168,25 @@ void EntryGrid::setProblems(const std::vector<CellProblem>& problems)
         if (held == levels.constEnd() || p.level < *held)
             levels[key] = p.level;
     }
-    if (marks == m_model->problems && levels == m_model->levels)
-        return;
-    m_model->problems = std::move(marks);
-    m_model->levels = std::move(levels);
-    const int rows = m_model->rowCount(QModelIndex());
-    emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, 1),
-                              {Qt::DecorationRole, Qt::ToolTipRole});
+    m_model->setProblems(std::move(marks), std::move(levels));
 }
 
-EntryGrid::EntryGrid(QWidget* parent)
+EntryGrid::EntryGrid(EntryListModel* model, QWidget* parent)
     : QTableView(parent)
-    , m_model(new EntryModel(this))
+    , m_model(model)
     , m_delegate(new EntryDelegate(this))
     , m_clickEdit(new QTimer(this))
 {
+    if (!m_model->parent())
+        m_model->setParent(this);
     setModel(m_model);
+    connect(m_model, &EntryListModel::entriesChanged, this, &EntryGrid::changed);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     // An entry is dragged by any of its cells and dropped between rows.
-    m_model->owner = QByteArray::number(QCoreApplication::applicationPid()) + ':'
-                     + QByteArray::number(quintptr(this), 16);
+    m_model->setDragOwner(QByteArray::number(QCoreApplication::applicationPid()) + ':'
+                          + QByteArray::number(quintptr(this), 16));
     setDragDropMode(QAbstractItemView::DragDrop);
     setDragDropOverwriteMode(false);
     setDefaultDropAction(Qt::MoveAction);
@@ -481,7 +237,11 @@ EntryGrid::~EntryGrid() = default;
 
 std::vector<core::MenuEntry> EntryGrid::entries() const
 {
-    return m_model->rows;
+    std::vector<core::MenuEntry> result;
+    result.reserve(size_t(m_model->entryCount()));
+    for (int row = 0; row < m_model->entryCount(); ++row)
+        result.push_back(m_model->entryAt(row));
+    return result;
 }
 
 void EntryGrid::setEntryLines(const std::vector<std::string>& lines)
@@ -495,21 +255,15 @@ void EntryGrid::setEntryLines(const std::vector<std::string>& lines)
 
 void EntryGrid::setEntries(std::vector<core::MenuEntry> entries)
 {
+    if (m_editor)
+        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
     m_busy = true;
-    m_model->reset(std::move(entries));
+    m_model->setEntries(std::move(entries));
     moveTo(0, ItemColumn);
     m_busy = false;
-    emit changed();
 }
 
-void EntryGrid::clearEntries()
-{
-    m_busy = true;
-    m_model->reset({});
-    moveTo(0, ItemColumn);
-    m_busy = false;
-    emit changed();
-}
+void EntryGrid::clearEntries() { setEntries({}); }
 
 void EntryGrid::syncRowCount()
 {
@@ -525,7 +279,7 @@ void EntryGrid::syncRowCount()
 
 int EntryGrid::entryCount() const
 {
-    return int(m_model->rows.size());
+    return m_model->entryCount();
 }
 
 void EntryGrid::addEntry()
@@ -534,10 +288,8 @@ void EntryGrid::addEntry()
     const int last = m_model->rowCount() - 1;
     // Only an empty entry at the end is reused: one elsewhere would be
     // cleaned away as soon as the last row became current.
-    if (!(row == last && isEmptyEntry(row))) {
-        insertEntryAt(int(m_model->rows.size()));
-        emit changed();
-    }
+    if (!(row == last && isEmptyEntry(row)))
+        insertEntryAt(m_model->entryCount());
     moveTo(m_model->rowCount() - 1, ItemColumn);
     setFocus(Qt::OtherFocusReason);
     edit(currentIndex());
@@ -546,10 +298,8 @@ void EntryGrid::addEntry()
 void EntryGrid::deleteEntry()
 {
     const int row = currentIndex().row();
-    if (entryCount() > 1 && m_model->isEntry(row)) {
+    if (entryCount() > 1 && m_model->isEntry(row))
         removeEntryAt(row);
-        emit changed();
-    }
     syncRowCount();
 }
 
@@ -569,22 +319,18 @@ void EntryGrid::keyPressEvent(QKeyEvent* event)
     } else if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
         if (itemTyped) {
             insertEntryAt(row);
-            emit changed();
             moveTo(row, ItemColumn);
         }
     } else if (event->key() == Qt::Key_Down && modifiers == Qt::NoModifier && row == last) {
         if (itemTyped) {
             insertEntryAt(last + 1);
-            emit changed();
             moveTo(last + 1, column);
         }
     } else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && modifiers == Qt::ControlModifier) {
         moveEntry(event->key() == Qt::Key_Up ? -1 : 1);
     } else if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-        if (isEmptyEntry(row)) {
-            removeEntryAt(row);
-            emit changed();
-        }
+        if (isEmptyEntry(row))
+            removeEntryAt(row, true);
     } else {
         QTableView::keyPressEvent(event);
         return;
@@ -596,12 +342,12 @@ void EntryGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
 {
     QTableView::currentChanged(current, previous);
     // An entry left empty disappears when the user moves to another row.
-    if (m_busy || !current.isValid() || !previous.isValid() || current.row() == previous.row())
+    // Not while the model changes rows itself (undo, redo): that is no move.
+    if (m_busy || m_model->isChanging() || !current.isValid() || !previous.isValid()
+        || current.row() == previous.row())
         return;
-    if (isEmptyEntry(previous.row())) {
-        removeEntryAt(previous.row());
-        emit changed();
-    }
+    if (isEmptyEntry(previous.row()))
+        removeEntryAt(previous.row(), true);
 }
 
 void EntryGrid::moveEntryUp() { moveEntry(-1); }
@@ -629,7 +375,6 @@ bool EntryGrid::moveEntryTo(int from, int before)
     moveTo(before > from ? before - 1 : before, column);
     m_busy = false;
     setFocus(Qt::OtherFocusReason);
-    emit changed();
     return true;
 }
 
@@ -679,9 +424,9 @@ void EntryGrid::dragLeaveEvent(QDragLeaveEvent* event)
 void EntryGrid::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
-    if (m_dropBefore < 0 || m_model->rows.empty())
+    if (m_dropBefore < 0 || m_model->entryCount() == 0)
         return;
-    const int last = int(m_model->rows.size()) - 1;
+    const int last = m_model->entryCount() - 1;
     const int y = m_dropBefore <= last ? rowViewportPosition(m_dropBefore)
                                         : rowViewportPosition(last) + rowHeight(last) - 1;
     const int right = columnViewportPosition(UrlColumn) + columnWidth(UrlColumn);
@@ -786,8 +531,7 @@ void EntryGrid::paste(QLineEdit* editor)
                 reportEqualsSign(QPersistentModelIndex());
                 return;
             }
-            if (m_model->setText(index.row(), index.column(), edited))
-                emit changed();
+            m_model->setCellText(index.row(), index.column(), edited, 0);
             return;
         }
         const QModelIndex current = currentIndex();
@@ -797,8 +541,7 @@ void EntryGrid::paste(QLineEdit* editor)
             reportEqualsSign(QPersistentModelIndex());
             return;
         }
-        if (m_model->setText(current.row(), current.column(), line))
-            emit changed();
+        m_model->setCellText(current.row(), current.column(), line, 0);
         return;
     }
 
@@ -822,22 +565,21 @@ void EntryGrid::pasteEntries(const std::vector<core::MenuEntry>& pasted)
     // The entries go after the current row; an empty current entry (such as
     // one just added) gives its place to them.
     int row = currentIndex().isValid() ? currentIndex().row() : 0;
-    if (isEmptyEntry(row))
-        removeEntryAt(row);
-    else if (m_model->isEntry(row))
+    const int replaced = isEmptyEntry(row) ? 1 : 0;
+    if (replaced == 0 && m_model->isEntry(row))
         ++row;
-    row = std::min(row, int(m_model->rows.size()));
+    row = std::min(row, m_model->entryCount());
     m_busy = true;
-    m_model->insertEntries(row, pasted);
+    m_model->replaceEntries(row, replaced, pasted, QStringLiteral("Paste"));
     moveTo(row + int(pasted.size()) - 1, ItemColumn);
     m_busy = false;
     setFocus(Qt::OtherFocusReason);
-    emit changed();
 }
 
-void EntryGrid::editorOpened(QLineEdit* editor, const QModelIndex& index)
+void EntryGrid::editorOpened(QLineEdit* editor, LineEditSession* session, const QModelIndex& index)
 {
     m_editor = editor;
+    m_editSession = session;
     m_editIndex = index;
     m_editOriginal = editor->isReadOnly() ? QString() : m_model->text(index.row(), index.column());
     m_editStartedOnEmptyRow = !m_model->isEntry(index.row());
@@ -863,19 +605,29 @@ void EntryGrid::cellTextEdited(QLineEdit* editor, const QPersistentModelIndex& i
         editor->setCursorPosition(std::clamp(caret, 0, int(stored.size())));
         // Shown once the editor has finished handling the key: a message box
         // takes the focus, which closes (and deletes) the editor.
-        QMetaObject::invokeMethod(this, [this, index] { reportEqualsSign(index); }, Qt::QueuedConnection);
+        const int at = editor->cursorPosition();
+        QMetaObject::invokeMethod(this, [this, index, at] { reportEqualsSign(index, at); }, Qt::QueuedConnection);
         return;
     }
-    if (m_model->setText(index.row(), index.column(), text))
-        emit changed();
+    m_model->setCellText(index.row(), index.column(), text, m_editSession ? m_editSession->id() : 0);
 }
 
-void EntryGrid::reportEqualsSign(const QPersistentModelIndex& index)
+void EntryGrid::reportEqualsSign(const QPersistentModelIndex& index, int caret)
 {
     Dialogs::error(this, QStringLiteral("Valtrove"), QString::fromLatin1(EqualsSignMessage));
-    if (index.isValid() && isVisible() && state() != QAbstractItemView::EditingState) {
+    if (!index.isValid() || !isVisible())
+        return;
+    // The box took the focus, which closed the editor: it opens again on
+    // the caption typed so far, the caret where it was and nothing
+    // selected, so the next key goes on typing.
+    if (state() != QAbstractItemView::EditingState) {
         setCurrentIndex(index);
+        setFocus(Qt::OtherFocusReason);
         edit(index);
+    }
+    if (m_editor && m_editIndex == index && caret >= 0) {
+        m_editor->deselect();
+        m_editor->setCursorPosition(std::clamp(caret, 0, int(m_editor->text().size())));
     }
 }
 
@@ -883,8 +635,7 @@ void EntryGrid::commitCell(const QModelIndex& index, const QString& text)
 {
     if (!index.isValid() || (index.column() == ItemColumn && text.contains(QLatin1Char('='))))
         return;
-    if (m_model->setText(index.row(), index.column(), oneLine(text)))
-        emit changed();
+    m_model->setCellText(index.row(), index.column(), oneLine(text), m_editSession ? m_editSession->id() : 0);
 }
 
 void EntryGrid::escapeInEditor(QLineEdit* editor)
@@ -893,18 +644,16 @@ void EntryGrid::escapeInEditor(QLineEdit* editor)
     const bool startedOnEmptyRow = m_editStartedOnEmptyRow;
     const bool undone = index.isValid() && !editor->isReadOnly()
                         && m_model->text(index.row(), index.column()) != m_editOriginal;
-    if (undone && m_model->setText(index.row(), index.column(), m_editOriginal))
-        emit changed();
+    if (undone)
+        m_model->setCellText(index.row(), index.column(), m_editOriginal, m_editSession ? m_editSession->id() : 0);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
     setFocus(Qt::OtherFocusReason);
     if (!index.isValid())
         return;
     // Nothing undone on an empty row removes it; so does undoing the typing
     // that made the empty row an entry.
-    if ((!undone || startedOnEmptyRow) && isEmptyEntry(index.row())) {
-        removeEntryAt(index.row());
-        emit changed();
-    }
+    if ((!undone || startedOnEmptyRow) && isEmptyEntry(index.row()))
+        removeEntryAt(index.row(), true);
 }
 
 bool EntryGrid::isEmptyEntry(int row) const
@@ -915,16 +664,16 @@ bool EntryGrid::isEmptyEntry(int row) const
 void EntryGrid::insertEntryAt(int row)
 {
     m_busy = true;
-    m_model->insertEntry(row);
+    m_model->insertEntries(row, {core::MenuEntry()}, QStringLiteral("Add Entry"));
     m_busy = false;
 }
 
-void EntryGrid::removeEntryAt(int row)
+void EntryGrid::removeEntryAt(int row, bool leftEmpty)
 {
     const int column = currentIndex().isValid() ? currentIndex().column() : ItemColumn;
     const bool wasCurrent = currentIndex().row() == row;
     m_busy = true;
-    m_model->removeEntry(row);
+    m_model->removeEntry(row, QStringLiteral("Delete Entry"), leftEmpty);
     // The row that moved up into its place becomes current, or the new last.
     if (wasCurrent)
         moveTo(std::min(row, m_model->rowCount() - 1), column);

@@ -1,8 +1,11 @@
 #pragma once
 // The grid in which the menu entries are typed: one row per entry, an Item
-// and a URL column. Every change of a cell, every added or removed row and
+// and a URL column. It is a view of an EntryListModel: every key, paste and
+// drag that changes the entries asks the model, and the rows follow the
+// model's reports. Every change of a cell, every added or removed row and
 // clearing the list is reported through changed(), so the preview can
-// follow the typing.
+// follow the typing. The texts typed into one cell while its editor is open
+// are one step of the model's history.
 //
 // A cell never holds a line break or a tab: pasting several lines adds one
 // entry per line, and a break or tab within a single line becomes a space.
@@ -27,13 +30,16 @@ class QTimer;
 
 namespace valtrove::ui {
 
-class EntryModel;
+class EntryListModel;
 class EntryDelegate;
+class LineEditSession;
 
 class EntryGrid : public QTableView {
     Q_OBJECT
 public:
-    explicit EntryGrid(QWidget* parent = nullptr);
+    // The grid shows and changes `model`, and becomes its parent when it
+    // has none.
+    explicit EntryGrid(EntryListModel* model, QWidget* parent = nullptr);
     ~EntryGrid() override;
 
     // In display order, without the empty row shown when there are none.
@@ -88,11 +94,13 @@ protected:
 
 private:
     friend class EntryDelegate;
-    void editorOpened(QLineEdit* editor, const QModelIndex& index);
+    void editorOpened(QLineEdit* editor, LineEditSession* session, const QModelIndex& index);
     void cellTextEdited(QLineEdit* editor, const QPersistentModelIndex& index, const QString& text);
     void commitCell(const QModelIndex& index, const QString& text);
     void escapeInEditor(QLineEdit* editor);
-    void reportEqualsSign(const QPersistentModelIndex& index);
+    // Shows the message; for a cell being typed into, opens its editor
+    // again afterwards with the caret at `caret`.
+    void reportEqualsSign(const QPersistentModelIndex& index, int caret = -1);
     // Ctrl+V on the current cell, or in its open editor.
     void paste(QLineEdit* editor);
     void pasteEntries(const std::vector<core::MenuEntry>& pasted);
@@ -101,7 +109,8 @@ private:
 
     bool isEmptyEntry(int row) const;
     void insertEntryAt(int row);
-    void removeEntryAt(int row);
+    // `leftEmpty`: an empty entry the author left, as opposed to a deletion.
+    void removeEntryAt(int row, bool leftEmpty = false);
     void moveTo(int row, int column);
     void moveEntry(int by);
     // Moves the entry at `from` so that it stands before the entry now at
@@ -112,7 +121,7 @@ private:
     // moveEntryTo: before the row under it, or after it in its lower half.
     int dropPosition(const QPoint& pos) const;
 
-    EntryModel* m_model;
+    EntryListModel* m_model;
     EntryDelegate* m_delegate;
     QTimer* m_clickEdit;  // opens the editor a click on the current cell asked for
     EditTrigger m_lastTrigger = NoEditTriggers;
@@ -120,6 +129,7 @@ private:
     int m_dropBefore = -1;  // where a row dragged over the grid would go, as for moveEntryTo
     // The cell being edited and its text when editing began, for Esc.
     QPointer<QLineEdit> m_editor;
+    QPointer<LineEditSession> m_editSession;
     QPersistentModelIndex m_editIndex;
     QString m_editOriginal;
     bool m_editStartedOnEmptyRow = false;

@@ -31,6 +31,12 @@ void SwatchButton::setColor(const QColor& c)
     emit colorChanged(m_color);
 }
 
+void SwatchButton::showColor(const QColor& c)
+{
+    m_color = QColor::fromRgb(c.rgb());
+    update();
+}
+
 QSize SwatchButton::sizeHint() const
 {
     return QSize(40, std::max(22, fontMetrics().height() + 8));

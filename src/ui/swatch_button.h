@@ -17,6 +17,8 @@ public:
     QColor color() const;  // black at first
     // colorChanged only when the colour really changes.
     void setColor(const QColor& c);
+    // Shows `c` without reporting it: the colour of a text the window shows.
+    void showColor(const QColor& c);
     SwatchPalette* swatchPalette() const { return m_palette; }
 
     QSize sizeHint() const override;

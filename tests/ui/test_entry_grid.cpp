@@ -5,15 +5,32 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QUndoStack>
 
 #include "core/menu_definition.h"
 #include "test_support.h"
+#include "ui/dropdown/entry_table_model.h"
+#include "ui/dropdown/menu_model.h"
 #include "ui/entry_grid.h"
 
 using valtrove::ui::Dialogs;
 using valtrove::ui::EntryGrid;
 
 namespace {
+
+// A grid over a menu of its own, as the builder has it.
+EntryGrid* newGrid(QWidget* parent = nullptr)
+{
+    auto* menu = new valtrove::ui::MenuModel;
+    auto* grid = new EntryGrid(new valtrove::ui::EntryTableModel(menu), parent);
+    menu->setParent(grid);
+    return grid;
+}
+
+QUndoStack* historyOf(EntryGrid& grid)
+{
+    return grid.findChild<valtrove::ui::MenuModel*>()->undoStack();
+}
 
 QStringList linesOf(const EntryGrid& grid)
 {
@@ -105,7 +122,7 @@ class TestEntryGrid : public QObject {
 private slots:
     void init()
     {
-        grid = std::make_unique<EntryGrid>();
+        grid.reset(newGrid());
         grid->resize(309, 245);
         grid->show();
         QVERIFY(QTest::qWaitForWindowActive(grid.get()));
@@ -211,6 +228,106 @@ private slots:
             QCOMPARE(message.title, QStringLiteral("Valtrove"));
             QCOMPARE(message.text, QStringLiteral("Key may not contain equals sign (\"=\")"));
         }
+    }
+
+    // The message box takes the focus, which closes the cell editor. Once
+    // it is gone the editor is open again on the caption typed so far, and
+    // typing goes on after it.
+    void equalsSignMessageThenTypingGoesOn_data()
+    {
+        QTest::addColumn<bool>("boxTakesFocus");
+        QTest::newRow("box takes the focus") << true;
+        QTest::newRow("editor keeps the focus") << false;
+    }
+    void equalsSignMessageThenTypingGoesOn()
+    {
+        QFETCH(bool, boxTakesFocus);
+        load(*grid, {"Ab=u"});
+        QVERIFY(editCell(0, 0));
+        type("Men=");
+        if (boxTakesFocus) {
+            QApplication::focusWidget()->clearFocus();
+            QVERIFY(!cellEditor());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
+        QLineEdit* editor = cellEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("AbMen"));
+        QVERIFY(!editor->hasSelectedText());
+        QCOMPARE(editor->cursorPosition(), 5);
+        type("u");
+        QCOMPARE(linesOf(*grid), QStringList{"AbMenu=u"});
+    }
+
+    // Each change of the entries is one step of the menu's history; undo
+    // puts the lines back, redo makes the change again.
+    void everyChangeIsOneStep_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("after");  // empty: no step at all
+        QTest::newRow("typing into a cell") << "type" << QStringList{"Ab=1xyz", "C=2"};
+        QTest::newRow("ctrl+delete") << "ctrl+delete" << QStringList{"C=2"};
+        QTest::newRow("delete button") << "delete" << QStringList{"C=2"};
+        QTest::newRow("insert, then a caption") << "insert" << QStringList{"N=", "Ab=1", "C=2"};
+        QTest::newRow("add button, then a caption") << "add" << QStringList{"Ab=1", "C=2", "N="};
+        QTest::newRow("paste of lines") << "paste" << QStringList{"Ab=1", "P=p", "Q=q", "C=2"};
+        QTest::newRow("move") << "move" << QStringList{"C=2", "Ab=1"};
+        QTest::newRow("added and left empty") << "add-leave" << QStringList{};
+        QTest::newRow("typing undone with esc") << "type-esc" << QStringList{};
+    }
+    void everyChangeIsOneStep()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, after);
+        const QStringList before{"Ab=1", "C=2"};
+        load(*grid, before);
+        QUndoStack* history = historyOf(*grid);
+        const int steps = history->count();
+        if (change == "type" || change == "type-esc") {
+            QVERIFY(editCell(0, 1));
+            type("xyz");
+            press(change == "type" ? Qt::Key_Return : Qt::Key_Escape);
+        } else if (change == "ctrl+delete") {
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            press(Qt::Key_Delete, Qt::ControlModifier);
+        } else if (change == "delete") {
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            grid->deleteEntry();
+        } else if (change == "insert") {
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            press(Qt::Key_Insert);
+            type("N");
+            press(Qt::Key_Return);
+        } else if (change == "add" || change == "add-leave") {
+            grid->addEntry();
+            if (change == "add")
+                type("N");
+            press(Qt::Key_Return);
+            press(Qt::Key_Up);
+        } else if (change == "paste") {
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            QGuiApplication::clipboard()->setText("P\tp\nQ\tq");
+            press(Qt::Key_V, Qt::ControlModifier);
+        } else if (change == "move") {
+            grid->setCurrentIndex(grid->model()->index(1, 0));
+            press(Qt::Key_Up, Qt::ControlModifier);
+        }
+        if (after.isEmpty()) {
+            QCOMPARE(linesOf(*grid), before);
+            QCOMPARE(history->count(), steps);
+            return;
+        }
+        // An inserted or added entry and its first caption make two steps.
+        const int made = change == "insert" || change == "add" ? 2 : 1;
+        QCOMPARE(linesOf(*grid), after);
+        QCOMPARE(history->count(), steps + made);
+        for (int i = 0; i < made; ++i)
+            history->undo();
+        QCOMPARE(linesOf(*grid), before);
+        for (int i = 0; i < made; ++i)
+            history->redo();
+        QCOMPARE(linesOf(*grid), after);
     }
 
     void itemsMayRepeat()
@@ -481,7 +598,8 @@ private slots:
         const QStringList ab{"A=1", "B=2"};
         load(*grid, ab);
         grid->setCurrentIndex(grid->model()->index(0, 0));
-        EntryGrid other;
+        std::unique_ptr<EntryGrid> otherGrid(newGrid());
+        EntryGrid& other = *otherGrid;
         other.setEntryLines({"X=9", "Y=8"});
         std::unique_ptr<QMimeData> otherRow(other.model()->mimeData({other.model()->index(0, 0)}));
         QVERIFY(otherRow);
@@ -652,7 +770,7 @@ private slots:
         auto* layout = new QHBoxLayout(&window);
         auto* before = new QLineEdit(&window);
         before->setObjectName("before");
-        auto* inside = new EntryGrid(&window);
+        auto* inside = newGrid(&window);
         auto* after = new QLineEdit(&window);
         after->setObjectName("after");
         layout->addWidget(before);

@@ -5,18 +5,104 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
+#include "core/menu_check.h"
 #include "core/menu_definition.h"
 #include "ui/color_picker.h"
+#include "ui/line_edit_session.h"
 #include "ui/swatch_button.h"
 
 namespace valtrove::ui {
 
+namespace {
+
+// One argument of rgb() or hsl(): a number, a percentage of `whole`, or an
+// angle in degrees (a plain number or "deg").
+std::optional<double> argument(QString text, double whole)
+{
+    double scale = 1.0;
+    if (text.endsWith(QLatin1Char('%'))) {
+        text.chop(1);
+        scale = whole / 100.0;
+    } else if (text.endsWith(QLatin1String("deg"), Qt::CaseInsensitive)) {
+        text.chop(3);
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value * scale;
+}
+
+std::optional<QColor> colorFunction(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(rgba?|hsla?)\\s*\\((.*)\\)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    static const QRegularExpression separators(QStringLiteral("[\\s,/]+"));
+    const QStringList parts = match.captured(2).trimmed().split(separators, Qt::SkipEmptyParts);
+    if (parts.size() != 3 && parts.size() != 4)
+        return std::nullopt;
+    const bool rgb = match.captured(1).startsWith(QLatin1Char('r'), Qt::CaseInsensitive);
+    double values[4] = {0, 0, 0, 1};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const double whole = i == 3 ? 1.0 : rgb ? 255.0 : i == 0 ? 360.0 : 1.0;
+        const std::optional<double> value = argument(parts[i], whole);
+        if (!value)
+            return std::nullopt;
+        values[i] = *value;
+    }
+    const double alpha = std::clamp(values[3], 0.0, 1.0);
+    if (rgb)
+        return QColor::fromRgbF(float(std::clamp(values[0] / 255.0, 0.0, 1.0)),
+                                float(std::clamp(values[1] / 255.0, 0.0, 1.0)),
+                                float(std::clamp(values[2] / 255.0, 0.0, 1.0)), float(alpha));
+    double hue = std::fmod(values[0], 360.0);
+    if (hue < 0)
+        hue += 360.0;
+    return QColor::fromHslF(float(hue / 360.0), float(std::clamp(values[1], 0.0, 1.0)),
+                            float(std::clamp(values[2], 0.0, 1.0)), float(alpha));
+}
+
+}  // namespace
+
+std::optional<QColor> CssColor(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (!core::IsCssColor(trimmed.toStdString()))
+        return std::nullopt;
+    if (trimmed.startsWith(QLatin1Char('#'))) {
+        QString digits = trimmed.mid(1);
+        if (digits.size() <= 4) {  // #RGB and #RGBA: each digit twice
+            QString doubled;
+            for (QChar c : digits)
+                doubled += QString(2, c);
+            digits = doubled;
+        }
+        const uint rgb = digits.left(6).toUInt(nullptr, 16);
+        QColor color(QRgb(0xFF000000u | rgb));
+        if (digits.size() == 8)
+            color.setAlpha(digits.mid(6, 2).toInt(nullptr, 16));
+        return color;
+    }
+    if (std::optional<QColor> color = colorFunction(trimmed))
+        return color;
+    const QColor named = QColor::fromString(trimmed.toLower());
+    if (named.isValid())
+        return named;
+    return std::nullopt;
+}
+
 // The row is 204 x 47 pixels: the text field and the tick on the first
 // line, picker, swatch and "clear" below the text field.
 ColorRow::ColorRow(const QString& caption, const QString& pickerTip, const PartNames& names, ColorPicker* picker,
-                   QWidget* parent)
+                   std::function<int()> newSession, QWidget* parent)
     : QWidget(parent)
     , m_picker(picker)
 {
@@ -26,6 +112,7 @@ ColorRow::ColorRow(const QString& caption, const QString& pickerTip, const PartN
     m_text = new QLineEdit(this);
     m_text->setObjectName(QLatin1String(names.text));
     m_text->setGeometry(90, 0, 114, 21);
+    m_session = new LineEditSession(m_text, std::move(newSession));
     m_pickerButton = new QToolButton(this);
     m_pickerButton->setObjectName(QLatin1String(names.picker));
     m_pickerButton->setAutoRaise(true);
@@ -41,31 +128,31 @@ ColorRow::ColorRow(const QString& caption, const QString& pickerTip, const PartN
     m_clear->setObjectName(QLatin1String(names.clear));
     m_clear->setGeometry(156, 24, 48, 23);
 
-    connect(m_text, &QLineEdit::textChanged, this, &ColorRow::textEdited);
-    connect(m_tick, &QCheckBox::toggled, this, &ColorRow::changed);
+    // The author's actions only; what the program shows reports nothing.
+    connect(m_text, &QLineEdit::textEdited, this, &ColorRow::textEdited);
+    connect(m_tick, &QCheckBox::clicked, this, [this](bool ticked) { emit edited(ticked, m_text->text(), 0); });
     connect(m_swatch, &SwatchButton::colorChanged, this, &ColorRow::swatchPicked);
     connect(m_pickerButton, &QToolButton::clicked, this, &ColorRow::pickerClicked);
-    connect(m_clear, &QPushButton::clicked, this, &ColorRow::clear);
+    connect(m_clear, &QPushButton::clicked, this, [this] { emit edited(false, QString(), 0); });
 }
 
 bool ColorRow::isTicked() const { return m_tick->isChecked(); }
 QString ColorRow::text() const { return m_text->text(); }
 
-void ColorRow::setText(const QString& text) { m_text->setText(text); }
-
-void ColorRow::setState(bool ticked, const QString& text)
+void ColorRow::show(bool ticked, const QString& text)
 {
-    m_text->setText(text);
     m_tick->setChecked(ticked);
+    // The same text again would move the caret of a field being typed in.
+    if (m_text->text() != text)
+        m_text->setText(text);
+    if (const std::optional<QColor> color = CssColor(text))
+        m_swatch->showColor(*color);
 }
-
-void ColorRow::clear() { setState(false, QString()); }
 
 // Typing ticks the row exactly when the text is not blank.
 void ColorRow::textEdited(const QString& text)
 {
-    m_tick->setChecked(!text.trimmed().isEmpty());
-    emit changed();
+    emit edited(!text.trimmed().isEmpty(), text, m_session->id());
 }
 
 // A palette pick becomes the row's colour; the shared picker opens on it
@@ -73,7 +160,7 @@ void ColorRow::textEdited(const QString& text)
 void ColorRow::swatchPicked(const QColor& color)
 {
     m_picker->setColor(color);
-    showColor(color);
+    choose(color);
 }
 
 // The picker opens on the swatch's colour; OK makes the choice the row's
@@ -84,13 +171,13 @@ void ColorRow::pickerClicked()
     if (!m_picker->execAt(QCursor::pos() - QPoint(150, 220)))
         return;
     const QColor chosen = m_picker->color();
-    m_swatch->setColor(chosen);  // a new colour arrives through swatchPicked too
-    showColor(chosen);
+    m_swatch->showColor(chosen);
+    choose(chosen);
 }
 
-void ColorRow::showColor(const QColor& color)
+void ColorRow::choose(const QColor& color)
 {
-    setState(true, QString::fromStdString(core::ToHtmlColor(color.red(), color.green(), color.blue())));
+    emit edited(true, QString::fromStdString(core::ToHtmlColor(color.red(), color.green(), color.blue())), 0);
 }
 
 }  // namespace valtrove::ui

@@ -2,8 +2,15 @@
 // One colour line of the builder's style group: a tick with its caption, the
 // colour's text, a button that opens the colour picker, a swatch that drops
 // down a palette, and "clear".
+//
+// The row shows what it is given (show()) and reports what the author does
+// (edited()); it keeps nothing of its own. The swatch, and so the picker,
+// follow every text a browser reads as a colour.
 
+#include <QColor>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -13,7 +20,12 @@ class QToolButton;
 namespace valtrove::ui {
 
 class ColorPicker;
+class LineEditSession;
 class SwatchButton;
+
+// The colour a browser reads in `text` (a name, #RGB, #RGBA, #RRGGBB,
+// #RRGGBBAA, rgb(), rgba(), hsl(), hsla()), or none.
+std::optional<QColor> CssColor(const QString& text);
 
 class ColorRow : public QWidget {
     Q_OBJECT
@@ -28,29 +40,29 @@ public:
         const char* clear;
     };
 
-    // `picker` is the colour picker the window shares between its rows.
+    // `picker` is the colour picker the window shares between its rows;
+    // `newSession` numbers the editing sessions of the text field.
     ColorRow(const QString& caption, const QString& pickerTip, const PartNames& names, ColorPicker* picker,
-             QWidget* parent);
+             std::function<int()> newSession, QWidget* parent);
 
     bool isTicked() const;
     QString text() const;
+    QLineEdit* textField() const { return m_text; }
 
-    // Shows `text`, ticked when it is not blank (as typing does).
-    void setText(const QString& text);
-    // Shows `text` with the tick as given.
-    void setState(bool ticked, const QString& text);
-    // Empties the text and clears the tick (the "clear" button).
-    void clear();
+    // Shows the tick and the text; the swatch takes the text's colour when
+    // it is one. Reports nothing.
+    void show(bool ticked, const QString& text);
 
 signals:
-    // The tick or the text changed, by the user or the program.
-    void changed();
+    // The author changed the row: typing (with the typing's session
+    // number), the tick, a swatch or picker colour, "clear".
+    void edited(bool ticked, const QString& text, int session);
 
 private:
     void textEdited(const QString& text);
     void swatchPicked(const QColor& color);
     void pickerClicked();
-    void showColor(const QColor& color);
+    void choose(const QColor& color);
 
     QCheckBox* m_tick;
     QLineEdit* m_text;
@@ -58,6 +70,7 @@ private:
     SwatchButton* m_swatch;
     QPushButton* m_clear;
     ColorPicker* m_picker;
+    LineEditSession* m_session;
 };
 
 }  // namespace valtrove::ui

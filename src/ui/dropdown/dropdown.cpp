@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFormLayout>
 #include <QCursor>
 #include <QStringList>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -32,9 +34,11 @@
 #include "ui/color_picker.h"
 #include "ui/dialogs.h"
 #include "ui/dropdown/color_row.h"
+#include "ui/dropdown/entry_table_model.h"
 #include "ui/dropdown/menu_model.h"
 #include "ui/edit/edit.h"
 #include "ui/entry_grid.h"
+#include "ui/line_edit_session.h"
 #include "ui/one_line.h"
 #include "ui/snippet_box.h"
 #include "ui/html_view.h"
@@ -132,8 +136,10 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     PageControl1->setGeometry(0, 29, 568, 366);
     TabSheet1 = createSettingsPage();
     TabSheet2 = createCodePage();
+    TabSheet3 = createOptionsPage();
     PageControl1->addTab(TabSheet1, QStringLiteral("Settings"));
     PageControl1->addTab(TabSheet2, QStringLiteral("View Code"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Options"));
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm2::onPageChanged);
 
     // The Close and Help buttons run the menu's commands.
@@ -181,9 +187,28 @@ void TForm2::createActions()
     CreateMenuMode1 = action("CreateMenuMode1", QStringLiteral("Settings (Create Menu)"), nullptr,
                              &TForm2::CreateMenuMode1Click);
     ViewCode1 = action("ViewCode1", QStringLiteral("View Code"), nullptr, &TForm2::ViewCode1Click);
+    MenuOptionsMode1 = action("MenuOptionsMode1", QStringLiteral("Menu Options"), nullptr,
+                              &TForm2::MenuOptionsMode1Click);
     Help2 = action("Help2", QStringLiteral("Help"), ":/builder/help.svg", &TForm2::Help2Click,
                    QKeySequence::HelpContents);
     About1 = action("About1", QStringLiteral("About"), ":/builder/about.svg", &TForm2::About1Click);
+
+    // Enabled while there is a step to undo or redo; the text names it.
+    Undo1 = m_menu->undoStack()->createUndoAction(this, QStringLiteral("&Undo"));
+    Undo1->setObjectName(QStringLiteral("Undo1"));
+    Undo1->setShortcuts(QKeySequence::Undo);
+    Redo1 = m_menu->undoStack()->createRedoAction(this, QStringLiteral("&Redo"));
+    Redo1->setObjectName(QStringLiteral("Redo1"));
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Redo))
+        if (!redoKeys.contains(key))
+            redoKeys << key;
+    Redo1->setShortcuts(redoKeys);
+    // Anywhere in the window, the grid and its cell editors included.
+    for (QAction* a : {Undo1, Redo1}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
 }
 
 void TForm2::createMenus()
@@ -195,10 +220,15 @@ void TForm2::createMenus()
     file->addAction(SaveMenuSettings1);
     file->addSeparator();
     file->addAction(Exit1);
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    edit->addAction(Undo1);
+    edit->addAction(Redo1);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
     view->addAction(CreateMenuMode1);
     view->addAction(ViewCode1);
+    view->addAction(MenuOptionsMode1);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     help->addAction(Help2);
@@ -210,14 +240,9 @@ QWidget* TForm2::createSettingsPage()
 {
     auto* page = named(new QWidget, "TabSheet1");
 
-    ValueListEditor1 = named(new EntryGrid(page), "ValueListEditor1");
+    // A view of the menu's entries: every change goes through the model.
+    ValueListEditor1 = named(new EntryGrid(new EntryTableModel(m_menu, this), page), "ValueListEditor1");
     ValueListEditor1->setGeometry(1, 4, 309, 245);
-    {
-        std::vector<std::string> defaults;
-        for (const core::MenuEntry& entry : core::MenuDefinition{}.Entries)
-            defaults.push_back(core::EntryToLine(entry));
-        ValueListEditor1->setEntryLines(defaults);
-    }
 
     SpeedButton2 = flatPictureButton("SpeedButton2", ":/builder/add.svg", QStringLiteral("Add an entry"), page);
     SpeedButton2->setGeometry(311, 4, 28, 27);
@@ -246,13 +271,14 @@ QWidget* TForm2::createSettingsPage()
     GroupBox2->setGeometry(340, 2, 220, 228);
 
     // The colour and the background rows: tick and text, picker, swatch, clear.
+    const auto newSession = [menu = m_menu] { return menu->newSession(); };
     m_colorRow = new ColorRow(QStringLiteral("Color:"), QStringLiteral("Pick the text colour"),
                               {"CheckBox1", "Edit1", "SpeedButton1", "dfsColorButton1", "Button1"}, m_colorPicker,
-                              GroupBox2);
+                              newSession, GroupBox2);
     m_colorRow->setGeometry(8, 19, 204, 47);
     m_backgroundRow = new ColorRow(QStringLiteral("Background:"), QStringLiteral("Pick the background"),
                                    {"CheckBox2", "Edit2", "SpeedButton4", "dfsColorButton2", "Button4"},
-                                   m_colorPicker, GroupBox2);
+                                   m_colorPicker, newSession, GroupBox2);
     m_backgroundRow->setGeometry(8, 71, 204, 47);
     Button3 = named(new QPushButton(QStringLiteral("transparent"), GroupBox2), "Button3");
     Button3->setGeometry(98, 121, 114, 23);
@@ -307,9 +333,14 @@ QWidget* TForm2::createSettingsPage()
     connect(Button6, &QPushButton::clicked, this, &TForm2::Button6Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::JvHTButton2Click);
     // The width field takes digits and signs only, so no break gets in there.
-    for (QLineEdit* field : {LabeledEdit1, page->findChild<QLineEdit*>(QStringLiteral("Edit1")),
-                             page->findChild<QLineEdit*>(QStringLiteral("Edit2")), ComboBox1->lineEdit()})
+    for (QLineEdit* field : {LabeledEdit1, m_colorRow->textField(), m_backgroundRow->textField(), ComboBox1->lineEdit()})
         keepOnOneLine(field);
+    // Typing into a field from the moment it takes the focus to the moment
+    // it loses it is one step.
+    m_nameSession = new LineEditSession(LabeledEdit1, newSession);
+    m_fontWeightSession = new LineEditSession(ComboBox1->lineEdit(), newSession);
+    if (auto* widthField = JvSpinEdit1->findChild<QLineEdit*>())
+        m_widthSession = new LineEditSession(widthField, newSession, JvSpinEdit1);
     return page;
 }
 
@@ -370,48 +401,90 @@ QWidget* TForm2::createCodePage()
     return page;
 }
 
+// The options of the menu: its label, a Go button, where a chosen page
+// opens, and showing the prompt again.
+QWidget* TForm2::createOptionsPage()
+{
+    auto* page = named(new QWidget, "TabSheet3");
+    auto* form = new QFormLayout(page);
+    MenuLabel1 = named(new QLineEdit(page), "MenuLabel1");
+    form->addRow(QStringLiteral("Label for screen readers:"), MenuLabel1);
+    GoButtonText1 = named(new QLineEdit(page), "GoButtonText1");
+    GoButtonText1->setPlaceholderText(QStringLiteral("no button"));
+    form->addRow(QStringLiteral("Go button:"), GoButtonText1);
+    OpenIn1 = named(new QComboBox(page), "OpenIn1");
+    // In the order of core::OpenIn.
+    OpenIn1->addItems({QStringLiteral("the parent frame"), QStringLiteral("the whole window"),
+                       QStringLiteral("this frame"), QStringLiteral("a new window or tab")});
+    form->addRow(QStringLiteral("Open in:"), OpenIn1);
+    ShowPromptAgain1 = named(new QCheckBox(QStringLiteral("Show the prompt again after a choice"), page),
+                             "ShowPromptAgain1");
+    form->addRow(QString(), ShowPromptAgain1);
+    for (QLineEdit* field : {MenuLabel1, GoButtonText1})
+        keepOnOneLine(field);
+    const auto newSession = [menu = m_menu] { return menu->newSession(); };
+    m_labelSession = new LineEditSession(MenuLabel1, newSession);
+    m_goButtonSession = new LineEditSession(GoButtonText1, newSession);
+    return page;
+}
+
 void TForm2::setAboutBox(TForm1* about)
 {
     m_about = about;
 }
 
-// Each control writes its own part of the menu; the model's change queues
-// the preview.
+// Each control asks the model for its own change; the model's reports
+// queue the preview, run the checks and show the menu in the controls.
 void TForm2::connectModel()
 {
     connect(m_menu, &MenuModel::changed, this, &TForm2::queuePreview);
     connect(m_menu, &MenuModel::changed, this, &TForm2::updateProblems);
-    connect(ValueListEditor1, &EntryGrid::changed, this, [this] {
-        ValueListEditor1->syncRowCount();
-        m_menu->setEntries(ValueListEditor1->entries());
+    connect(m_menu, &MenuModel::headChanged, this, &TForm2::showHead);
+    connect(LabeledEdit1, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_menu->setMenuName(bytesFromText(text), m_nameSession->id()); });
+    connect(m_colorRow, &ColorRow::edited, this, [this](bool ticked, const QString& text, int session) {
+        m_menu->updateStyle(
+            [&](core::MenuStyle& style) {
+                style.ColorEnabled = ticked;
+                style.Color = bytesFromText(text);
+            },
+            QStringLiteral("Color"), "Color", session);
     });
-    connect(LabeledEdit1, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_menu->setMenuName(bytesFromText(text)); });
-    connect(m_colorRow, &ColorRow::changed, this, [this] {
-        m_menu->updateStyle([this](core::MenuStyle& style) {
-            style.ColorEnabled = m_colorRow->isTicked();
-            style.Color = bytesFromText(m_colorRow->text());
-        });
+    connect(m_backgroundRow, &ColorRow::edited, this, [this](bool ticked, const QString& text, int session) {
+        m_menu->updateStyle(
+            [&](core::MenuStyle& style) {
+                style.BackgroundEnabled = ticked;
+                style.Background = bytesFromText(text);
+            },
+            QStringLiteral("Background"), "Background", session);
     });
-    connect(m_backgroundRow, &ColorRow::changed, this, [this] {
-        m_menu->updateStyle([this](core::MenuStyle& style) {
-            style.BackgroundEnabled = m_backgroundRow->isTicked();
-            style.Background = bytesFromText(m_backgroundRow->text());
-        });
-    });
-    // Every text the field shows counts, an empty one too.
+    // Every text the field shows counts, an empty one too. Shown from the
+    // model, the text is the model's already, which changes nothing.
     connect(JvSpinEdit1, &SpinField::textChanged, this, [this](const QString& text) {
-        m_menu->updateStyle([&text](core::MenuStyle& style) { style.Width = bytesFromText(text); });
+        m_menu->updateStyle([&text](core::MenuStyle& style) { style.Width = bytesFromText(text); },
+                            QStringLiteral("Width"), "Width", m_widthSession ? m_widthSession->id() : 0);
     });
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        m_menu->updateStyle([&text](core::MenuStyle& style) { style.FontWeight = bytesFromText(text); });
+        m_menu->updateStyle([&text](core::MenuStyle& style) { style.FontWeight = bytesFromText(text); },
+                            QStringLiteral("Font Weight"), "FontWeight", m_fontWeightSession->id());
     });
-
-    // The controls' first texts.
-    m_menu->setEntries(ValueListEditor1->entries());
-    m_menu->setMenuName(bytesFromText(LabeledEdit1->text()));
-    m_menu->updateStyle([this](core::MenuStyle& style) { style.Width = bytesFromText(JvSpinEdit1->text()); });
-    m_menu->markUnmodified();
+    connect(MenuLabel1, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_menu->updateOptions([&text](core::MenuOptions& options) { options.Label = bytesFromText(text); },
+                              QStringLiteral("Label"), "Label", m_labelSession->id());
+    });
+    connect(GoButtonText1, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_menu->updateOptions([&text](core::MenuOptions& options) { options.GoButtonText = bytesFromText(text); },
+                              QStringLiteral("Go Button"), "GoButtonText", m_goButtonSession->id());
+    });
+    connect(OpenIn1, &QComboBox::activated, this, [this](int index) {
+        m_menu->updateOptions([index](core::MenuOptions& options) { options.Target = core::OpenIn(index); },
+                              QStringLiteral("Open In"));
+    });
+    connect(ShowPromptAgain1, &QCheckBox::clicked, this, [this](bool on) {
+        m_menu->updateOptions([on](core::MenuOptions& options) { options.ShowPromptAgain = on; },
+                              QStringLiteral("Show Prompt Again"));
+    });
+    showHead();
 
     // A warning mark inside each menu field, shown while it has a problem.
     const std::pair<const char*, QLineEdit*> fields[] = {
@@ -431,6 +504,34 @@ void TForm2::connectModel()
         m_fieldMarks.emplace_back(field, mark);
     }
     updateProblems();
+}
+
+// The name, style and options as the model holds them. A control already
+// showing its value is left alone, so the caret of a field being typed in
+// stays where it is.
+void TForm2::showHead()
+{
+    const core::MenuDefinition& menu = m_menu->definition();
+    const QString name = textFromBytes(menu.MenuName);
+    if (LabeledEdit1->text() != name)
+        LabeledEdit1->setText(name);
+    m_colorRow->show(menu.Style.ColorEnabled, textFromBytes(menu.Style.Color));
+    m_backgroundRow->show(menu.Style.BackgroundEnabled, textFromBytes(menu.Style.Background));
+    const QString width = textFromBytes(menu.Style.Width);
+    if (JvSpinEdit1->text() != width)
+        JvSpinEdit1->setText(width);
+    const QString fontWeight = textFromBytes(menu.Style.FontWeight);
+    if (ComboBox1->currentText() != fontWeight)
+        ComboBox1->setEditText(fontWeight);
+    const core::MenuOptions& options = menu.Options;
+    const QString label = textFromBytes(options.Label);
+    if (MenuLabel1->text() != label)
+        MenuLabel1->setText(label);
+    const QString goButton = textFromBytes(options.GoButtonText);
+    if (GoButtonText1->text() != goButton)
+        GoButtonText1->setText(goButton);
+    OpenIn1->setCurrentIndex(int(options.Target));
+    ShowPromptAgain1->setChecked(options.ShowPromptAgain);
 }
 
 void TForm2::updateProblems()
@@ -558,7 +659,7 @@ void TForm2::ImportFromPage1Click()
     core::MenuDefinition menu = menus[chosen].Menu;
     if (menu.Entries.empty())
         menu.Entries.push_back({});
-    showMenu(menu);
+    m_menu->replaceDefinition(asShown(std::move(menu)), QStringLiteral("Import"));
 }
 
 const core::MenuDefinition& TForm2::currentDefinition() const { return m_menu->definition(); }
@@ -635,10 +736,11 @@ void TForm2::FormClose()
 
 void TForm2::onPageChanged(int index)
 {
-    if (index == 0)
-        TabSheet1Enter();
-    else
+    // The options page belongs to the settings, as far as the captions go.
+    if (PageControl1->widget(index) == TabSheet2)
         TabSheet2Enter();
+    else
+        TabSheet1Enter();
 }
 
 void TForm2::TabSheet1Enter()
@@ -663,11 +765,12 @@ void TForm2::TabSheet2Enter()
 
 void TForm2::dxButton15Click()
 {
-    PageControl1->setCurrentIndex(PageControl1->currentIndex() == 1 ? 0 : 1);
+    PageControl1->setCurrentWidget(PageControl1->currentWidget() == TabSheet2 ? TabSheet1 : TabSheet2);
 }
 
 void TForm2::CreateMenuMode1Click() { PageControl1->setCurrentIndex(0); }
 void TForm2::ViewCode1Click() { PageControl1->setCurrentIndex(1); }
+void TForm2::MenuOptionsMode1Click() { PageControl1->setCurrentWidget(TabSheet3); }
 void TForm2::Exit1Click() { close(); }
 void TForm2::Help2Click() { ShowHelp(); }
 
@@ -728,38 +831,73 @@ void TForm2::LoadProject1Click()
         showError(QString::fromLocal8Bit(error.what()));
         return;
     }
-    showMenu(core::DefinitionFromProject(data));
-    m_menu->markUnmodified();
+    // One change of the model; the history starts here, saved.
+    m_menu->setDefinition(asShown(core::DefinitionFromProject(std::move(data))));
 }
 
-// Puts `menu` into the controls; they pass it on to the model, so the model
-// holds what they show.
-void TForm2::showMenu(const core::MenuDefinition& menu)
+// `menu` as the controls hold it: texts as their fields keep them (one line,
+// valid UTF-8); a width the width field takes (an integer or nothing,
+// written plainly), else the width stays as it is.
+core::MenuDefinition TForm2::asShown(core::MenuDefinition menu) const
 {
-    m_colorRow->setState(menu.Style.ColorEnabled, textFromBytes(menu.Style.Color));
-    m_backgroundRow->setState(menu.Style.BackgroundEnabled, textFromBytes(menu.Style.Background));
-    JvSpinEdit1->setText(textFromBytes(menu.Style.Width));
-    ComboBox1->setEditText(textFromBytes(menu.Style.FontWeight));
-    LabeledEdit1->setText(textFromBytes(menu.MenuName));
+    const core::MenuDefinition& current = m_menu->definition();
+    const auto fieldText = [](const std::string& bytes) {
+        QString text = textFromBytes(bytes);
+        for (QChar& c : text)
+            if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                c = QLatin1Char(' ');
+        return bytesFromText(text);
+    };
+    menu.MenuName = fieldText(menu.MenuName);
+    core::MenuStyle& style = menu.Style;
+    style.Color = fieldText(style.Color);
+    style.Background = fieldText(style.Background);
+    const QString width = textFromBytes(style.Width);
+    if (const std::optional<qint64> number = SpinField::parse(width))
+        style.Width = width.isEmpty() ? std::string() : std::to_string(*number);
+    else
+        style.Width = current.Style.Width;
+    style.FontWeight = fieldText(style.FontWeight);
+    menu.Options.Label = fieldText(menu.Options.Label);
+    menu.Options.GoButtonText = fieldText(menu.Options.GoButtonText);
     // Entry by entry, not as "Item=URL" lines: a caption read from a page
     // may hold "=".
-    std::vector<core::MenuEntry> entries;
-    entries.reserve(menu.Entries.size());
-    for (const core::MenuEntry& entry : menu.Entries)
-        entries.push_back({bytesFromText(textFromBytes(entry.Item)), bytesFromText(textFromBytes(entry.URL))});
-    ValueListEditor1->setEntries(std::move(entries));
+    for (core::MenuEntry& entry : menu.Entries) {
+        entry.Item = bytesFromText(textFromBytes(entry.Item));
+        entry.URL = bytesFromText(textFromBytes(entry.URL));
+    }
+    return menu;
 }
 
-void TForm2::Button3Click() { m_backgroundRow->setText(QStringLiteral("transparent")); }
+void TForm2::Button3Click()
+{
+    m_menu->updateStyle(
+        [](core::MenuStyle& style) {
+            style.BackgroundEnabled = true;
+            style.Background = "transparent";
+        },
+        QStringLiteral("Transparent Background"));
+}
 
-void TForm2::Button6Click() { JvSpinEdit1->setText(QStringLiteral("0")); }
+void TForm2::Button6Click()
+{
+    m_menu->updateStyle([](core::MenuStyle& style) { style.Width.assign(1, '0'); }, QStringLiteral("Default Width"));
+}
 
+// Colours, width and font weight back to their defaults in one step; the
+// name and the entries stay.
 void TForm2::JvHTButton2Click()
 {
-    m_colorRow->clear();
-    m_backgroundRow->clear();
-    JvSpinEdit1->setText(QStringLiteral("0"));
-    ComboBox1->setEditText(QString());
+    m_menu->updateStyle(
+        [](core::MenuStyle& style) {
+            style.ColorEnabled = false;
+            style.Color.clear();
+            style.BackgroundEnabled = false;
+            style.Background.clear();
+            style.Width.assign(1, '0');
+            style.FontWeight.clear();
+        },
+        QStringLiteral("Remove CSS Settings"));
 }
 
 void TForm2::JvHTButton3Click()

@@ -15,6 +15,7 @@
 #include "ui/shell/preview_location.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -30,6 +31,7 @@ class ColorPicker;
 class ColorRow;
 class EntryGrid;
 class HtmlView;
+class LineEditSession;
 class MenuModel;
 class SlidingLabel;
 class SpinField;
@@ -100,6 +102,8 @@ public slots:
     void CreateMenuMode1Click();
     // View > View Code: shows the code page.
     void ViewCode1Click();
+    // View > Menu Options: shows the options page.
+    void MenuOptionsMode1Click();
 
     // "transparent": the background becomes transparent.
     void Button3Click();
@@ -127,9 +131,12 @@ private:
     void createMenus();
     QWidget* createSettingsPage();
     QWidget* createCodePage();
+    QWidget* createOptionsPage();
     void connectModel();
     void queuePreview();
-    void showMenu(const core::MenuDefinition& menu);
+    // Shows the model's name, style and options in their controls.
+    void showHead();
+    core::MenuDefinition asShown(core::MenuDefinition menu) const;
     bool saveMenu();
     void showError(const QString& message);
     void onPageChanged(int index);
@@ -143,6 +150,7 @@ private:
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;  // the menu's options
     QPushButton* dxButton1 = nullptr;
     QPushButton* dxButton6 = nullptr;
     QPushButton* dxButton15 = nullptr;
@@ -167,6 +175,11 @@ private:
     QLineEdit* LabeledEdit1 = nullptr;
     QWidget* XPGroupBox3 = nullptr;
 
+    QLineEdit* MenuLabel1 = nullptr;
+    QLineEdit* GoButtonText1 = nullptr;
+    QComboBox* OpenIn1 = nullptr;
+    QCheckBox* ShowPromptAgain1 = nullptr;
+
     QGroupBox* GroupBox6 = nullptr;
     CodeView* SynMemo1 = nullptr;
     QPushButton* dxButton5 = nullptr;
@@ -184,12 +197,20 @@ private:
     QAction* Exit1 = nullptr;
     QAction* CreateMenuMode1 = nullptr;
     QAction* ViewCode1 = nullptr;
+    QAction* MenuOptionsMode1 = nullptr;
     QAction* Help2 = nullptr;
     QAction* About1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
 
     PreviewLocation m_location;
     QString PreviewFile;
     MenuModel* m_menu = nullptr;
+    LineEditSession* m_nameSession = nullptr;
+    LineEditSession* m_fontWeightSession = nullptr;
+    LineEditSession* m_widthSession = nullptr;
+    LineEditSession* m_labelSession = nullptr;
+    LineEditSession* m_goButtonSession = nullptr;
     bool m_previewQueued = false;
     std::vector<core::MenuProblem> m_problems;
     // The warning mark inside each menu field's text box, by field name.

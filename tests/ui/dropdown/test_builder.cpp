@@ -13,7 +13,7 @@
 #include "ui/shell/program_directory.h"
 #include "core/code_generator.h"
 #include "core/project_file.h"
-#include "builder_controls.h"
+#include "builder_fixture.h"
 #include "test_support.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/dropdown/menu_model.h"
@@ -37,9 +37,9 @@ const char* kSelectSummary =
 class TestBuilder : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> folder;  // this test's preview folder
-    std::unique_ptr<valtrove::ui::TForm2> form;
-    std::unique_ptr<test::BuilderControls> c;  // its controls
+    std::unique_ptr<test::BuilderFixture> b;
+    ui::TForm2* form = nullptr;
+    test::BuilderControls* c = nullptr;  // its controls
     QString previewPath;
 
     // The preview file once the queued regeneration has run.
@@ -59,18 +59,15 @@ private slots:
     void init()
     {
         Dialogs::takeMessages();
-        folder = std::make_unique<QTemporaryDir>();
-        previewPath = folder->filePath("tempfile.tmp");
-        form = std::make_unique<valtrove::ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
-        c = std::make_unique<test::BuilderControls>(form.get());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        b = std::make_unique<test::BuilderFixture>();
+        form = b->form.get();
+        c = b->c.get();
+        previewPath = b->folder->filePath("tempfile.tmp");
     }
 
     void cleanup()
     {
-        form.reset();
-        folder.reset();
+        b.reset();
         QVERIFY(Dialogs::takeMessages().isEmpty());
     }
 
@@ -249,7 +246,7 @@ private slots:
 
     void choosingAnOptionNavigates()
     {
-        const QString target = folder->filePath("valtrove-target.html");
+        const QString target = b->folder->filePath("valtrove-target.html");
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<html><body id='landed'>landed</body></html>");
@@ -336,7 +333,7 @@ private slots:
         };
         auto reopen = [&] {
             form->show();
-            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QVERIFY(QTest::qWaitForWindowExposed(form));
         };
         auto questions = [] {
             QStringList asked;
@@ -461,7 +458,7 @@ private slots:
         QCOMPARE(c->Exit1->shortcuts(), quit.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quit);
 
         form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(form));
         c->LabeledEdit1->setFocus();
         const std::pair<QAction*, QKeySequence::StandardKey> keys[] = {
             {c->LoadProject1, QKeySequence::Open},
@@ -483,7 +480,7 @@ private slots:
         QCOMPARE(exit.count(), 1);
         QVERIFY(!form->isVisible());
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(form));
         c->dxButton1->click();
         QCOMPARE(exit.count(), 2);
         QVERIFY(!form->isVisible());

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "core/code_generator.h"
-#include "builder_controls.h"
+#include "builder_fixture.h"
 #include "test_support.h"
 #include "ui/code_view.h"
 #include "ui/dropdown/dropdown.h"
@@ -27,24 +27,21 @@ QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsize
 class TestCodePage : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> folder;  // this test's preview folder
-    std::unique_ptr<ui::TForm2> form;
-    std::unique_ptr<test::BuilderControls> c;  // its controls
+    std::unique_ptr<test::BuilderFixture> b;
+    ui::TForm2* form = nullptr;
+    test::BuilderControls* c = nullptr;  // its controls
 
 private slots:
     void init()
     {
-        folder = std::make_unique<QTemporaryDir>();
-        form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
-        c = std::make_unique<test::BuilderControls>(form.get());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        b = std::make_unique<test::BuilderFixture>();
+        form = b->form.get();
+        c = b->c.get();
     }
 
     void cleanup()
     {
-        form.reset();
-        folder.reset();
+        b.reset();
         QVERIFY(ui::Dialogs::takeMessages().isEmpty());
     }
 

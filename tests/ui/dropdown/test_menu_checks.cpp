@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "builder_controls.h"
+#include "builder_fixture.h"
 #include "core/code_generator.h"
 #include "core/menu_check.h"
 #include "test_support.h"
@@ -23,9 +23,9 @@ QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsize
 class TestMenuChecks : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<ui::TForm2> form;
-    std::unique_ptr<test::BuilderControls> c;
+    std::unique_ptr<test::BuilderFixture> b;
+    ui::TForm2* form = nullptr;
+    test::BuilderControls* c = nullptr;
     QPushButton* problems = nullptr;
     QAction* importAction = nullptr;
 
@@ -47,7 +47,7 @@ class TestMenuChecks : public QObject {
     }
     QString writePage(const QString& name, const QByteArray& text) const
     {
-        const QString path = folder->filePath(name);
+        const QString path = b->folder->filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             return QString();
@@ -58,19 +58,16 @@ private slots:
     void init()
     {
         Dialogs::takeMessages();
-        folder = std::make_unique<QTemporaryDir>();
-        form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
-        c = std::make_unique<test::BuilderControls>(form.get());
-        problems = test::child<QPushButton>(form.get(), "ProblemsLabel1");
-        importAction = test::child<QAction>(form.get(), "ImportFromPage1");
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        b = std::make_unique<test::BuilderFixture>();
+        form = b->form.get();
+        c = b->c.get();
+        problems = test::child<QPushButton>(form, "ProblemsLabel1");
+        importAction = b->x->ImportFromPage1;
     }
 
     void cleanup()
     {
-        form.reset();
-        folder.reset();
+        b.reset();
         QVERIFY(Dialogs::takeMessages().isEmpty());
     }
 
@@ -99,7 +96,7 @@ private slots:
         // A field of the menu: its mark shows in the text box, and comes first.
         QTest::keyClicks(c->ComboBox1, "heavy");
         QCOMPARE(problems->text(), QStringLiteral("2 problems, 3 notes"));
-        auto* mark = test::child<QAction>(form.get(), "ProblemMarkFontWeight");
+        auto* mark = test::child<QAction>(form, "ProblemMarkFontWeight");
         QVERIFY(mark->isVisible());
         QVERIFY(mark->toolTip().contains("font weight"));
         c->LabeledEdit1->setFocus();
@@ -189,7 +186,7 @@ private slots:
         QCOMPARE(shown[0].icon, QMessageBox::NoIcon);
         QCOMPARE(shown[0].text, QStringLiteral("The page holds no drop-down menu (select element)."));
 
-        const QString missing = folder->filePath("missing.html");
+        const QString missing = b->folder->filePath("missing.html");
         Dialogs::setNextFileName(missing);
         importAction->trigger();
         shown = Dialogs::takeMessages();

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/code_generator.h"
-#include "builder_controls.h"
+#include "builder_fixture.h"
 #include "test_support.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/entry_grid.h"
@@ -26,9 +26,9 @@ using valtrove::ui::Dialogs;
 class TestSettingsPage : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> folder;  // this test's preview folder
-    std::unique_ptr<ui::TForm2> form;
-    std::unique_ptr<test::BuilderControls> c;  // its controls
+    std::unique_ptr<test::BuilderFixture> b;
+    ui::TForm2* form = nullptr;
+    test::BuilderControls* c = nullptr;  // its controls
 
     // The preview file once the queued regeneration has run.
     QByteArray preview() const
@@ -57,17 +57,15 @@ private slots:
     void init()
     {
         Dialogs::takeMessages();
-        folder = std::make_unique<QTemporaryDir>();
-        form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path()));
-        c = std::make_unique<test::BuilderControls>(form.get());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        b = std::make_unique<test::BuilderFixture>();
+        form = b->form.get();
+        c = b->c.get();
+        QVERIFY(QTest::qWaitForWindowActive(form));
     }
 
     void cleanup()
     {
-        form.reset();
-        folder.reset();
+        b.reset();
         QVERIFY(Dialogs::takeMessages().isEmpty());
     }
 
@@ -117,10 +115,12 @@ private slots:
         QVERIFY(startTag().contains("background:#0080FF; "));
     }
 
-    void typedColourNeverChangesTheSwatch()
+    // The swatch follows a typed colour, without writing it back.
+    void typedColourShowsOnTheSwatch()
     {
         QTest::keyClicks(c->Edit1, "#00FF00");
-        QCOMPARE(c->dfsColorButton1->color(), QColor(Qt::black));
+        QCOMPARE(c->dfsColorButton1->color(), QColor(Qt::green));
+        QCOMPARE(c->Edit1->text(), QStringLiteral("#00FF00"));
         // A cleared tick with text left: no other style, so no attribute.
         c->CheckBox1->click();
         QVERIFY(!c->CheckBox1->isChecked());

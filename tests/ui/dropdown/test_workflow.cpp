@@ -1,13 +1,14 @@
 // The program walked as a web author uses it, through the real widgets.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "core/code_generator.h"
-#include "builder_controls.h"
+#include "builder_fixture.h"
 #include "test_support.h"
 #include "ui/code_view.h"
 #include "ui/dropdown/dropdown.h"
@@ -37,23 +38,25 @@ void typeIntoCell(const QString& text)
 class TestWorkflow : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ui::TForm2> form;
-    std::unique_ptr<test::BuilderControls> c;  // its controls
-    QTemporaryDir dir;
+    std::unique_ptr<test::BuilderFixture> b;
+    ui::TForm2* form = nullptr;
+    test::BuilderControls* c = nullptr;  // its controls
+    QDir dir;  // the preview folder
 
 private slots:
     void init()
     {
         ui::Dialogs::takeMessages();
-        form = std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(dir.path()));
-        c = std::make_unique<test::BuilderControls>(form.get());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        b = std::make_unique<test::BuilderFixture>();
+        form = b->form.get();
+        c = b->c.get();
+        dir.setPath(b->folder->path());
+        QVERIFY(QTest::qWaitForWindowActive(form));
     }
 
     void cleanup()
     {
-        form.reset();
+        b.reset();
         QVERIFY(ui::Dialogs::takeMessages().isEmpty());
     }
 

@@ -1,0 +1,73 @@
+#pragma once
+// The builder window as every builder test sets it up: in a preview folder
+// of its own, shown and active, its controls found by name, and the way to
+// its menu, its history and the preview file it writes.
+
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <memory>
+
+#include "builder_controls.h"
+#include "test_support.h"
+#include "ui/dropdown/dropdown.h"
+#include "ui/dropdown/menu_model.h"
+
+namespace valtrove::test {
+
+// The controls added with the menu's history and options.
+struct BuilderExtras {
+    explicit BuilderExtras(const ui::TForm2* form)
+        : Undo1(child<QAction>(form, "Undo1"))
+        , Redo1(child<QAction>(form, "Redo1"))
+        , ImportFromPage1(child<QAction>(form, "ImportFromPage1"))
+        , MenuOptionsMode1(child<QAction>(form, "MenuOptionsMode1"))
+        , TabSheet3(child<QWidget>(form, "TabSheet3"))
+        , MenuLabel1(child<QLineEdit>(form, "MenuLabel1"))
+        , GoButtonText1(child<QLineEdit>(form, "GoButtonText1"))
+        , OpenIn1(child<QComboBox>(form, "OpenIn1"))
+        , ShowPromptAgain1(child<QCheckBox>(form, "ShowPromptAgain1"))
+    {
+    }
+
+    QAction* Undo1;
+    QAction* Redo1;
+    QAction* ImportFromPage1;
+    QAction* MenuOptionsMode1;
+    QWidget* TabSheet3;
+    QLineEdit* MenuLabel1;
+    QLineEdit* GoButtonText1;
+    QComboBox* OpenIn1;
+    QCheckBox* ShowPromptAgain1;
+};
+
+class BuilderFixture {
+public:
+    BuilderFixture()
+        : folder(std::make_unique<QTemporaryDir>())
+        , form(std::make_unique<ui::TForm2>(nullptr, PreviewLocation::InFolder(folder->path())))
+        , c(std::make_unique<BuilderControls>(form.get()))
+        , x(std::make_unique<BuilderExtras>(form.get()))
+    {
+        form->show();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("builder window not active");
+    }
+
+    ui::MenuModel* menu() const { return form->findChild<ui::MenuModel*>(); }
+    QUndoStack* history() const { return menu()->undoStack(); }
+    const core::MenuDefinition& definition() const { return form->currentDefinition(); }
+
+    // The preview file once the queued regeneration has run.
+    QByteArray previewBytes() const
+    {
+        settle();
+        return readAll(form->previewFile());
+    }
+
+    std::unique_ptr<QTemporaryDir> folder;  // the preview folder
+    std::unique_ptr<ui::TForm2> form;
+    std::unique_ptr<BuilderControls> c;
+    std::unique_ptr<BuilderExtras> x;
+};
+
+}  // namespace valtrove::test
