@@ -2,6 +2,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -118,6 +120,58 @@ private slots:
                               " s.dispatchEvent(new Event('change'));");
         QVERIFY(test::waitForJs(&browser, "document.body.id", "home"));
         QCOMPARE(browser.url(), QUrl::fromLocalFile(dir.filePath("index.html")));
+    }
+
+    // The options as a visitor meets them, in the preview engine.
+    void menuOptionsInTheBrowser()
+    {
+        QFile home(dir.filePath("index.html"));
+        QVERIFY(home.open(QIODevice::WriteOnly));
+        home.write("<!DOCTYPE html><html><body id='home'></body></html>");
+        home.close();
+        const auto open = [this](const core::MenuDefinition& menu, const QString& name) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::WriteOnly))
+                return QUrl();
+            file.write(bytes(core::BuildHtml5Page(menu)));
+            return QUrl::fromLocalFile(dir.filePath(name));
+        };
+        // One change event, then the title and the chosen index, before any
+        // page load the change may have started.
+        const QString choose = QStringLiteral(
+            "(() => { const s = document.querySelector('select'); s.selectedIndex = 1;"
+            " s.dispatchEvent(new Event('change')); return document.title + '|' + s.selectedIndex; })()");
+
+        // With a Go button a change (as from ArrowDown) does not navigate; the button does.
+        core::MenuDefinition menu;
+        menu.Entries = {{"[Select Item]", ""}, {"Home", "index.html"}};
+        menu.Options = core::MenuOptions{"Pages", "Go", core::OpenIn::Self, false};
+        ui::HtmlView browser;
+        browser.showUrl(open(menu, "go.html"));
+        QVERIFY(test::waitForJs(&browser, "document.querySelectorAll('option')[1].text", "Home"));
+        QCOMPARE(test::runJs(&browser, "document.querySelector('select').getAttribute('aria-label')").toString(),
+                 QStringLiteral("Pages"));
+        QCOMPARE(test::runJs(&browser, choose).toString(), QStringLiteral("Untitled Document|1"));
+        QTest::qWait(300);
+        QCOMPARE(test::runJs(&browser, "document.body.id").toString(), QString());
+        test::runJs(&browser, "document.querySelector('button').click()");
+        QVERIFY(test::waitForJs(&browser, "document.body.id", "home"));
+
+        // Shown again after a choice: the prompt comes back.
+        menu.Entries = {{"[Select Item]", ""}, {"Heading", ""}};
+        menu.Options = core::MenuOptions{"", "", core::OpenIn::Parent, true};
+        browser.showUrl(open(menu, "again.html"));
+        QVERIFY(test::waitForJs(&browser, "document.querySelectorAll('option')[1].text", "Heading"));
+        QCOMPARE(test::runJs(&browser, choose).toString(), QStringLiteral("Untitled Document|0"));
+
+        // Entity text in a URL reaches the script as typed and runs nothing.
+        menu.Entries = {{"[Select Item]", ""}, {"X", "x&#39;+(document.title=&#39;INJECTED&#39;)+&#39;.html"}};
+        menu.Options = core::MenuOptions{};
+        browser.showUrl(open(menu, "entity.html"));
+        QVERIFY(test::waitForJs(&browser, "document.querySelectorAll('option')[1].text", "X"));
+        QCOMPARE(test::runJs(&browser, "document.querySelectorAll('option')[1].value").toString(),
+                 QStringLiteral("x&#39;+(document.title=&#39;INJECTED&#39;)+&#39;.html"));
+        QCOMPARE(test::runJs(&browser, choose).toString(), QStringLiteral("Untitled Document|1"));
     }
 
     void codeInsertedIntoTheTemplate()
