@@ -445,7 +445,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     valtrove::PrepareWebEngine();
     valtrove::Application app(argc, argv);
-    valtrove::ui::Dialogs::setTestMode(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -101,8 +101,9 @@ void BM_SaveAs(benchmark::State& state)
     form.Open1Click();
     for (auto _ : state) {
         Dialogs::setNextFileName(files().target);
+        Dialogs::setNextAnswer(true);  // create it, or replace it
         form.SaveAs1Click();
-        Dialogs::takeMessages();  // the replace question of the test seam
+        Dialogs::takeMessages();
     }
     QFile written(files().target);
     written.open(QIODevice::ReadOnly);
@@ -185,7 +186,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     valtrove::PrepareWebEngine();
     valtrove::Application app(argc, argv);
-    Dialogs::setTestMode(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation xvfb xauth
   dpkg-dev file desktop-file-utils appstream
-  fp-utils-3.2.2 libchm-bin xchm xdg-utils
+  fp-utils-3.2.2 libchm-bin xchm xdg-utils shared-mime-info libglib2.0-bin
 )
 
 missing=()

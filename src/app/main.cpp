@@ -1,34 +1,95 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
 #include "ui/shell/application.h"
 #include "ui/shell/end_on_signals.h"
 #include "ui/shell/preview_files.h"
+#include "ui/shell/recovery.h"
 #include "ui/shell/single_instance.h"
 #include "ui/shell/web_engine_setup.h"
 #include "ui/about/about.h"
+#include "ui/dialogs.h"
 #include "ui/dropdown/dropdown.h"
+
+namespace {
+
+// The files named on the command line, as absolute paths: a running copy
+// works in another folder.
+QStringList filesToOpen(const QStringList& arguments)
+{
+    QStringList files;
+    for (const QString& argument : arguments.mid(1))
+        if (!argument.isEmpty())
+            files << QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
+    return files;
+}
+
+// Work left by a copy that did not end normally: offered once, newest
+// first; what is restored counts as unsaved changes.
+void offerRecovery(valtrove::RecoveryFile& recovery, valtrove::ui::TForm2& builder)
+{
+    for (const QString& path : recovery.takeOrphans()) {
+        const std::optional<valtrove::UnsavedWork> work = valtrove::RecoveryFile::Read(path);
+        if (work && !work->isEmpty()
+            && valtrove::ui::Dialogs::askToRestore(
+                &builder, QStringLiteral("Valtrove did not end normally last time. Work that was not saved "
+                                         "has been kept.\nRestore it, or discard it?"))) {
+            builder.restoreWork(*work);
+            recovery.discardOrphan(path);
+            recovery.noteChange();
+            return;
+        }
+        recovery.discardOrphan(path);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     valtrove::PrepareWebEngine();
     valtrove::Application app(argc, argv);
+    const QStringList files = filesToOpen(app.arguments());
 
-    // A second copy hands over to the running one and ends before any window
-    // or preview file exists. Its arguments are never looked at.
+    // A second copy hands its files over to the running one and ends before
+    // any window or preview file exists.
     valtrove::SingleInstance instance;
-    if (instance.handOverToRunningCopy())
+    if (instance.handOverToRunningCopy(files))
         return 0;
 
     valtrove::ui::TForm2 builder;
     valtrove::ui::TForm1 about(&builder);
     builder.setAboutBox(&about);
+    valtrove::RecoveryFile recovery;
+    recovery.setCollector([&builder] { return builder.unsavedWork(); });
+    builder.setRecovery(&recovery);
     QObject::connect(&instance, &valtrove::SingleInstance::activationRequested, &builder,
                      [&builder] { valtrove::BringToFront(&builder); });
+    // Queued: the question about unsaved work must not run inside the
+    // socket's own signal.
+    QObject::connect(&instance, &valtrove::SingleInstance::filesHandedOver, &builder,
+                     [&builder](const QStringList& handed) { builder.openFiles(handed); }, Qt::QueuedConnection);
     // SIGTERM, SIGINT and SIGHUP end the program as Exit does, without a
-    // question, and take the preview files along. Set up after the builder
-    // window, whose browser view resets these signals as it starts.
+    // question, and take the preview files along; the unsaved work stays in
+    // the recovery file (a session that ends sends them). Set up after the
+    // builder window, whose browser view resets these signals as it starts.
     valtrove::EndOnSignals endOnSignals;
+    bool keepRecovery = false;
+    QObject::connect(&endOnSignals, &valtrove::EndOnSignals::received, &builder, [&] {
+        keepRecovery = true;
+        recovery.writeNow();
+    });
     builder.show();
-    app.exec();
+    QTimer::singleShot(0, &builder, [&] {
+        offerRecovery(recovery, builder);
+        builder.openFiles(files);
+    });
+    const int code = app.exec();
+    // A normal end; an error that escaped a command leaves the work behind.
+    if (code == 0 && !keepRecovery)
+        recovery.remove();
     // Whatever a window still had open when the loop ended.
     valtrove::RemoveAllPreviewFiles();
-    return 0;
+    return code;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -22,12 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void ThrowCannotCreate(const fs::path& path) {
-    throw FileError("Cannot create file " + path.string());
+// `code` is the errno of the call that failed, read before anything else can
+// change it.
+[[noreturn]] void ThrowCannotCreate(const fs::path& path, int code) {
+    throw FileError("Cannot create file " + path.string(), code);
 }
 
-[[noreturn]] void ThrowCannotOpen(const fs::path& path) {
-    throw FileError("Cannot open file " + path.string());
+[[noreturn]] void ThrowCannotOpen(const fs::path& path, int code) {
+    throw FileError("Cannot open file " + path.string(), code);
 }
 
 // "<target>.tmp-XXXXXX" in the target's folder, so the final rename never
@@ -192,12 +195,19 @@ bool RewriteInPlace(int fd, const struct ::stat& old, std::string_view bytes) {
 
 }  // namespace
 
+std::string FileError::WithReason() const {
+    if (code_ == 0) {
+        return what();
+    }
+    return std::string(what()) + ": " + std::strerror(code_);
+}
+
 #ifdef VALTROVE_POSIX_FILES
 
 std::string ReadWholeFile(const fs::path& path) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) {
-        ThrowCannotOpen(path);
+        ThrowCannotOpen(path, errno);
     }
     std::string text;
     struct ::stat info {};
@@ -211,7 +221,7 @@ std::string ReadWholeFile(const fs::path& path) {
             if (errno == EINTR) {
                 continue;
             }
-            ThrowCannotOpen(path);
+            ThrowCannotOpen(path, errno);
         }
         if (got == 0) {
             break;
@@ -224,7 +234,7 @@ std::string ReadWholeFile(const fs::path& path) {
 void SaveFile(const fs::path& path, std::string_view bytes) {
     fs::path target = path;
     if (!FollowLinks(target)) {
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, ELOOP);
     }
 
     // An existing target must be a plain file this account may write:
@@ -232,11 +242,11 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
     struct ::stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
     }
     Descriptor existing(exists ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY) : -1);
     if (exists && existing.Get() < 0) {
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, errno);
     }
 
     {
@@ -244,10 +254,10 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
         if (temp.IsOpen()) {
             if (!exists || TakeOverAttributes(temp.Get(), old)) {
                 if (!WriteAll(temp.Get(), bytes) || ::fsync(temp.Get()) != 0 || !temp.Close()) {
-                    ThrowCannotCreate(path);
+                    ThrowCannotCreate(path, errno);
                 }
                 if (::rename(temp.Path().c_str(), target.c_str()) != 0) {
-                    ThrowCannotCreate(path);
+                    ThrowCannotCreate(path, errno);
                 }
                 temp.Release();
                 SyncFolderOf(target);
@@ -256,12 +266,12 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
         } else if (!exists || (temp.Error() != EACCES && temp.Error() != EPERM)) {
             // Only a folder closed to this account calls for the in-place
             // write; a full disk or a missing folder fails here, untouched.
-            ThrowCannotCreate(path);
+            ThrowCannotCreate(path, temp.Error());
         }
     }
 
     if (!RewriteInPlace(existing.Get(), old, bytes) || !existing.Close()) {
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, errno);
     }
 }
 
@@ -270,11 +280,11 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
 std::string ReadWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        ThrowCannotOpen(path);
+        ThrowCannotOpen(path, errno);
     }
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) {
-        ThrowCannotOpen(path);
+        ThrowCannotOpen(path, errno);
     }
     return text;
 }
@@ -282,13 +292,13 @@ std::string ReadWholeFile(const fs::path& path) {
 void SaveFile(const fs::path& path, std::string_view bytes) {
     fs::path target = path;
     if (!FollowLinks(target)) {
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, errno);
     }
     std::error_code error;
     const auto status = fs::status(target, error);
     const bool exists = !error && fs::exists(status);
     if (exists && !fs::is_regular_file(status)) {
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, errno);
     }
 
     fs::path tempPath;
@@ -298,14 +308,14 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
         file = std::fopen(tempPath.string().c_str(), "wbx");
     }
     if (file == nullptr) {
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, errno);
     }
     std::error_code ignored;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
                          std::fflush(file) == 0;
     if (std::fclose(file) != 0 || !written) {
         fs::remove(tempPath, ignored);
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, errno);
     }
     if (exists) {
         fs::permissions(tempPath, status.permissions(), fs::perm_options::replace, ignored);
@@ -313,7 +323,7 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
     fs::rename(tempPath, target, error);
     if (error) {
         fs::remove(tempPath, ignored);
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, errno);
     }
 }
 

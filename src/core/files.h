@@ -10,10 +10,20 @@
 namespace valtrove::core {
 
 // Raised with "Cannot open file <path>" or "Cannot create file <path>", or
-// another text the program shows as it is.
+// another text the program shows as it is. Code() is the system's error
+// number that caused it (errno), 0 when there is none.
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileError(const std::string& message, int code = 0)
+        : std::runtime_error(message), code_(code) {}
+    int Code() const { return code_; }
+    // The message followed by ": " and the system's text for Code(), as in
+    // "Cannot create file /a/b: Permission denied"; the message alone
+    // without a code.
+    std::string WithReason() const;
+
+private:
+    int code_;
 };
 
 // The whole file; FileError "Cannot open file <path>" when it cannot be read.

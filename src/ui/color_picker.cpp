@@ -64,9 +64,11 @@ ColorPicker::ColorPicker(QWidget* parent)
     m_hex->setObjectName(QStringLiteral("hexField"));
     m_html = new QLineEdit(this);
     m_html->setObjectName(QStringLiteral("htmlField"));
-    for (QLineEdit* display : {m_hex, m_html}) {
-        display->setReadOnly(true);
-        display->setFixedWidth(m_red->width());
+    // Typed or pasted codes take effect as soon as they are whole.
+    for (QLineEdit* code : {m_hex, m_html}) {
+        code->setFixedWidth(m_red->width());
+        code->setMaxLength(16);
+        connect(code, &QLineEdit::textEdited, this, [this, code](const QString& text) { codeEdited(code, text); });
     }
     addRow(3, 0, QStringLiteral("He&x:"), m_hex);
     addRow(3, 2, QStringLiteral("HT&ML:"), m_html);
@@ -151,11 +153,10 @@ bool ColorPicker::execAt(const QPoint& topLeft)
         screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     move(placement(topLeft, outer, screen->availableGeometry()));
 
-    if (Dialogs::testMode()) {
-        const std::optional<QColor> answer = Dialogs::takeNextColor();
-        if (answer)
-            setColor(*answer);
-        return answer.has_value();
+    if (const std::optional<std::optional<QColor>> queued = Dialogs::takeNextColor()) {
+        if (*queued)
+            setColor(**queued);
+        return queued->has_value();
     }
 
     const QColor before = m_color;
@@ -170,6 +171,32 @@ void ColorPicker::rgbEdited()
     m_color = QColor(m_red->value(), m_green->value(), m_blue->value());
     takeHsl(m_color);
     showColor();
+}
+
+std::optional<QColor> ColorPicker::parseCode(const QString& text)
+{
+    QString digits = text.trimmed();
+    if (digits.startsWith(QLatin1Char('#')))
+        digits.remove(0, 1);
+    if (digits.size() == 3)  // #RGB as browsers read it
+        digits = QString(digits[0]) + digits[0] + digits[1] + digits[1] + digits[2] + digits[2];
+    if (digits.size() != 6)
+        return std::nullopt;
+    bool ok = false;
+    const uint rgb = digits.toUInt(&ok, 16);
+    if (!ok)
+        return std::nullopt;
+    return QColor::fromRgb(QRgb(0xFF000000u | rgb));
+}
+
+void ColorPicker::codeEdited(QLineEdit* field, const QString& text)
+{
+    const std::optional<QColor> color = parseCode(text);
+    if (!color)
+        return;
+    m_color = *color;
+    takeHsl(m_color);
+    showColor(field);
 }
 
 void ColorPicker::hslEdited()
@@ -197,7 +224,7 @@ void ColorPicker::takeHsl(const QColor& color)
     m_lightness = lightness;
 }
 
-void ColorPicker::showColor()
+void ColorPicker::showColor(QLineEdit* typing)
 {
     const QSignalBlocker blockers[] = {QSignalBlocker(m_red),      QSignalBlocker(m_green),
                                        QSignalBlocker(m_blue),     QSignalBlocker(m_hueField),
@@ -216,8 +243,11 @@ void ColorPicker::showColor()
     m_wheel->setHueSaturation(hue, saturation);
 
     const QString hex = QString::asprintf("%02X%02X%02X", m_color.red(), m_color.green(), m_color.blue());
-    m_hex->setText(hex);
-    m_html->setText(QLatin1Char('#') + hex);
+    // The field being typed in keeps the author's text and caret.
+    if (typing != m_hex)
+        m_hex->setText(hex);
+    if (typing != m_html)
+        m_html->setText(QLatin1Char('#') + hex);
     QPalette sample = m_sample->palette();
     sample.setColor(QPalette::Window, m_color);
     m_sample->setPalette(sample);

@@ -12,21 +12,39 @@ namespace valtrove::ui {
 
 namespace {
 
-struct SeamState {
-    bool testMode = false;
+constexpr qsizetype KeptMessages = 100;
+
+struct NextAnswers {
     QQueue<QString> fileNames;
     QQueue<std::optional<QColor>> colors;
-    QQueue<bool> answers;
-    QQueue<Dialogs::SaveChoice> saveChoices;
+    QQueue<QMessageBox::StandardButton> acknowledgements;  // Ok
+    QQueue<QMessageBox::StandardButton> answers;           // Yes, No
+    QQueue<QMessageBox::StandardButton> saveChoices;       // Save, Discard, Cancel
     QQueue<std::optional<int>> choices;
     QList<RecordedMessage> messages;
     FileDialogOptions lastFileDialog;
 };
 
-SeamState& seam()
+NextAnswers& next()
 {
-    static SeamState state;
+    static NextAnswers state;
     return state;
+}
+
+void record(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QList<RecordedMessage>& messages = next().messages;
+    messages.append({icon, title, text});
+    if (messages.size() > KeptMessages)
+        messages.removeFirst();
+}
+
+template <typename T>
+std::optional<T> take(QQueue<T>& queue)
+{
+    if (queue.isEmpty())
+        return std::nullopt;
+    return queue.dequeue();
 }
 
 QString appTitle()
@@ -37,22 +55,26 @@ QString appTitle()
 
 void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-    if (seam().testMode) {
-        seam().messages.append({icon, title, text});
+    record(icon, title, text);
+    if (take(next().acknowledgements))
         return;
-    }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setEscapeButton(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
 }
 
-// Runs one file dialog (or takes the test's answer); empty when cancelled.
-QString askFileName(QWidget* parent, const FileDialogOptions& options, QFileDialog::AcceptMode mode)
+// One file dialog, or the queued answer; empty when cancelled. `queued` tells
+// whether the name came from the queue, where no dialog asked about
+// replacing a file.
+QString askFileName(QWidget* parent, const FileDialogOptions& options, QFileDialog::AcceptMode mode, bool* queued)
 {
-    seam().lastFileDialog = options;
-    if (seam().testMode)
-        return seam().fileNames.isEmpty() ? QString() : seam().fileNames.dequeue();
+    next().lastFileDialog = options;
+    if (std::optional<QString> name = take(next().fileNames)) {
+        *queued = true;
+        return *name;
+    }
+    *queued = false;
 
     QFileDialog dialog(parent, options.caption);
     dialog.setAcceptMode(mode);
@@ -62,6 +84,8 @@ QString askFileName(QWidget* parent, const FileDialogOptions& options, QFileDial
     dialog.setNameFilters(Dialogs::toQtFilter(options.filter).split(QStringLiteral(";;")));
     dialog.setDefaultSuffix(options.defaultSuffix);
     dialog.setSizeGripEnabled(true);
+    if (!options.folder.isEmpty() && QFileInfo(options.folder).isDir())
+        dialog.setDirectory(options.folder);
     if (!options.proposedName.isEmpty())
         dialog.selectFile(options.proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -94,37 +118,37 @@ QString Dialogs::withDefaultSuffix(const QString& fileName, const QString& suffi
 
 QString Dialogs::openFileName(QWidget* parent, const FileDialogOptions& options)
 {
-    return askFileName(parent, options, QFileDialog::AcceptOpen);
+    bool queued = false;
+    return askFileName(parent, options, QFileDialog::AcceptOpen, &queued);
 }
 
 QString Dialogs::saveFileName(QWidget* parent, const FileDialogOptions& options)
 {
     for (;;) {
-        const QString name = withDefaultSuffix(askFileName(parent, options, QFileDialog::AcceptSave),
+        bool queued = false;
+        const QString name = withDefaultSuffix(askFileName(parent, options, QFileDialog::AcceptSave, &queued),
                                                options.defaultSuffix);
         if (name.isEmpty())
             return name;
         const bool exists = QFileInfo::exists(name);
-        // The real dialog asks about replacing by itself.
-        if (exists && options.confirmOverwrite && seam().testMode
+        // The real dialog asks about replacing by itself; a queued name has
+        // not been asked about.
+        if (exists && options.confirmOverwrite && queued
             && !question(parent, options.caption,
                          QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name)))
             return QString();
         if (!exists && options.confirmCreate
             && !question(parent, options.caption,
-                         QStringLiteral("%1\nThis file does not exist.\nDo you want to create it?").arg(name))) {
-            if (seam().testMode)
-                return QString();
+                         QStringLiteral("%1\nThis file does not exist.\nDo you want to create it?").arg(name)))
             continue;  // back to the dialog, as a refused name asks again
-        }
         return name;
     }
 }
 
 std::optional<QColor> Dialogs::standardColor(QWidget* parent, const QColor& initial)
 {
-    if (seam().testMode)
-        return takeNextColor();
+    if (std::optional<std::optional<QColor>> queued = takeNextColor())
+        return *queued;
     const QColor color = QColorDialog::getColor(initial, parent, QString(), QColorDialog::DontUseNativeDialog);
     if (!color.isValid())
         return std::nullopt;
@@ -134,9 +158,9 @@ std::optional<QColor> Dialogs::standardColor(QWidget* parent, const QColor& init
 std::optional<int> Dialogs::chooseItem(QWidget* parent, const QString& title, const QString& label,
                                        const QStringList& items)
 {
-    if (seam().testMode) {
-        seam().messages.append({QMessageBox::NoIcon, title, label + QLatin1Char('\n') + items.join(QLatin1Char('\n'))});
-        const std::optional<int> choice = seam().choices.isEmpty() ? std::nullopt : seam().choices.dequeue();
+    record(QMessageBox::NoIcon, title, label + QLatin1Char('\n') + items.join(QLatin1Char('\n')));
+    if (std::optional<std::optional<int>> queued = take(next().choices)) {
+        const std::optional<int> choice = *queued;
         if (choice && (*choice < 0 || *choice >= items.size()))
             return std::nullopt;
         return choice;
@@ -161,25 +185,38 @@ void Dialogs::error(QWidget* parent, const QString& title, const QString& text)
 
 bool Dialogs::question(QWidget* parent, const QString& title, const QString& text)
 {
-    if (seam().testMode) {
-        seam().messages.append({QMessageBox::Question, title, text});
-        return seam().answers.isEmpty() ? true : seam().answers.dequeue();
-    }
+    record(QMessageBox::Question, title, text);
+    if (std::optional<QMessageBox::StandardButton> answer = take(next().answers))
+        return *answer == QMessageBox::Yes;
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
            == QMessageBox::Yes;
 }
 
+bool Dialogs::askToRestore(QWidget* parent, const QString& text)
+{
+    record(QMessageBox::Question, appTitle(), text);
+    if (std::optional<QMessageBox::StandardButton> answer = take(next().answers))
+        return *answer == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, appTitle(), text, QMessageBox::NoButton, parent);
+    QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Discard);
+    box.setDefaultButton(restore);
+    box.exec();
+    return box.clickedButton() == restore;
+}
+
 Dialogs::SaveChoice Dialogs::askToSave(QWidget* parent, const QString& title, const QString& text)
 {
-    if (seam().testMode) {
-        seam().messages.append({QMessageBox::Question, title, text});
-        return seam().saveChoices.isEmpty() ? SaveChoice::Cancel : seam().saveChoices.dequeue();
+    record(QMessageBox::Question, title, text);
+    std::optional<QMessageBox::StandardButton> answer = take(next().saveChoices);
+    if (!answer) {
+        QMessageBox box(QMessageBox::Question, title, text,
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        answer = QMessageBox::StandardButton(box.exec());
     }
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                    parent);
-    box.setDefaultButton(QMessageBox::Save);
-    box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (*answer) {
     case QMessageBox::Save:
         return SaveChoice::Save;
     case QMessageBox::Discard:
@@ -189,24 +226,60 @@ Dialogs::SaveChoice Dialogs::askToSave(QWidget* parent, const QString& title, co
     }
 }
 
-void Dialogs::setTestMode(bool on) { seam().testMode = on; }
-bool Dialogs::testMode() { return seam().testMode; }
-void Dialogs::setNextFileName(const QString& fileName) { seam().fileNames.enqueue(fileName); }
-void Dialogs::setNextColor(std::optional<QColor> color) { seam().colors.enqueue(color); }
-void Dialogs::setNextAnswer(bool yes) { seam().answers.enqueue(yes); }
-void Dialogs::setNextSaveChoice(SaveChoice choice) { seam().saveChoices.enqueue(choice); }
-void Dialogs::setNextChoice(std::optional<int> index) { seam().choices.enqueue(index); }
-FileDialogOptions Dialogs::lastFileDialog() { return seam().lastFileDialog; }
+void Dialogs::setNextFileName(const QString& fileName) { next().fileNames.enqueue(fileName); }
+void Dialogs::setNextColor(std::optional<QColor> color) { next().colors.enqueue(color); }
+void Dialogs::setNextChoice(std::optional<int> index) { next().choices.enqueue(index); }
+FileDialogOptions Dialogs::lastFileDialog() { return next().lastFileDialog; }
 
-std::optional<QColor> Dialogs::takeNextColor()
+void Dialogs::setNextAnswer(QMessageBox::StandardButton button)
 {
-    return seam().colors.isEmpty() ? std::nullopt : seam().colors.dequeue();
+    switch (button) {
+    case QMessageBox::Yes:
+    case QMessageBox::No:
+        next().answers.enqueue(button);
+        break;
+    case QMessageBox::Save:
+    case QMessageBox::Discard:
+    case QMessageBox::Cancel:
+        next().saveChoices.enqueue(button);
+        break;
+    default:
+        next().acknowledgements.enqueue(QMessageBox::Ok);
+        break;
+    }
 }
+
+void Dialogs::setNextSaveChoice(SaveChoice choice)
+{
+    setNextAnswer(choice == SaveChoice::Save      ? QMessageBox::Save
+                  : choice == SaveChoice::Discard ? QMessageBox::Discard
+                                                  : QMessageBox::Cancel);
+}
+
+int Dialogs::pendingAnswers()
+{
+    const NextAnswers& n = next();
+    return int(n.fileNames.size() + n.colors.size() + n.acknowledgements.size() + n.answers.size()
+               + n.saveChoices.size() + n.choices.size());
+}
+
+void Dialogs::clearNextAnswers()
+{
+    NextAnswers& n = next();
+    n.fileNames.clear();
+    n.colors.clear();
+    n.acknowledgements.clear();
+    n.answers.clear();
+    n.saveChoices.clear();
+    n.choices.clear();
+}
+
+std::optional<std::optional<QColor>> Dialogs::takeNextColor() { return take(next().colors); }
 
 QList<RecordedMessage> Dialogs::takeMessages()
 {
     QList<RecordedMessage> messages;
-    messages.swap(seam().messages);
+    messages.swap(next().messages);
     return messages;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Every file dialog, colour dialog and message box of the program goes
-// through here, so that tests can answer them without a modal loop: in test
-// mode nothing is shown, file names and colours come from queues filled by
-// the test, and messages are recorded.
+// through here. A caller may queue the next answers (the tests do): a dialog
+// with an answer queued for its kind takes it and shows nothing; otherwise
+// the real dialog shows. Every message box asked for is recorded.
 
 #include <QColor>
 #include <QList>
@@ -20,6 +20,7 @@ struct FileDialogOptions {
     QString filter;          // "Description|*.a;*.b|All Files (*.*)|*.*"
     QString defaultSuffix;   // appended, with a dot, to a name typed without one
     QString proposedName;    // the name shown at first; empty for none
+    QString folder;          // the folder shown at first; empty for the current one
     bool confirmOverwrite = true;  // save dialogs: ask before replacing a file
     bool confirmCreate = false;    // save dialogs: ask before creating a file
 };
@@ -50,9 +51,13 @@ public:
     enum class SaveChoice { Save, Discard, Cancel };
     static SaveChoice askToSave(QWidget* parent, const QString& title, const QString& text);
 
+    // Restore / Discard question about work kept from an earlier run; true
+    // for Restore. Answered from the queue by setNextAnswer(Yes or No).
+    static bool askToRestore(QWidget* parent, const QString& text);
+
     // A list to pick one item from; the index picked, no value when
-    // cancelled. In test mode it is recorded as a message whose text is the
-    // label and the items, one a line.
+    // cancelled. It is recorded as a message whose text is the label and the
+    // items, one a line.
     static std::optional<int> chooseItem(QWidget* parent, const QString& title, const QString& label,
                                          const QStringList& items);
 
@@ -61,24 +66,30 @@ public:
     // Adds "." + suffix to a file name that has no extension.
     static QString withDefaultSuffix(const QString& fileName, const QString& suffix);
 
-    // ---- test seam ----
-    static void setTestMode(bool on);
-    static bool testMode();
-    // Answers for the next file dialogs, in order; an empty name cancels.
-    // With nothing queued, a file dialog in test mode is cancelled.
+    // ---- next answers ----
+    // The next file dialogs take these names, in order; an empty name
+    // cancels.
     static void setNextFileName(const QString& fileName);
-    // Answers for the next colour dialogs; std::nullopt cancels.
+    // The next colour dialogs (and colour pickers) take these; std::nullopt
+    // cancels.
     static void setNextColor(std::optional<QColor> color);
-    static std::optional<QColor> takeNextColor();  // nullopt when none queued
-    // Answers for the next questions; with nothing queued the answer is Yes.
-    static void setNextAnswer(bool yes);
-    // Answers for the next Save / Discard / Cancel questions; with nothing
-    // queued the answer is Cancel. Asked questions are recorded as messages.
+    // The queued answer of the next colour dialog: no value when none is
+    // queued, an empty inner value for a queued cancel.
+    static std::optional<std::optional<QColor>> takeNextColor();
+    // The next message box of the kind the button belongs to takes it:
+    // Ok for information and error boxes, Yes or No for questions, Save,
+    // Discard or Cancel for the question about unsaved work.
+    static void setNextAnswer(QMessageBox::StandardButton button);
+    static void setNextAnswer(bool yes) { setNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No); }
     static void setNextSaveChoice(SaveChoice choice);
-    // Answers for the next item choices; std::nullopt cancels. With nothing
-    // queued the choice is cancelled.
+    // The next item choices; std::nullopt cancels.
     static void setNextChoice(std::optional<int> index);
-    // Messages shown (and questions asked) since the last call.
+    // Answers queued and not taken yet (a test checks that its dialogs came).
+    static int pendingAnswers();
+    // Drops every queued answer.
+    static void clearNextAnswers();
+    // Message boxes (and item choices) asked for since the last call, newest
+    // last; only the last 100 are kept.
     static QList<RecordedMessage> takeMessages();
     // The options of the most recent file dialog.
     static FileDialogOptions lastFileDialog();

@@ -66,7 +66,7 @@ for f in "$desktop" "$icon" "$metainfo"; do
   if [ -s "$f" ]; then pass "${f#$dest}"; else fail "missing ${f#$dest}"; fi
 done
 if [ -s "$desktop" ]; then
-  grep -qx "Exec=valtrove" "$desktop" || fail "desktop entry does not run valtrove"
+  grep -qx "Exec=valtrove %F" "$desktop" || fail "desktop entry does not run valtrove"
   grep -qx "Icon=$app_id" "$desktop" || fail "desktop entry does not name the icon $app_id"
 fi
 if [ -s "$metainfo" ]; then

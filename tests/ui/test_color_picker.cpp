@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -74,8 +75,6 @@ private slots:
         QVERIFY(picker->isModal());
         QCOMPARE(picker->findChild<QPushButton*>("okButton")->text(), QStringLiteral("&OK"));
         QCOMPARE(picker->findChild<QPushButton*>("cancelButton")->text(), QStringLiteral("&Cancel"));
-        QVERIFY(picker->findChild<QLineEdit*>("hexField")->isReadOnly());
-        QVERIFY(picker->findChild<QLineEdit*>("htmlField")->isReadOnly());
     }
 
     void setColorFillsEveryField_data()
@@ -184,6 +183,59 @@ private slots:
         QTest::mouseRelease(wheel, Qt::LeftButton, Qt::NoModifier, wheel->pointFor(120, 255));
         QVERIFY(std::abs(shownBy(*picker).hue - 120) <= 1);
         verifyInStep(*picker);
+    }
+
+    void codesAreRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("color");  // empty: not a colour
+        QTest::newRow("hex") << "00007F" << "#00007f";
+        QTest::newRow("html") << "#FFF4D6" << "#fff4d6";
+        QTest::newRow("lower case, blanks") << "  #ff8000 " << "#ff8000";
+        QTest::newRow("short") << "#0a3" << "#00aa33";
+        QTest::newRow("too short") << "#12345" << "";
+        QTest::newRow("not hex") << "#12345G" << "";
+        QTest::newRow("name") << "navy" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void codesAreRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, color);
+        const std::optional<QColor> read = ColorPicker::parseCode(text);
+        QCOMPARE(read.has_value(), !color.isEmpty());
+        if (read)
+            QCOMPARE(read->name(), color);
+    }
+
+    // The Hex and HTML boxes take typing and paste; a whole code sets the
+    // colour and the box keeps what the author typed.
+    void typedAndPastedCodesSetTheColour()
+    {
+        picker->setColor(Qt::black);
+        auto* hex = picker->findChild<QLineEdit*>("hexField");
+        auto* html = picker->findChild<QLineEdit*>("htmlField");
+        QVERIFY(!hex->isReadOnly() && !html->isReadOnly());
+
+        hex->setFocus();
+        hex->selectAll();
+        QTest::keyClicks(hex, "00007f");
+        QCOMPARE(picker->color(), QColor(0x00, 0x00, 0x7F));
+        QCOMPARE(hex->text(), QStringLiteral("00007f"));
+        QCOMPARE(html->text(), QStringLiteral("#00007F"));
+        QCOMPARE(picker->findChild<QSpinBox*>("blueField")->value(), 0x7F);
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("#FFF4D6"));
+        html->setFocus();
+        html->selectAll();
+        QTest::keySequence(html, QKeySequence::Paste);
+        QCOMPARE(picker->color(), QColor(0xFF, 0xF4, 0xD6));
+        QCOMPARE(hex->text(), QStringLiteral("FFF4D6"));
+
+        // Half a code leaves the colour as it was.
+        html->selectAll();
+        QTest::keyClicks(html, "#12");
+        QCOMPARE(picker->color(), QColor(0xFF, 0xF4, 0xD6));
     }
 
     void execAtAnswersFromTheTest()

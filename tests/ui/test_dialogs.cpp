@@ -46,27 +46,12 @@ private slots:
         QCOMPARE(Application::ErrorText(message), shown);
     }
 
-    // An exception escaping an event handler is reported and the loop goes on.
-    void escapedExceptionIsReported()
-    {
-        Dialogs::takeMessages();
-        QTimer::singleShot(0, [] { throw std::runtime_error("Cannot create file /nowhere/x"); });
-        QTest::qWait(20);
-        const auto messages = Dialogs::takeMessages();
-        QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].icon, QMessageBox::Critical);
-        QCOMPARE(messages[0].title, QStringLiteral("Valtrove"));
-        QCOMPARE(messages[0].text, QStringLiteral("Cannot create file /nowhere/x."));
-        bool ranAfter = false;
-        QTimer::singleShot(0, [&] { ranAfter = true; });
-        QTRY_VERIFY(ranAfter);
-    }
-
     void missingHelpShowsFourLines()
     {
         const QString helpPath = valtrove::ProgramDirectory() + "dropdownhelp.chm";
         QFile::remove(helpPath);
         Dialogs::takeMessages();
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         valtrove::ShowHelp();
         auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
@@ -93,6 +78,48 @@ private slots:
         QCOMPARE(valtrove::test::takeDesktopOpened(), QList<QUrl>{QUrl::fromLocalFile(present)});
     }
 
+    // One viewer serves every Help: while it runs, another Help starts none.
+    void helpReusesTheRunningViewer()
+    {
+        QTemporaryDir folder;
+        const QString present = folder.filePath("dropdownhelp.chm");
+        QFile help(present);
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        // A viewer that notes each start and stays open until told.
+        const QString viewer = folder.filePath("viewer.sh");
+        QFile script(viewer);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/starts\"\n"
+                     "while [ ! -e \"$(dirname \"$0\")/stop\" ]; do sleep 0.05; done\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        valtrove::SetHelpViewer(viewer);
+        valtrove::test::takeDesktopOpened();
+        valtrove::ShowHelpFile(present);
+        valtrove::ShowHelpFile(present);
+        QVERIFY(valtrove::HelpViewerRunning());
+        QTRY_COMPARE(valtrove::test::readAll(folder.filePath("starts")), present.toUtf8() + "\n");
+        QTest::qWait(200);
+        QCOMPARE(valtrove::test::readAll(folder.filePath("starts")), present.toUtf8() + "\n");
+
+        // Once it has ended, the next Help starts it again.
+        QFile stop(folder.filePath("stop"));
+        QVERIFY(stop.open(QIODevice::WriteOnly));
+        stop.close();
+        QTRY_VERIFY(!valtrove::HelpViewerRunning());
+        QFile::remove(folder.filePath("stop"));
+        valtrove::ShowHelpFile(present);
+        QTRY_COMPARE(valtrove::test::readAll(folder.filePath("starts")), present.toUtf8() + "\n" + present.toUtf8() + "\n");
+        QVERIFY(stop.open(QIODevice::WriteOnly));
+        stop.close();
+        QTRY_VERIFY(!valtrove::HelpViewerRunning());
+        QVERIFY(valtrove::test::takeDesktopOpened().isEmpty());
+        QVERIFY(Dialogs::takeMessages().isEmpty());
+        valtrove::SetHelpViewer(QString());
+    }
+
     void saveDialogAsksBeforeCreating()
     {
         QTemporaryDir dir;
@@ -100,12 +127,16 @@ private slots:
         valtrove::ui::FileDialogOptions options;
         options.defaultSuffix = "htm";
         options.confirmCreate = true;
+        // A refused name goes back to the dialog, which is cancelled then.
         Dialogs::setNextFileName(dir.filePath("page"));
         Dialogs::setNextAnswer(false);
+        Dialogs::setNextFileName(QString());
         QVERIFY(Dialogs::saveFileName(nullptr, options).isEmpty());
         Dialogs::setNextFileName(dir.filePath("page"));
+        Dialogs::setNextAnswer(true);
         QCOMPARE(Dialogs::saveFileName(nullptr, options), dir.filePath("page.htm"));
         QCOMPARE(Dialogs::takeMessages().size(), 2);
+        QCOMPARE(Dialogs::pendingAnswers(), 0);
     }
 
     // The application object gives every window the program's drawn icon,

@@ -75,9 +75,12 @@ void openFile(TForm4& form, const QString& path)
     child<QAction>(form, "Open1")->trigger();
 }
 
+// Save As to `path`, answering Yes to its question about creating or
+// replacing the file.
 void saveFile(TForm4& form, const QString& path)
 {
     Dialogs::setNextFileName(path);
+    Dialogs::setNextAnswer(true);
     child<QAction>(form, "SaveAs1")->trigger();
 }
 
@@ -232,17 +235,21 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.filePath("a.htm"), "a\n");
         TForm4 form(nullptr, valtrove::test::previewFolder());
-        trigger(child<QAction>(form, "Open1"));  // nothing queued: cancelled
+        // An empty name cancels the dialog.
+        openFile(form, QString());
         QCOMPARE(Dialogs::lastFileDialog().proposedName, QString());
         QCOMPARE(Dialogs::lastFileDialog().defaultSuffix, QString());
         openFile(form, dir.filePath("a.htm"));
+        Dialogs::setNextFileName(QString());
         trigger(child<QAction>(form, "SaveAs1"));
         QCOMPARE(Dialogs::lastFileDialog().proposedName, QString());
         saveFile(form, dir.filePath("b.htm"));
-        trigger(child<QAction>(form, "Open1"));
+        openFile(form, QString());
         QCOMPARE(Dialogs::lastFileDialog().proposedName, dir.filePath("a.htm"));
+        Dialogs::setNextFileName(QString());
         trigger(child<QAction>(form, "SaveAs1"));
         QCOMPARE(Dialogs::lastFileDialog().proposedName, dir.filePath("b.htm"));
+        QCOMPARE(Dialogs::pendingAnswers(), 0);
     }
 
     void cancelledDialogOnlySwitchesPage()
@@ -252,6 +259,7 @@ private slots:
         form.SetDocumentText("<p>kept</p>");
         for (QAction* command : {child<QAction>(form, "Open1"), child<QAction>(form, "SaveAs1")}) {
             showPage(form, child<QWidget>(form, "TabSheet2"));
+            Dialogs::setNextFileName(QString());
             trigger(command);
             QCOMPARE(child<QTabWidget>(form, "PageControl1")->currentWidget(), child<QWidget>(form, "TabSheet1"));
             QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("<p>kept</p>\r\n"));
@@ -266,12 +274,14 @@ private slots:
     void unreadableFileLeavesDocumentUntouched_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing") << "missing.htm";
-        QTest::newRow("folder") << "folder";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing.htm" << "No such file or directory";
+        QTest::newRow("folder") << "folder" << "Is a directory";
     }
     void unreadableFileLeavesDocumentUntouched()
     {
         QFETCH(QString, name);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("folder"));
         writeFile(dir.filePath("lf.htm"), "one\ntwo\n");
@@ -283,8 +293,9 @@ private slots:
 
         const QString path = dir.filePath(name);
         Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // the changed page may go
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         openFile(form, path);
-        QCOMPARE(errors(), QStringList{"Cannot open file " + path + "."});
+        QCOMPARE(errors(), QStringList{"Cannot open file " + path + ": " + reason + "."});
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes("\n"), QByteArray("one\nnew two\n"));
         QCOMPARE(form.windowTitle(), caption);
         QCOMPARE(form.LineBreakStyle(), QByteArray("\n"));
@@ -299,8 +310,9 @@ private slots:
         TForm4 form(nullptr, valtrove::test::previewFolder());
         child<QAction>(form, "New1")->trigger();
         const QString path = dir.filePath("plain/page.htm");  // its folder is a file
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         saveFile(form, path);
-        QCOMPARE(errors(), QStringList{"Cannot create file " + path + "."});
+        QCOMPARE(errors(), QStringList{"Cannot create file " + path + ": Not a directory."});
         QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled]"));
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), TemplateCrLf);
     }
@@ -321,11 +333,12 @@ private slots:
         small.rlim_cur = 4096;
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         saveFile(form, path);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
 
-        QCOMPARE(errors(), QStringList{"Cannot create file " + path + "."});
+        QCOMPARE(errors(), QStringList{"Cannot create file " + path + ": File too large."});
         QCOMPARE(valtrove::test::readAll(path), QByteArray("old page\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
         QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
@@ -380,6 +393,7 @@ private slots:
         {
             TForm4 form(nullptr, valtrove::test::previewFolder());
             form.show();
+            Dialogs::setNextAnswer(QMessageBox::Ok);
             showPage(form, child<QWidget>(form, "TabSheet2"));
             QCOMPARE(errors(), QStringList{"Cannot create file " + previewPath + "."});
             QVERIFY(!child<QPushButton>(form, "dxButton15")->isEnabled());
@@ -440,6 +454,8 @@ private slots:
         QFile::remove(valtrove::HelpFilePath());
         QSignalSpy help(child<QAction>(form, "Help1"), &QAction::triggered);
         child<CodeView>(form, "SynEdit1")->setFocus();
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         QTest::keyClick(child<CodeView>(form, "SynEdit1"), Qt::Key_F1);
         child<QPushButton>(form, "dxButton6")->click();
         QCOMPARE(help.count(), 2);
@@ -517,6 +533,10 @@ private slots:
             Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Cancel);
         if (answer == "Save")
             Dialogs::setNextFileName(saveName.isEmpty() ? QString() : dir.filePath(saveName));
+        if (answer == "Save" && !saveName.isEmpty())
+            Dialogs::setNextAnswer(true);  // create it
+        if (saveName.startsWith("no/"))
+            Dialogs::setNextAnswer(QMessageBox::Ok);
         if (how == "button")
             child<QPushButton>(form, "dxButton1")->click();
         else if (how == "menu")
@@ -578,8 +598,10 @@ private slots:
         Dialogs::setNextSaveChoice(answer == "Cancel"    ? Dialogs::SaveChoice::Cancel
                                    : answer == "Discard" ? Dialogs::SaveChoice::Discard
                                                          : Dialogs::SaveChoice::Save);
-        if (answer == "Save")
+        if (answer == "Save") {
             Dialogs::setNextFileName(dir.filePath("saved.htm"));
+            Dialogs::setNextAnswer(true);  // create it
+        }
         if (answer == "Save, cancelled")
             Dialogs::setNextFileName(QString());
         if (command == "Open1" && replaced)
@@ -609,6 +631,7 @@ private slots:
     {
         QFile::remove(valtrove::HelpFilePath());
         TForm4 form(nullptr, valtrove::test::previewFolder());
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         child<QPushButton>(form, "dxButton6")->click();
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
@@ -658,7 +681,9 @@ private slots:
         child<QPushButton>(form, "dxButton6")->setFocus();
         QTest::keyClick(child<QPushButton>(form, "dxButton6"), Qt::Key_Escape);
         QVERIFY(form.isVisible());
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // the changed page
         form.close();
+        QVERIFY(!form.isVisible());
     }
 };
 

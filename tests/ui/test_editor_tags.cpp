@@ -148,6 +148,8 @@ private slots:
             child<CodeView>(form, "SynEdit1")->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(selectFrom),
                                          static_cast<long>(selectTo));
         child<QPushButton>(form, "dxButton6")->setFocus();
+        if (!message.isEmpty())
+            Dialogs::setNextAnswer(QMessageBox::Ok);
 
         runCommand(form, control);
 

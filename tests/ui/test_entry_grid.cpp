@@ -210,6 +210,9 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, typed);
         QFETCH(QString, pasted);
+        QFETCH(int, messages);
+        for (int i = 0; i < messages; ++i)
+            Dialogs::setNextAnswer(QMessageBox::Ok);
         load(*grid, {"Ab=u"});
         QLineEdit* editor = editCell(0, column);
         QVERIFY(editor);
@@ -221,9 +224,10 @@ private slots:
         QTEST(linesOf(*grid).value(0), "line");
         QCOMPARE(editor->text(), grid->model()->index(0, column).data().toString());
         QCoreApplication::processEvents();
-        const auto messages = Dialogs::takeMessages();
-        QTEST(int(messages.size()), "messages");
-        for (const auto& message : messages) {
+        const auto shown = Dialogs::takeMessages();
+        QCOMPARE(int(shown.size()), messages);
+        QCOMPARE(Dialogs::pendingAnswers(), 0);
+        for (const auto& message : shown) {
             QCOMPARE(message.icon, QMessageBox::Critical);
             QCOMPARE(message.title, QStringLiteral("Valtrove"));
             QCOMPARE(message.text, QStringLiteral("Key may not contain equals sign (\"=\")"));
@@ -683,6 +687,9 @@ private slots:
         QFETCH(QString, where);
         QFETCH(QString, clipboard);
         QFETCH(QStringList, after);
+        QFETCH(int, messages);
+        for (int i = 0; i < messages; ++i)
+            Dialogs::setNextAnswer(QMessageBox::Ok);
         load(*grid, lines);
         if (where == "added") {
             grid->addEntry();

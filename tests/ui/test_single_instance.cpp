@@ -85,6 +85,25 @@ private slots:
 #endif
     }
 
+    // A later start with files hands them over, whatever bytes their names
+    // hold; the running copy is activated as well.
+    void laterStartsHandTheirFilesOver()
+    {
+        const QString key = uniqueKey();
+        SingleInstance running(key, nullptr);
+        QSignalSpy activations(&running, &SingleInstance::activationRequested);
+        QSignalSpy handed(&running, &SingleInstance::filesHandedOver);
+        QVERIFY(!running.handOverToRunningCopy());
+
+        const QStringList files{QStringLiteral("/tmp/a menu.vtm"), QStringLiteral("/tmp/line\nbreak%20.html"),
+                                QStringLiteral("/tmp/\u00e9t\u00e9.vtm")};
+        SingleInstance second(key, nullptr);
+        QVERIFY(second.handOverToRunningCopy(files));
+        QTRY_COMPARE(handed.count(), 1);
+        QCOMPARE(handed.at(0).at(0).toStringList(), files);
+        QCOMPARE(activations.count(), 1);
+    }
+
     void staleChannelDoesNotBlockStartUp_data()
     {
         QTest::addColumn<bool>("deadSocket");

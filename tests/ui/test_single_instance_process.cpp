@@ -28,7 +28,6 @@ private slots:
 
         QProcess second;
         second.setProgram(QStringLiteral(VALTROVE_EXECUTABLE));
-        second.setArguments({QStringLiteral("some-project.vtm")});
         second.start();
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);

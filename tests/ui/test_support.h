@@ -1,12 +1,15 @@
 #pragma once
 // Shared by the GUI tests: an application set up as the program sets itself
-// up (error handler, browser, dialog seam in test mode, no desktop viewer
-// started), and small helpers
-// for the embedded browser.
+// up (browser, no desktop viewer started), a guard against dialogs no test
+// answered, and small helpers for the embedded browser.
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
@@ -135,18 +138,66 @@ inline QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
+// A test answers every dialog it expects through the dialog seam's queued
+// answers. A dialog that shows anyway is a fault of the test: this guard
+// names it, closes it (as Escape would) and makes the test program fail.
+class UnansweredDialogGuard : public QObject {
+public:
+    UnansweredDialogGuard()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
+        m_timer.start();
+    }
+    static int& count()
+    {
+        static int seen = 0;
+        return seen;
+    }
+
+private:
+    void check()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        QString text;
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            text = box->text();
+        else if (!qobject_cast<QFileDialog*>(modal) && !qobject_cast<QColorDialog*>(modal)
+                 && !qobject_cast<QInputDialog*>(modal))
+            return;  // the program's own windows, which tests show on purpose
+        ++count();
+        qCritical("Dialog shown without a queued answer: %s \"%s\"", modal->metaObject()->className(),
+                  qPrintable(text));
+        static_cast<QDialog*>(modal)->reject();
+    }
+    QTimer m_timer;
+};
+
+// Settings and recovery files of this test process alone: the user's
+// configuration and state folders point into a temporary folder.
+inline void useOwnUserFolders()
+{
+    static QTemporaryDir folder;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("state"))));
+}
+
 }  // namespace valtrove::test
 
 // Like QTEST_MAIN, with the program's own application object and browser
-// preparation, and every dialog answered by the test seam.
+// preparation; a dialog no test answered fails the program.
 #define VALTROVE_TEST_MAIN(TestClass)                      \
     int main(int argc, char** argv)                        \
     {                                                      \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) \
             qputenv("QT_QPA_PLATFORM", "offscreen");       \
+        valtrove::test::useOwnUserFolders();               \
         valtrove::PrepareWebEngine();                      \
         valtrove::Application app(argc, argv);             \
-        valtrove::ui::Dialogs::setTestMode(true);          \
+        valtrove::test::UnansweredDialogGuard guard;       \
+        valtrove::SetHelpViewer(QString());                \
         valtrove::SetDesktopOpener([](const QUrl& url) {   \
             valtrove::test::desktopOpened().append(url);   \
             return true;                                   \
@@ -154,5 +205,7 @@ inline QByteArray readAll(const QString& path)
         app.setAttribute(Qt::AA_Use96Dpi, true);           \
         TestClass tc;                                      \
         QTEST_SET_MAIN_SOURCE_PATH                         \
-        return QTest::qExec(&tc, argc, argv);              \
+        const int failed = QTest::qExec(&tc, argc, argv);  \
+        return failed ? failed                             \
+                      : valtrove::test::UnansweredDialogGuard::count(); \
     }

@@ -12,6 +12,11 @@
 #include <QFormLayout>
 #include <QCursor>
 #include <QStringList>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QStyle>
@@ -44,6 +49,7 @@
 #include "ui/html_view.h"
 #include "ui/sliding_label.h"
 #include "ui/spin_field.h"
+#include "ui/shell/app_settings.h"
 #include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/preview_files.h"
@@ -96,6 +102,23 @@ FileDialogOptions projectDialog(const QString& caption)
 std::filesystem::path toPath(const QString& fileName)
 {
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+bool isProjectFile(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("vtm"), Qt::CaseInsensitive) == 0;
+}
+
+// The local project files among dropped or dragged data.
+QStringList droppedProjects(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && isProjectFile(url.toLocalFile()))
+            paths << url.toLocalFile();
+    return paths;
 }
 
 }  // namespace
@@ -158,6 +181,14 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     // A fixed-size tool window: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(188, 67);
+    RestoreWindowGeometry(QStringLiteral("builder"), this);
+    setAcceptDrops(true);
+    connect(m_menu, &MenuModel::changed, this, [this] {
+        updateTitle();
+        if (m_recovery)
+            m_recovery->noteChange();
+    });
+    updateRecentMenu();
 }
 
 TForm2::~TForm2() = default;
@@ -180,6 +211,9 @@ void TForm2::createActions()
                              &TForm2::ImportFromPage1Click);
     SaveMenuSettings1 = action("SaveMenuSettings1", QStringLiteral("Save Menu Project"), ":/builder/save.svg",
                                &TForm2::SaveMenuSettings1Click, QKeySequence::Save);
+    SaveMenuProjectAs1 = action("SaveMenuProjectAs1", QStringLiteral("Save Menu Project As..."), nullptr,
+                                &TForm2::SaveMenuProjectAs1Click);
+    SaveMenuProjectAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     Exit1 = action("Exit1", QStringLiteral("E&xit"), ":/builder/exit.svg", &TForm2::Exit1Click, QKeySequence::Quit);
     // Some platforms bind no key to Quit; Ctrl+Q is the common one.
     if (Exit1->shortcuts().isEmpty())
@@ -216,8 +250,13 @@ void TForm2::createMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
     file->addAction(LoadProject1);
+    RecentProjects1 = file->addMenu(QStringLiteral("Recent Projects"));
+    RecentProjects1->setObjectName(QStringLiteral("RecentProjects1"));
+    // Another copy may have added to the list since.
+    connect(RecentProjects1, &QMenu::aboutToShow, this, &TForm2::updateRecentMenu);
     file->addAction(ImportFromPage1);
     file->addAction(SaveMenuSettings1);
+    file->addAction(SaveMenuProjectAs1);
     file->addSeparator();
     file->addAction(Exit1);
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -624,15 +663,17 @@ void TForm2::ImportFromPage1Click()
         return;
     FileDialogOptions options;
     options.caption = QStringLiteral("Import Menu from Page");
-    options.filter = QStringLiteral("HTML Files (*.htm *.html)|*.htm;*.html|All Files (*.*)|*.*");
+    options.filter = QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*");
+    options.folder = LastFolder(FolderKind::Import);
     const QString fileName = Dialogs::openFileName(this, options);
     if (fileName.isEmpty())
         return;
+    RememberFolder(FolderKind::Import, fileName);
     std::vector<core::PageMenu> menus;
     try {
         menus = core::MenusFromPage(core::ReadWholeFile(toPath(fileName)));
     } catch (const core::FileError& error) {
-        showError(QString::fromLocal8Bit(error.what()));
+        showFileError(error);
         return;
     }
     if (menus.empty()) {
@@ -704,6 +745,11 @@ void TForm2::showError(const QString& message)
     Dialogs::error(this, QStringLiteral("Valtrove"), Application::ErrorText(message));
 }
 
+void TForm2::showFileError(const core::FileError& error)
+{
+    showError(QString::fromLocal8Bit(error.WithReason()));
+}
+
 void TForm2::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -725,8 +771,26 @@ void TForm2::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    SaveWindowGeometry(QStringLiteral("builder"), this);
     FormClose();
     QMainWindow::closeEvent(event);
+}
+
+void TForm2::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedProjects(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm2::dropEvent(QDropEvent* event)
+{
+    const QStringList projects = droppedProjects(event->mimeData());
+    if (projects.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended: the question and the load may show boxes.
+    const QString path = projects.constFirst();
+    QTimer::singleShot(0, this, [this, path] { openProject(path); });
 }
 
 void TForm2::FormClose()
@@ -757,7 +821,7 @@ void TForm2::TabSheet2Enter()
     JvAppearingLabel4->finishSliding();
     JvAppearingLabel1->finishSliding();
     const core::MenuDefinition& menu = m_menu->definition();
-    const std::string head = core::BuildHeadCode();
+    const std::string head = core::BuildHeadCode(menu);
     const std::string body = core::BuildBodyCode(menu);
     SynMemo1->setTextBytes(QByteArray(head.data(), qsizetype(head.size())));
     SynMemo2->setTextBytes(QByteArray(body.data(), qsizetype(body.size())));
@@ -782,21 +846,60 @@ void TForm2::About1Click()
 }
 
 void TForm2::SaveMenuSettings1Click() { saveMenu(); }
+void TForm2::SaveMenuProjectAs1Click() { saveMenuAs(); }
 
-// True when the menu was written.
+// True when the menu was written: to its project file when it has one.
 bool TForm2::saveMenu()
 {
-    const QString fileName = Dialogs::saveFileName(this, projectDialog(QStringLiteral("Save Menu Project")));
+    if (m_projectFile.isEmpty())
+        return saveMenuAs();
+    return writeProject(m_projectFile);
+}
+
+bool TForm2::saveMenuAs()
+{
+    FileDialogOptions options = projectDialog(QStringLiteral("Save Menu Project"));
+    options.folder = LastFolder(FolderKind::Projects);
+    options.proposedName = m_projectFile;
+    const QString fileName = Dialogs::saveFileName(this, options);
     if (fileName.isEmpty())
         return false;
+    return writeProject(fileName);
+}
+
+bool TForm2::writeProject(const QString& fileName)
+{
     try {
         core::SaveProject(m_menu->definition(), toPath(fileName));
     } catch (const core::FileError& error) {
-        showError(QString::fromLocal8Bit(error.what()));
+        showFileError(error);
         return false;
     }
     m_menu->markUnmodified();
+    projectFileTaken(fileName);
     return true;
+}
+
+// The menu now belongs to `fileName`: title, recent list, last folder.
+void TForm2::projectFileTaken(const QString& fileName)
+{
+    m_projectFile = QFileInfo(fileName).absoluteFilePath();
+    AddRecentProject(m_projectFile);
+    RememberFolder(FolderKind::Projects, m_projectFile);
+    updateRecentMenu();
+    updateTitle();
+    if (m_recovery)
+        m_recovery->noteChange();
+}
+
+void TForm2::updateTitle()
+{
+    if (m_projectFile.isEmpty()) {
+        setWindowTitle(QStringLiteral("Ostrel Valtrove"));
+        return;
+    }
+    setWindowTitle(QFileInfo(m_projectFile).fileName() + QStringLiteral("[*] - Ostrel Valtrove"));
+    setWindowModified(m_menu->isModified());
 }
 
 bool TForm2::mayReplaceMenu()
@@ -820,19 +923,73 @@ void TForm2::LoadProject1Click()
     // A changed menu is offered for saving first; Cancel leaves all as it is.
     if (!mayReplaceMenu())
         return;
-    const QString fileName = Dialogs::openFileName(this, projectDialog(QStringLiteral("Load Project")));
+    FileDialogOptions options = projectDialog(QStringLiteral("Load Project"));
+    options.folder = LastFolder(FolderKind::Projects);
+    const QString fileName = Dialogs::openFileName(this, options);
     if (fileName.isEmpty())
         return;
+    loadProjectFile(fileName);
+}
+
+bool TForm2::openProject(const QString& path)
+{
+    if (!mayReplaceMenu())
+        return false;
+    return loadProjectFile(path);
+}
+
+bool TForm2::loadProjectFile(const QString& fileName)
+{
     // Read completely first: a file that cannot be read changes nothing.
     core::ProjectData data;
     try {
         data = core::LoadProject(toPath(fileName));
     } catch (const core::FileError& error) {
-        showError(QString::fromLocal8Bit(error.what()));
-        return;
+        showFileError(error);
+        return false;
     }
     // One change of the model; the history starts here, saved.
     m_menu->setDefinition(asShown(core::DefinitionFromProject(std::move(data))));
+    projectFileTaken(fileName);
+    return true;
+}
+
+void TForm2::updateRecentMenu()
+{
+    RecentProjects1->clear();
+    const QStringList paths = RecentProjects();
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        QAction* action = RecentProjects1->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName().replace(QLatin1Char('&'),
+                                                                                         QStringLiteral("&&"))));
+        action->setData(path);
+        action->setToolTip(path);
+        connect(action, &QAction::triggered, this, [this, path] { openRecent(path); });
+    }
+    RecentProjects1->setEnabled(!paths.isEmpty());
+}
+
+void TForm2::openRecent(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
+        RemoveRecentProject(path);
+        updateRecentMenu();
+        showError(QStringLiteral("The project file ") + path
+                  + QStringLiteral(" no longer exists. It has been removed from the recent projects."));
+        return;
+    }
+    openProject(path);
+}
+
+void TForm2::openFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (isProjectFile(path))
+            openProject(path);
+        else
+            openPage(path);
+    }
 }
 
 // `menu` as the controls hold it: texts as their fields keep them (one line,
@@ -912,19 +1069,85 @@ void TForm2::JvHTButton4Click()
     QGuiApplication::clipboard()->setText(SynMemo2->wholeText());
 }
 
-void TForm2::openEditor(bool withPage)
+TForm4* TForm2::createEditor(bool withPage)
 {
     auto* editor = new TForm4(this, m_location);
     editor->SetSidePanelVisible(true);
-    editor->SetHeadCode(SynMemo1->textBytes());
-    editor->SetBodyCode(SynMemo2->textBytes());
+    // What the code page shows, whether or not it has been shown yet.
+    editor->SetHeadCode(QByteArray::fromStdString(core::BuildHeadCode(m_menu->definition())));
+    editor->SetBodyCode(QByteArray::fromStdString(core::BuildBodyCode(m_menu->definition())));
     if (withPage) {
         const std::string page = core::BuildHtml5Page(m_menu->definition());
         editor->SetDocumentText(QByteArray(page.data(), qsizetype(page.size())));
     }
+    return editor;
+}
+
+void TForm2::showEditor(TForm4* editor)
+{
+    m_editor = editor;
+    connect(editor, &TForm4::documentChanged, this, [this] {
+        if (m_recovery)
+            m_recovery->noteChange();
+    });
+    if (m_recovery && editor->isDocumentModified())
+        m_recovery->noteChange();
     editor->ShowModal();
     editor->close();
+    m_editor = nullptr;
     delete editor;
+    // The page's unsaved changes went with the editor.
+    if (m_recovery)
+        m_recovery->noteChange();
+}
+
+void TForm2::openEditor(bool withPage) { showEditor(createEditor(withPage)); }
+
+void TForm2::openPage(const QString& path)
+{
+    if (m_editor) {
+        m_editor->openPage(path);
+        return;
+    }
+    TForm4* editor = createEditor(false);
+    if (!editor->openFile(path)) {
+        delete editor;
+        return;
+    }
+    showEditor(editor);
+}
+
+void TForm2::setRecovery(RecoveryFile* recovery) { m_recovery = recovery; }
+
+UnsavedWork TForm2::unsavedWork() const
+{
+    UnsavedWork work;
+    if (m_menu->isModified()) {
+        work.hasMenu = true;
+        work.menuFile = m_projectFile;
+        work.projectText = QByteArray::fromStdString(core::ProjectText(m_menu->definition()));
+    }
+    if (m_editor && m_editor->isDocumentModified())
+        work.pages.append(m_editor->unsavedPage());
+    return work;
+}
+
+void TForm2::restoreWork(const UnsavedWork& work)
+{
+    if (work.hasMenu) {
+        // Restored work is unsaved work: the history starts here, not clean.
+        m_menu->setDefinition(asShown(core::DefinitionFromProject(core::ParseProject(work.projectText.toStdString()))));
+        m_menu->undoStack()->resetClean();
+        m_projectFile = work.menuFile;
+        updateTitle();
+    }
+    for (const UnsavedWork::Page& page : work.pages) {
+        QTimer::singleShot(0, this, [this, page] {
+            TForm4* editor = createEditor(false);
+            editor->restorePage(page);
+            showEditor(editor);
+        });
+    }
 }
 
 void TForm2::JvHTButton6Click() { openEditor(false); }

@@ -10,9 +10,11 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/files.h"
 #include "core/menu_check.h"
 #include "core/menu_definition.h"
 #include "ui/shell/preview_location.h"
+#include "ui/shell/recovery.h"
 
 class QAction;
 class QCheckBox;
@@ -20,6 +22,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -35,6 +38,7 @@ class LineEditSession;
 class MenuModel;
 class SlidingLabel;
 class SpinField;
+class TForm4;
 
 // Controls and actions are private; their objectName is their member name,
 // so tests and the shell find them with findChild.
@@ -64,6 +68,29 @@ public:
     // the author cancelled (or cancelled the save dialog, or the save failed).
     bool mayReplaceMenu();
 
+    // The project file the menu was last loaded from or saved to; empty
+    // before that. The title names it.
+    QString projectFile() const { return m_projectFile; }
+    // Opens the project file, after offering a changed menu for saving
+    // (files handed over by a later start, dropped, or from Recent Projects).
+    // False when the author cancelled or the file could not be read.
+    bool openProject(const QString& path);
+    // Opens the HTML page in the editor (the open editor, after its own
+    // question about unsaved changes, or a new one).
+    void openPage(const QString& path);
+    // Files from the command line or a later start: project files in the
+    // builder, other files as pages in the editor.
+    void openFiles(const QStringList& paths);
+
+    // Unsaved work goes to `recovery` as it changes.
+    void setRecovery(RecoveryFile* recovery);
+    // The menu when it differs from the saved one, and the editor's page
+    // when it has unsaved changes.
+    UnsavedWork unsavedWork() const;
+    // Takes recovered work over as unsaved changes; the page opens in the
+    // editor once the event loop runs.
+    void restoreWork(const UnsavedWork& work);
+
 signals:
     // The preview file has just been written (the benchmarks count these).
     void previewWritten();
@@ -88,8 +115,11 @@ public slots:
     void ImportFromPage1Click();
     // The problems line: selects the cell or field of the first problem.
     void ProblemsLabel1Click();
-    // File > Save Menu Project (Ctrl+S): writes the menu to a project file.
+    // File > Save Menu Project (Ctrl+S): writes the menu to its project file,
+    // asking for a name only when it has none yet.
     void SaveMenuSettings1Click();
+    // File > Save Menu Project As... (Ctrl+Shift+S): always asks for a name.
+    void SaveMenuProjectAs1Click();
     // File > Exit (Ctrl+Q) and the Close button: closes the window.
     void Exit1Click();
     // Help > Help (F1) and the Help button: opens the help file.
@@ -123,6 +153,8 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormShow();
@@ -138,6 +170,16 @@ private:
     void showHead();
     core::MenuDefinition asShown(core::MenuDefinition menu) const;
     bool saveMenu();
+    bool saveMenuAs();
+    bool writeProject(const QString& fileName);
+    bool loadProjectFile(const QString& fileName);
+    void projectFileTaken(const QString& fileName);
+    void updateTitle();
+    void updateRecentMenu();
+    void openRecent(const QString& path);
+    void showFileError(const core::FileError& error);
+    TForm4* createEditor(bool withPage);
+    void showEditor(TForm4* editor);
     void showError(const QString& message);
     void onPageChanged(int index);
     void openEditor(bool withPage);
@@ -194,6 +236,8 @@ private:
     QAction* LoadProject1 = nullptr;
     QAction* ImportFromPage1 = nullptr;
     QAction* SaveMenuSettings1 = nullptr;
+    QAction* SaveMenuProjectAs1 = nullptr;
+    QMenu* RecentProjects1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* CreateMenuMode1 = nullptr;
     QAction* ViewCode1 = nullptr;
@@ -217,6 +261,9 @@ private:
     std::vector<std::pair<std::string, QAction*>> m_fieldMarks;
     ColorPicker* m_colorPicker = nullptr;
     QPointer<TForm1> m_about;
+    QString m_projectFile;
+    RecoveryFile* m_recovery = nullptr;
+    QPointer<TForm4> m_editor;  // the editor while it is open
 };
 
 }  // namespace valtrove::ui

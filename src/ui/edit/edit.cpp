@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,8 +20,10 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstring>
 #include <stdexcept>
 
+#include "ui/shell/app_settings.h"
 #include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/preview_files.h"
@@ -53,6 +59,31 @@ const QByteArray Template = QByteArrayLiteral(
     "\n"
     "</body>\n"
     "</html>\n");
+
+// ": " and the system's text for the error's cause; empty without one.
+QString reason(const core::FileError& error)
+{
+    if (error.Code() == 0)
+        return QString();
+    return QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error.Code()));
+}
+
+bool isPageFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("html") || suffix == QLatin1String("htm");
+}
+
+// The first local HTML file among dropped or dragged data; empty for none.
+QString droppedPage(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && isPageFile(url.toLocalFile()))
+            return url.toLocalFile();
+    return QString();
+}
 
 QIcon picture(const char* name)
 {
@@ -172,6 +203,12 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(paren
     layout->addWidget(bottomRow);
 
     resize(719, 527);
+    RestoreWindowGeometry(QStringLiteral("editor"), this);
+
+    // Pages dropped on the window, the document included, open in it.
+    setAcceptDrops(true);
+    SynEdit1->viewport()->installEventFilter(this);
+    connect(SynEdit1, &QsciScintilla::textChanged, this, &TForm4::documentChanged);
 }
 
 void TForm4::createActions()
@@ -352,22 +389,35 @@ void TForm4::Open1Click()
     options.caption = QStringLiteral("Open");
     options.filter = HtmlFilter;
     options.proposedName = m_lastOpenName;
+    options.folder = LastFolder(FolderKind::Pages);
     options.confirmOverwrite = false;
     const QString path = Dialogs::openFileName(this, options);
     if (path.isEmpty())
         return;
     m_lastOpenName = path;
+    openFile(path);
+}
 
+void TForm4::openPage(const QString& path)
+{
+    if (!mayDropDocument())
+        return;
+    showCodeView();
+    openFile(path);
+}
+
+bool TForm4::openFile(const QString& path)
+{
     // The whole file is read before the document is touched, so a name that
     // cannot be read never costs the author the page being edited.
-    QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        showError(QStringLiteral("Cannot open file ") + path);
-        return;
+    try {
+        bytes = QByteArray::fromStdString(core::ReadWholeFile(QFile::encodeName(path).toStdString()));
+    } catch (const core::FileError& error) {
+        showError(QStringLiteral("Cannot open file ") + path + reason(error));
+        return false;
     }
+    RememberFolder(FolderKind::Pages, path);
 
     // Lines end at LF or CR LF, so the bytes go in as they are; the breaks
     // are only rewritten when the document is written.
@@ -375,7 +425,35 @@ void TForm4::Open1Click()
     setDocumentLineBreak(QByteArray(lineBreak.data(), static_cast<qsizetype>(lineBreak.size())));
     SynEdit1->loadRawBytes(bytes);
     markUnchanged();
+    setFileCaption(path);
+    return true;
+}
+
+void TForm4::setFileCaption(const QString& path)
+{
+    m_filePath = QFileInfo(path).absoluteFilePath();
     setWindowTitle(Caption + QStringLiteral(" - [") + path + QLatin1Char(']'));
+}
+
+bool TForm4::isDocumentModified() const { return SynEdit1->isModified(); }
+
+UnsavedWork::Page TForm4::unsavedPage() const
+{
+    return {m_filePath, SynEdit1->textBytes(m_lineBreakStyle), m_lineBreakStyle};
+}
+
+void TForm4::restorePage(const UnsavedWork::Page& page)
+{
+    setDocumentLineBreak(page.lineBreak == "\n" ? QByteArrayLiteral("\n") : QByteArrayLiteral("\r\n"));
+    // Put in as one edit of an empty page, so the page counts as changed.
+    SynEdit1->loadRawBytes(QByteArray());
+    markUnchanged();
+    SynEdit1->replaceSelectionBytes(page.text);
+    SynEdit1->setCursorPosition(0, 0);
+    if (page.file.isEmpty())
+        setWindowTitle(Caption + QStringLiteral(" - [Untitled]"));
+    else
+        setFileCaption(page.file);
 }
 
 void TForm4::SaveAs1Click() { saveDocumentAs(); }
@@ -388,16 +466,18 @@ bool TForm4::saveDocumentAs()
     options.filter = HtmlFilter;
     options.defaultSuffix = QStringLiteral("htm");
     options.proposedName = m_lastSaveName;
+    options.folder = LastFolder(FolderKind::Pages);
     options.confirmOverwrite = true;
     options.confirmCreate = true;
     const QString path = Dialogs::saveFileName(this, options);
     if (path.isEmpty())
         return false;
     m_lastSaveName = path;
+    RememberFolder(FolderKind::Pages, path);
     if (!writeDocument(path))
         return false;
     markUnchanged();
-    setWindowTitle(Caption + QStringLiteral(" - [") + path + QLatin1Char(']'));
+    setFileCaption(path);
     return true;
 }
 
@@ -407,8 +487,9 @@ bool TForm4::writeDocument(const QString& path)
     const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
     try {
         core::SaveFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
-    } catch (const core::FileError&) {
-        showError(QStringLiteral("Cannot create file ") + path);
+    } catch (const core::FileError& error) {
+        // The path as the author chose it, and the system's reason.
+        showError(QStringLiteral("Cannot create file ") + path + reason(error));
         return false;
     }
     return true;
@@ -531,8 +612,46 @@ void TForm4::closeEvent(QCloseEvent* event)
 
 void TForm4::done(int result)
 {
+    SaveWindowGeometry(QStringLiteral("editor"), this);
     FormClose();
     QDialog::done(result);
+}
+
+void TForm4::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedPage(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm4::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedPage(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended: the question and the read may show boxes.
+    QTimer::singleShot(0, this, [this, path] { openPage(path); });
+}
+
+bool TForm4::eventFilter(QObject* watched, QEvent* event)
+{
+    // The document takes dropped text itself; a dropped page opens instead.
+    if (watched == SynEdit1->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!droppedPage(drag->mimeData()).isEmpty()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!droppedPage(drop->mimeData()).isEmpty()) {
+                dropEvent(drop);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm4::keyPressEvent(QKeyEvent* event)

@@ -14,6 +14,7 @@
 
 #include "core/page_insert.h"
 #include "ui/shell/preview_location.h"
+#include "ui/shell/recovery.h"
 
 class QAction;
 class QGroupBox;
@@ -51,6 +52,22 @@ public:
     // "~tmphtm.htm" in the preview folder, or where it was last written.
     QString EditorPreviewFile() const;
 
+    // Reads the HTML file into the editor as Open does, without a dialog or
+    // a question. False, after telling the user, when it cannot be read.
+    bool openFile(const QString& path);
+    // The same after the question about unsaved changes (a dropped page, or
+    // one handed over by a later start).
+    void openPage(const QString& path);
+    // Unsaved changes, for the recovery file.
+    bool isDocumentModified() const;
+    UnsavedWork::Page unsavedPage() const;
+    // Takes a recovered page over, as unsaved changes.
+    void restorePage(const UnsavedWork::Page& page);
+
+signals:
+    // The page's text changed.
+    void documentChanged();
+
 public slots:
     void ToolButton1Click();   // New: a fresh empty page, asking first about unsaved changes
     void Open1Click();         // Open: read an HTML file into the editor, asking first likewise
@@ -80,6 +97,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createActions();
@@ -100,6 +120,7 @@ private:
     // it or chose to discard it.
     bool mayDropDocument();
     void showError(const QString& text);
+    void setFileCaption(const QString& path);
 
     // Controls, named as the tests and the builder window look them up.
     QMenuBar* MainMenu1;
@@ -147,6 +168,7 @@ private:
     QString m_previewFile;  // where the preview page was last written
     QString m_lastOpenName;
     QString m_lastSaveName;
+    QString m_filePath;  // the file last opened or saved, for the recovery file
     bool m_shownBefore = false;
     // Where the last tag command put the caret at a tag sharing its line
     // with other markup (Insert Code there starts a new line); -1 for none.

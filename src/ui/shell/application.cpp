@@ -4,7 +4,6 @@
 
 #include <QIcon>
 
-#include "ui/dialogs.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initShellResources() { Q_INIT_RESOURCE(shell); }
@@ -14,6 +13,8 @@ namespace valtrove {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Valtrove"));
+    // QSettings: ~/.config/Valtrove/Valtrove.conf
+    setOrganizationName(QStringLiteral("Valtrove"));
     initShellResources();
     // Every window shows the program's icon; the desktop entry of the same
     // name lets a Wayland desktop match windows to it.
@@ -26,10 +27,13 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowError(QString::fromLocal8Bit(error.what()));
+        qCritical("valtrove: unexpected error, ending: %s", error.what());
     } catch (...) {
-        ShowError(QStringLiteral("Unknown error"));
+        qCritical("valtrove: unexpected error of unknown kind, ending");
     }
+    // The state of the window that threw is unknown; the loop ends and
+    // main() takes the normal way out.
+    exit(1);
     return false;
 }
 
@@ -38,12 +42,6 @@ QString Application::ErrorText(const QString& message)
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         return message + QLatin1Char('.');
     return message;
-}
-
-void Application::ShowError(const QString& message)
-{
-    ui::Dialogs::error(activeModalWidget() ? activeModalWidget() : activeWindow(),
-                       QStringLiteral("Valtrove"), ErrorText(message));
 }
 
 }  // namespace valtrove

@@ -6,9 +6,10 @@ namespace valtrove {
 // The name of the installed desktop entry, icon and metainfo.
 inline constexpr char DesktopId[] = "io.github.valtrove.Valtrove";
 
-// The application object. It carries the default error handler: an
-// exception that escapes an event handler is shown in an error box captioned
-// with the application title, and the event loop carries on.
+// The application object. Every command handles and shows its own errors;
+// an exception that still escapes an event handler is a fault of the
+// program: it is logged and the event loop ends with exit code 1, leaving
+// the recovery file for the next start.
 class Application : public QApplication {
     Q_OBJECT
 public:
@@ -19,7 +20,6 @@ public:
     // The message as the error box shows it: a "." is added when the last
     // character sorts after ".".
     static QString ErrorText(const QString& message);
-    static void ShowError(const QString& message);
 };
 
 }  // namespace valtrove

@@ -5,8 +5,9 @@
 
 namespace valtrove {
 
-// Asks the desktop to open the help file in the program folder, and reports
-// a missing file in an error box.
+// Opens the help file in the program folder in the help viewer, and reports
+// a missing file in an error box. One viewer serves every call: while the
+// viewer started here runs, no other is started.
 void ShowHelp();
 // The same for the help file at `helpPath`.
 void ShowHelpFile(const QString& helpPath);
@@ -23,6 +24,14 @@ QString MissingHelpText(const QString& helpPath);
 using DesktopOpener = std::function<bool(const QUrl&)>;
 void SetDesktopOpener(DesktopOpener opener);
 bool OpenWithDesktop(const QUrl& url);
+
+// The viewer program for the help file: "xchm" from the PATH unless set. An
+// empty program hands the file to the desktop instead (OpenWithDesktop),
+// which cannot tell whether its viewer still runs.
+void SetHelpViewer(const QString& program);
+QString HelpViewer();
+// The viewer started by ShowHelp is still running.
+bool HelpViewerRunning();
 
 inline constexpr char SupportAddress[] = "support@valtrove.example";
 

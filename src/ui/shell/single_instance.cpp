@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #ifdef Q_OS_UNIX
@@ -20,6 +21,10 @@ namespace {
 // A starting copy waits this long in all for the running copy's answer.
 constexpr int HandOverWaitMs = 1500;
 const QByteArray HandOverMessage = QByteArrayLiteral("valtrove:activate\n");
+// Followed by one file URL a line (percent-encoded, so no path can break the
+// lines) and an empty line.
+const QByteArray OpenMessage = QByteArrayLiteral("valtrove:open\n");
+constexpr qsizetype MaxOpenMessage = 256 * 1024;
 constexpr char Answer = '\x06';
 
 QString currentUser()
@@ -62,9 +67,9 @@ QString SingleInstance::defaultKey()
     return QStringLiteral("valtrove-") + exeName + QLatin1Char('-') + currentUser();
 }
 
-bool SingleInstance::handOverToRunningCopy()
+bool SingleInstance::handOverToRunningCopy(const QStringList& files)
 {
-    if (askRunningCopy())
+    if (askRunningCopy(files))
         return true;
     listen();
     return false;
@@ -75,8 +80,15 @@ bool SingleInstance::isListening() const
     return m_server && m_server->isListening();
 }
 
-bool SingleInstance::askRunningCopy()
+bool SingleInstance::askRunningCopy(const QStringList& files)
 {
+    QByteArray message = HandOverMessage;
+    if (!files.isEmpty()) {
+        message = OpenMessage;
+        for (const QString& file : files)
+            message += QUrl::fromLocalFile(file).toEncoded() + '\n';
+        message += '\n';
+    }
     QLocalSocket socket;
     QEventLoop loop;
     bool finished = false;
@@ -93,7 +105,7 @@ bool SingleInstance::askRunningCopy()
             finish();
             return;
         }
-        socket.write(HandOverMessage);
+        socket.write(message);
     });
     connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
         char byte = 0;
@@ -137,18 +149,42 @@ void SingleInstance::takeConnections()
 
 void SingleInstance::readHandOver(QLocalSocket* socket)
 {
-    if (socket->bytesAvailable() < HandOverMessage.size())
-        return;
-    // Only the message itself is read; whatever follows is never looked at.
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    if (socket->read(HandOverMessage.size()) != HandOverMessage) {
-        socket->abort();
-        return;
+    QStringList files;
+    const QByteArray start = socket->peek(OpenMessage.size());
+    if (OpenMessage.startsWith(start) && start.size() < OpenMessage.size())
+        return;  // more to come
+    if (start == OpenMessage) {
+        // The list ends with an empty line; the rest is never looked at.
+        const QByteArray waiting = socket->peek(MaxOpenMessage);
+        const qsizetype end = waiting.indexOf("\n\n", OpenMessage.size() - 1);
+        if (end < 0) {
+            if (waiting.size() >= MaxOpenMessage)
+                socket->abort();
+            return;
+        }
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+        const QByteArray list = socket->read(end + 2).mid(OpenMessage.size());
+        for (const QByteArray& line : list.split('\n')) {
+            const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+            if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isAbsolute())
+                files << url.toLocalFile();
+        }
+    } else {
+        if (socket->bytesAvailable() < HandOverMessage.size())
+            return;
+        // Only the message itself is read; whatever follows is never looked at.
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+        if (socket->read(HandOverMessage.size()) != HandOverMessage) {
+            socket->abort();
+            return;
+        }
     }
     socket->putChar(Answer);
     socket->flush();
     socket->disconnectFromServer();
     emit activationRequested();
+    if (!files.isEmpty())
+        emit filesHandedOver(files);
 }
 
 void BringToFront(QWidget* window)

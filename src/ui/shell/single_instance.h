@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 class QLocalSocket;
@@ -25,15 +26,18 @@ public:
 
     // true: a running copy took over and this copy must end. false: nobody
     // answered within the wait; this copy now listens (when it can) and runs.
-    bool handOverToRunningCopy();
+    // `files` (absolute paths) go to the running copy to be opened there.
+    bool handOverToRunningCopy(const QStringList& files = {});
     bool isListening() const;
 
 signals:
     // A later start handed over to this copy.
     void activationRequested();
+    // ... with these files to open (absolute paths), after activation.
+    void filesHandedOver(const QStringList& files);
 
 private:
-    bool askRunningCopy();
+    bool askRunningCopy(const QStringList& files);
     void listen();
     void takeConnections();
     void readHandOver(QLocalSocket* socket);

@@ -160,10 +160,11 @@ private slots:
         QTemporaryDir dir;
         const QString missing = dir.filePath("missing.vtm");
         Dialogs::setNextFileName(missing);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         c->LoadProject1->trigger();  // handled in the command: nothing escapes
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].text, "Cannot open file " + missing + ".");
+        QCOMPARE(messages[0].text, "Cannot open file " + missing + ": No such file or directory.");
         QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("DropMenu1"));
         QCOMPARE(c->ValueListEditor1->entryCount(), 1);
     }
@@ -179,8 +180,9 @@ private slots:
         QVERIFY(saved.contains("\r\nnavy\r\n"));
 
         Dialogs::setNextFileName(QString());  // cancelled: nothing written
-        test::trigger(c->SaveMenuSettings1);
+        test::trigger(test::child<QAction>(form, "SaveMenuProjectAs1"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(Dialogs::pendingAnswers(), 0);
     }
 
     void saveFailureNamesTheFile()
@@ -188,10 +190,11 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath("no-such-folder/menu.vtm");
         Dialogs::setNextFileName(target);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         c->SaveMenuSettings1->trigger();  // handled in the command: nothing escapes
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].text, "Cannot create file " + target + ".");
+        QCOMPARE(messages[0].text, "Cannot create file " + target + ": No such file or directory.");
         QVERIFY(!QFile::exists(target));
     }
 
@@ -270,6 +273,7 @@ private slots:
         // A folder in the file's place makes the write fail, even for root.
         QVERIFY(QFile::remove(previewPath));
         QVERIFY(QDir().mkdir(previewPath));
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         QTest::keyClicks(c->LabeledEdit1, "Z");
         test::settle();
         const auto messages = Dialogs::takeMessages();
@@ -395,7 +399,8 @@ private slots:
         c->SaveMenuSettings1->trigger();
         QVERIFY(form->mayReplaceMenu());
         QTest::keyClicks(c->LabeledEdit1, "Z");
-        QVERIFY(!form->mayReplaceMenu());  // unanswered: cancelled
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Cancel);
+        QVERIFY(!form->mayReplaceMenu());
         QCOMPARE(Dialogs::takeMessages().size(), 1);
         Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);
         Dialogs::setNextFileName(path);
@@ -427,7 +432,8 @@ private slots:
         QTest::keyClicks(c->LabeledEdit1, "X");
         QTest::keyClicks(c->Edit1, "red");
         const QByteArray before = previewBytes();
-        c->SaveMenuSettings1->trigger();  // a save dialog, cancelled
+        Dialogs::setNextFileName(QString());
+        test::child<QAction>(form, "SaveMenuProjectAs1")->trigger();  // a save dialog, cancelled
         Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Cancel);
         c->LoadProject1->trigger();
         QCOMPARE(Dialogs::takeMessages().size(), 1);
@@ -436,15 +442,19 @@ private slots:
         QCOMPARE(c->Edit1->text(), QStringLiteral("red"));
         QCOMPARE(previewBytes(), before);
 
-        const QString saved = dir.filePath("saved.vtm");
+        // Save writes the changed menu to its own file, unasked, and the
+        // other project loads.
+        const QString second = dir.filePath("second.vtm");
+        menu.MenuName = "Second";
+        core::SaveProject(menu, QFile::encodeName(second).toStdString());
         Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Save);
-        Dialogs::setNextFileName(saved);
-        Dialogs::setNextFileName(path);
+        Dialogs::setNextFileName(second);
         c->LoadProject1->trigger();
         QCOMPARE(Dialogs::takeMessages().size(), 1);
-        QVERIFY(test::readAll(saved).contains("\r\nLoadedX\r\n"));
-        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("Loaded"));
-        QVERIFY(previewShows("Loaded|[Select Item]=|-"));
+        QCOMPARE(Dialogs::pendingAnswers(), 0);
+        QVERIFY(test::readAll(path).contains("\r\nLoadedX\r\n"));
+        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("Second"));
+        QVERIFY(previewShows("Second|[Select Item]=|-"));
     }
 
     // One action per command, shared by menu item and button, with the
@@ -460,6 +470,10 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
         c->LabeledEdit1->setFocus();
+        Dialogs::setNextFileName(QString());  // the load dialog, cancelled
+        Dialogs::setNextFileName(QString());  // the save dialog, cancelled
+        for (int i = 0; i < 2; ++i)
+            Dialogs::setNextAnswer(QMessageBox::Ok);  // the help file is missing
         const std::pair<QAction*, QKeySequence::StandardKey> keys[] = {
             {c->LoadProject1, QKeySequence::Open},
             {c->SaveMenuSettings1, QKeySequence::Save},
@@ -474,6 +488,7 @@ private slots:
         c->dxButton6->click();
         QCOMPARE(help.count(), 1);
         QCOMPARE(Dialogs::takeMessages().size(), 2);  // the help file is missing, twice
+        QCOMPARE(Dialogs::pendingAnswers(), 0);
 
         QSignalSpy exit(c->Exit1, &QAction::triggered);
         QTest::keySequence(c->LabeledEdit1, c->Exit1->shortcut());
@@ -490,6 +505,8 @@ private slots:
     {
         QFile::remove(HelpFilePath());
         test::takeDesktopOpened();
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         c->dxButton6->click();
         c->Help2->trigger();
         const auto messages = Dialogs::takeMessages();

@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(asked[0].text, QStringLiteral("The page holds 2 menus. Import which one?\n"
                                                "1. First (1 options)\n2. Second (3 options)"));
         QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("DropMenu1"));
-        QCOMPARE(Dialogs::lastFileDialog().filter,
-                 QStringLiteral("HTML Files (*.htm *.html)|*.htm;*.html|All Files (*.*)|*.*"));
+        // The pattern list shows once: "HTML Files (*.htm *.html)".
+        QCOMPARE(Dialogs::lastFileDialog().filter, QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*"));
 
         Dialogs::setNextFileName(page);
         Dialogs::setNextChoice(1);
@@ -180,6 +180,7 @@ private slots:
     {
         const QString plain = writePage("plain.htm", "<p>No menu here</p>");
         Dialogs::setNextFileName(plain);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         importAction->trigger();
         auto shown = Dialogs::takeMessages();
         QCOMPARE(shown.size(), 1);
@@ -188,11 +189,12 @@ private slots:
 
         const QString missing = b->folder->filePath("missing.html");
         Dialogs::setNextFileName(missing);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         importAction->trigger();
         shown = Dialogs::takeMessages();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, QMessageBox::Critical);
-        QVERIFY(shown[0].text.contains(missing));
+        QCOMPARE(shown[0].text, "Cannot open file " + missing + ": No such file or directory.");
         QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("DropMenu1"));
     }
 };

@@ -94,6 +94,7 @@ private slots:
         const QString saved = dir.filePath("menu-page");
         QVERIFY(test::withModal<TForm4>(c->dxButton3, [&](TForm4* editor) {
             ui::Dialogs::setNextFileName(saved);
+            ui::Dialogs::setNextAnswer(true);
             child<QToolButton>(*editor, "ToolButton5")->click();
         }));
         const auto asked = ui::Dialogs::takeMessages();  // "create it?", answered Yes
@@ -186,6 +187,7 @@ private slots:
             child<QAction>(*editor, "FindBODYpart1")->trigger();
             child<QPushButton>(*editor, "dxButton4")->click();  // body code
             ui::Dialogs::setNextFileName(saved);
+            ui::Dialogs::setNextAnswer(true);
             child<QAction>(*editor, "SaveAs1")->trigger();
         }));
         QCOMPARE(ui::Dialogs::takeMessages().size(), 1);  // "create it?"

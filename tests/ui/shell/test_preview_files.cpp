@@ -225,6 +225,7 @@ private slots:
     {
         const QString locked = fixture("locked");
         TForm2 builder(nullptr, PreviewLocation{locked, locked, locked + "/valtrove"});
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         bool shown = false;
         QTimer::singleShot(0, [&] {
             builder.show();
@@ -253,13 +254,16 @@ int runChecks(int argc, char** argv)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    valtrove::test::useOwnUserFolders();
     PrepareWebEngine();
     Application app(argc, argv);
-    Dialogs::setTestMode(true);
+    valtrove::test::UnansweredDialogGuard guard;
+    SetHelpViewer(QString());
     SetDesktopOpener([](const QUrl&) { return true; });
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestPreviewFiles tc;
-    return QTest::qExec(&tc, argc, argv);
+    const int failed = QTest::qExec(&tc, argc, argv);
+    return failed ? failed : valtrove::test::UnansweredDialogGuard::count();
 }
 
 }  // namespace
