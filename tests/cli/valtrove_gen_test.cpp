@@ -75,9 +75,12 @@ protected:
     // reads `input` (nothing when empty). Output goes through files, so a
     // large output cannot block the child.
     Result Run(const std::vector<std::string>& args, const std::string& input = {},
-               bool unprivileged = false) {
-        const fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
-        WriteBytes(in, input);
+               bool unprivileged = false, const fs::path& inputFile = {}) {
+        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+        const fs::path in = inputFile.empty() ? dir_ / ".stdin" : inputFile;
+        if (inputFile.empty()) {
+            WriteBytes(in, input);
+        }
         std::vector<std::string> command;
         if (unprivileged) {
             // The build folder may be out of reach for the account: run a copy.
@@ -124,8 +127,11 @@ protected:
         result.status = WEXITSTATUS(status);
         result.out = ReadBytes(out);
         result.err = ReadBytes(err);
-        for (const fs::path& path : {in, out, err}) {
+        for (const fs::path& path : {out, err}) {
             fs::remove(path);
+        }
+        if (inputFile.empty()) {
+            fs::remove(in);
         }
         return result;
     }
@@ -283,6 +289,37 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
     EXPECT_EQ(binary.status, 1);
     EXPECT_EQ(binary.err, "Not a menu project file: <stdin>\n");
     EXPECT_EQ(binary.out, "");
+}
+
+// Input that never ends, or a file over the limit, is refused with the
+// file's name once the limit is passed (a file by its size, before it is
+// read), not when memory runs out.
+TEST_F(ValtroveGenTest, InputOverTheLimitIsRefused) {
+    const fs::path huge = dir_ / "huge.html";
+    { std::ofstream create(huge); }
+    fs::resize_file(huge, (std::uintmax_t{256} << 20) + 1);  // sparse
+    fs::copy_file(huge, dir_ / "huge.vtm");
+    const std::string tooLarge = "File too large (over 256 MB): ";
+
+    struct Case {
+        std::vector<std::string> args;
+        fs::path input;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"/dev/zero"}, {}, tooLarge + "/dev/zero\n"},
+        {{"-"}, "/dev/zero", "<stdin>: cannot read: too large (over 256 MB)\n"},
+        {{"menu.vtm", "--insert", "/dev/zero"}, {}, tooLarge + "/dev/zero\n"},
+        {{"huge.vtm"}, {}, tooLarge + "huge.vtm\n"},
+        {{"menu.vtm", "--insert", "huge.html", "-o", "out.html"}, {}, tooLarge + "huge.html\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = Run(c.args, {}, false, c.input);
+        EXPECT_EQ(result.status, 1) << c.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out.html"));
 }
 
 TEST_F(ValtroveGenTest, WhatTheUserMayNotReadOrWriteFailsCleanly) {
