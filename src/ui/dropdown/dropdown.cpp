@@ -528,6 +528,7 @@ void TForm2::ImportFromPage1Click()
         chosen = std::size_t(*choice);
     }
     core::MenuDefinition menu = menus[chosen].Menu;
+    m_windows1252Project = false;
     if (menu.Entries.empty())
         menu.Entries.push_back({});
     showMenu(menu);
@@ -658,8 +659,17 @@ bool TForm2::saveMenu()
     const QString fileName = Dialogs::saveFileName(this, projectDialog(QStringLiteral("Save Menu Project")));
     if (fileName.isEmpty())
         return false;
+    std::optional<core::MenuDefinition> inWindows1252;
+    if (m_windows1252Project) {
+        inWindows1252 = menuInWindows1252(m_menu->definition());
+        if (!inWindows1252) {
+            m_windows1252Project = false;
+            Dialogs::information(this, QStringLiteral("This project was read as Windows-1252, but some of its text "
+                                                      "has no place in that code page.\nIt is saved as UTF-8."));
+        }
+    }
     try {
-        core::SaveProject(m_menu->definition(), toPath(fileName));
+        core::SaveProject(inWindows1252 ? *inWindows1252 : m_menu->definition(), toPath(fileName));
     } catch (const core::FileError& error) {
         showError(QString::fromLocal8Bit(error.what()));
         return false;
@@ -700,7 +710,11 @@ void TForm2::LoadProject1Click()
         showError(QString::fromLocal8Bit(error.what()));
         return;
     }
-    showMenu(core::DefinitionFromProject(data));
+    // A project that is not UTF-8 was written in Windows-1252: shown in
+    // those characters and saved back in that code page.
+    core::MenuDefinition menu = core::DefinitionFromProject(std::move(data));
+    m_windows1252Project = !isUtf8Menu(menu);
+    showMenu(m_windows1252Project ? menuFromWindows1252(std::move(menu)) : menu);
     m_menu->markUnmodified();
 }
 

@@ -191,6 +191,9 @@ private:
     QString PreviewFile;
     MenuModel* m_menu = nullptr;
     bool m_previewQueued = false;
+    // The project was read as Windows-1252 and is saved so while its text
+    // fits that code page.
+    bool m_windows1252Project = false;
     std::vector<core::MenuProblem> m_problems;
     // The warning mark inside each menu field's text box, by field name.
     std::vector<std::pair<std::string, QAction*>> m_fieldMarks;

@@ -28,6 +28,7 @@
 #include "ui/html_view.h"
 #include "ui/sliding_label.h"
 #include "ui/snippet_box.h"
+#include "ui/text_codec.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initEditorResources() { Q_INIT_RESOURCE(editor); }
@@ -318,6 +319,7 @@ void TForm4::SetHeadCode(const QByteArray& text) { SynMemo1->setTextBytes(text);
 void TForm4::SetBodyCode(const QByteArray& text) { SynMemo2->setTextBytes(text); }
 void TForm4::SetDocumentText(const QByteArray& text)
 {
+    m_charset.clear();
     SynEdit1->setTextBytes(text);
     markUnchanged();
 }
@@ -335,6 +337,7 @@ void TForm4::ToolButton1Click()
     if (!mayDropDocument())
         return;
     showCodeView();
+    m_charset.clear();
     SynEdit1->setTextBytes(Template);
     markUnchanged();
     setWindowTitle(Caption + QStringLiteral(" - [Untitled]"));
@@ -357,20 +360,26 @@ void TForm4::Open1Click()
 
     // The whole file is read before the document is touched, so a name that
     // cannot be read never costs the author the page being edited.
-    QFile file(path);
+    // A page over MaxPageSize is refused by its size before it is read; a
+    // device or pipe is read no further than that.
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+    try {
+        bytes = QByteArray::fromStdString(core::ReadWholeFile(QFile::encodeName(path).toStdString(), MaxPageSize));
+    } catch (const core::FileTooLarge&) {
+        showError(QString::fromStdString(core::TooLargeMessage({}, MaxPageSize)) + path);
+        return;
+    } catch (const core::FileError&) {
         showError(QStringLiteral("Cannot open file ") + path);
         return;
     }
 
-    // Lines end at LF or CR LF, so the bytes go in as they are; the breaks
-    // are only rewritten when the document is written.
+    // Lines end at LF or CR LF, so the bytes go in as they are (read in the
+    // page's own encoding where it is not UTF-8); the breaks are only
+    // rewritten when the document is written.
     const std::string_view lineBreak = core::PageLineBreakOf(std::string_view(bytes.constData(), bytes.size()));
     setDocumentLineBreak(QByteArray(lineBreak.data(), static_cast<qsizetype>(lineBreak.size())));
-    SynEdit1->loadRawBytes(bytes);
+    m_charset = pageCharset(bytes);
+    SynEdit1->loadRawBytes(m_charset.isEmpty() ? bytes : decodePage(bytes, m_charset).toUtf8());
     markUnchanged();
     setWindowTitle(Caption + QStringLiteral(" - [") + path + QLatin1Char(']'));
 }
@@ -398,10 +407,16 @@ bool TForm4::saveDocumentAs()
     return true;
 }
 
+QByteArray TForm4::documentBytes() const
+{
+    const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
+    return m_charset.isEmpty() ? bytes : encodePage(QString::fromUtf8(bytes), m_charset);
+}
+
 bool TForm4::writeDocument(const QString& path)
 {
     // The program's save rules: a failed write keeps the old file.
-    const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
+    const QByteArray bytes = documentBytes();
     try {
         core::SaveFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
     } catch (const core::FileError&) {
@@ -463,9 +478,12 @@ void TForm4::TabSheet1Show() { setTagCommandsEnabled(true); }
 void TForm4::TabSheet2Show()
 {
     setTagCommandsEnabled(false);
+    // The file in the page's encoding; the view, handed the page in memory,
+    // is told it is UTF-8.
     const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
     try {
-        m_previewFile = WritePreviewFile(m_location, QStringLiteral("~tmphtm.htm"), bytes);
+        m_previewFile = WritePreviewFile(m_location, QStringLiteral("~tmphtm.htm"),
+                                         m_charset.isEmpty() ? bytes : documentBytes());
     } catch (const std::runtime_error& error) {
         showError(QString::fromLocal8Bit(error.what()));
         return;
@@ -581,6 +599,13 @@ void TForm4::GoToTag(const QByteArray& searchText, const QString& message)
 void TForm4::JvHTButton1Click() { InsertCode(SynMemo1); }
 void TForm4::JvHTButton5Click() { InsertCode(SynMemo2); }
 
-void TForm4::InsertCode(const CodeView* viewer) { SynEdit1->replaceSelectionBytes(viewer->textBytes()); }
+void TForm4::InsertCode(const CodeView* viewer)
+{
+    // The code is UTF-8; in a page of another encoding, what the page cannot
+    // hold goes in as character references.
+    const QByteArray code = viewer->textBytes();
+    SynEdit1->replaceSelectionBytes(m_charset.isEmpty() ? code
+                                                        : withReferences(QString::fromUtf8(code), m_charset).toUtf8());
+}
 
 }  // namespace valtrove::ui

@@ -2,14 +2,21 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include "ui/dialogs.h"
+
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -19,6 +26,8 @@ namespace {
 
 // A starting copy waits this long in all for the running copy's answer.
 constexpr int HandOverWaitMs = 1500;
+// While the user is asked, the running copy and its lock are tried this often.
+constexpr int WatchIntervalMs = 250;
 const QByteArray HandOverMessage = QByteArrayLiteral("valtrove:activate\n");
 constexpr char Answer = '\x06';
 
@@ -62,12 +71,111 @@ QString SingleInstance::defaultKey()
     return QStringLiteral("valtrove-") + exeName + QLatin1Char('-') + currentUser();
 }
 
+SingleInstance::~SingleInstance()
+{
+    // A server closed by Qt removes the socket file of its name. Should that
+    // name lead to another copy's socket by now, the server is left to the
+    // end of the process, which closes it without touching the file.
+    if (m_server && !ownsSocketFile())
+        m_server->setParent(nullptr);
+}
+
+QString SingleInstance::lockFilePath() const
+{
+    return QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + m_key + QStringLiteral(".lock");
+}
+
+bool SingleInstance::takeLock()
+{
+    if (!m_lock) {
+        m_lock = std::make_unique<QLockFile>(lockFilePath());
+        // No time-out: a lock is stale only when its process is gone, which
+        // tryLock() checks by the process id in the file.
+        m_lock->setStaleLockTime(0);
+    }
+    return m_lock->isLocked() || m_lock->tryLock(0);
+}
+
 bool SingleInstance::handOverToRunningCopy()
 {
-    if (askRunningCopy())
-        return true;
-    listen();
-    return false;
+    for (;;) {
+        if (takeLock()) {
+            listen();
+            return false;
+        }
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            // No lock can be had here (a file of another account, a folder
+            // that cannot be written): hand over if a copy answers, else run
+            // without taking anybody's channel.
+            if (askRunningCopy())
+                return true;
+            listen();
+            return false;
+        }
+        if (askRunningCopy())
+            return true;
+        if (takeLock())
+            continue;  // the running copy ended meanwhile
+        qint64 pid = 0;
+        QString host, application;
+        m_lock->getLockInfo(&pid, &host, &application);
+        switch (askUser(pid)) {
+        case Waited::Answered:
+        case Waited::EndThisStart:
+            return true;
+        case Waited::LockFree:
+        case Waited::WaitMore:
+            break;
+        }
+    }
+}
+
+SingleInstance::Waited SingleInstance::askUser(qint64 pid)
+{
+    // While the question is open, the hand-over is offered again and the
+    // lock tried; either closes the question.
+    Waited seen = Waited::WaitMore;
+    QLocalSocket socket;
+    QTimer watch;
+    watch.setInterval(WatchIntervalMs);
+    const auto settle = [&](Waited outcome) {
+        if (seen != Waited::WaitMore)
+            return;
+        seen = outcome;
+        watch.stop();
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    };
+    connect(&socket, &QLocalSocket::connected, &watch, [&] {
+        if (ownedByCurrentUser(socket.fullServerName()))
+            socket.write(HandOverMessage);
+    });
+    connect(&socket, &QLocalSocket::readyRead, &watch, [&] {
+        char byte = 0;
+        if (socket.getChar(&byte) && byte == Answer)
+            settle(Waited::Answered);
+    });
+    connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (takeLock()) {
+            settle(Waited::LockFree);
+            return;
+        }
+        if (socket.state() == QLocalSocket::UnconnectedState)
+            socket.connectToServer(m_key);
+    });
+    watch.start();
+    socket.connectToServer(m_key);
+
+    const bool wait = ui::Dialogs::question(
+        nullptr, QStringLiteral("Valtrove"),
+        QStringLiteral("Valtrove is already running (process %1), but it does not answer.\n"
+                       "Do you want to wait for it? No ends this start.")
+            .arg(pid));
+    watch.stop();
+    socket.abort();
+    if (seen != Waited::WaitMore)
+        return seen;
+    return wait ? Waited::WaitMore : Waited::EndThisStart;
 }
 
 bool SingleInstance::isListening() const
@@ -116,15 +224,35 @@ void SingleInstance::listen()
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server, &QLocalServer::newConnection, this, &SingleInstance::takeConnections);
-    // Nobody answered, so a channel of that name is left over from a copy
-    // that ended without closing it (or one that hangs).
-    QLocalServer::removeServer(m_key);
+    // Holding the lock, this is the only running copy: a channel of that name
+    // is left over from a copy that died (or from a server that is not a
+    // copy of ours). Without the lock, nothing is removed.
+    if (m_lock && m_lock->isLocked())
+        QLocalServer::removeServer(m_key);
     if (!server->listen(m_key)) {
         // Run as an ordinary copy; later starts will simply not find us.
         delete server;
         return;
     }
     m_server = server;
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::lstat(QFile::encodeName(server->fullServerName()).constData(), &info) == 0) {
+        m_socketDevice = info.st_dev;
+        m_socketInode = info.st_ino;
+    }
+#endif
+}
+
+bool SingleInstance::ownsSocketFile() const
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    return m_server && ::lstat(QFile::encodeName(m_server->fullServerName()).constData(), &info) == 0
+           && info.st_dev == m_socketDevice && info.st_ino == m_socketInode;
+#else
+    return true;
+#endif
 }
 
 void SingleInstance::takeConnections()
