@@ -158,9 +158,9 @@ bool removeOwn(const QString& path)
     struct stat st;
     if (::lstat(name.constData(), &st) != 0)
         return errno == ENOENT;
-    if (st.st_uid != ::geteuid() || S_ISDIR(st.st_mode))
-        return false;
-    return ::unlink(name.constData()) == 0;
+    // Only while no other process holds it: a copy of the program under
+    // another name, started from the same folder, writes the same name.
+    return core::RemoveIfAbandoned(name.toStdString());
 }
 
 void removeEmptyUserFolder(const QString& folder)

@@ -9,7 +9,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,6 +25,8 @@ namespace {
 
 // A starting copy waits this long in all for the running copy's answer.
 constexpr int HandOverWaitMs = 1500;
+// After the user chose to wait, the next try waits this long before asking again.
+constexpr int WaitMoreMs = 10000;
 // While the user is asked, the running copy and its lock are tried this often.
 constexpr int WatchIntervalMs = 250;
 const QByteArray HandOverMessage = QByteArrayLiteral("valtrove:activate\n");
@@ -98,6 +99,7 @@ bool SingleInstance::takeLock()
 
 bool SingleInstance::handOverToRunningCopy()
 {
+    int waitMs = HandOverWaitMs;
     for (;;) {
         if (takeLock()) {
             listen();
@@ -107,12 +109,12 @@ bool SingleInstance::handOverToRunningCopy()
             // No lock can be had here (a file of another account, a folder
             // that cannot be written): hand over if a copy answers, else run
             // without taking anybody's channel.
-            if (askRunningCopy())
+            if (askRunningCopy(HandOverWaitMs))
                 return true;
             listen();
             return false;
         }
-        if (askRunningCopy())
+        if (askRunningCopy(waitMs))
             return true;
         if (takeLock())
             continue;  // the running copy ended meanwhile
@@ -124,7 +126,9 @@ bool SingleInstance::handOverToRunningCopy()
         case Waited::EndThisStart:
             return true;
         case Waited::LockFree:
+            break;
         case Waited::WaitMore:
+            waitMs = WaitMoreMs;
             break;
         }
     }
@@ -183,7 +187,7 @@ bool SingleInstance::isListening() const
     return m_server && m_server->isListening();
 }
 
-bool SingleInstance::askRunningCopy()
+bool SingleInstance::askRunningCopy(int waitMs)
 {
     QLocalSocket socket;
     QEventLoop loop;
@@ -210,7 +214,7 @@ bool SingleInstance::askRunningCopy()
     });
     connect(&socket, &QLocalSocket::errorOccurred, &loop, finish);
     connect(&socket, &QLocalSocket::disconnected, &loop, finish);
-    QTimer::singleShot(HandOverWaitMs, &loop, finish);
+    QTimer::singleShot(waitMs, &loop, finish);
 
     socket.connectToServer(m_key);
     if (!finished)

@@ -49,7 +49,8 @@ private:
     enum class Waited { Answered, LockFree, WaitMore, EndThisStart };
 
     bool takeLock();
-    bool askRunningCopy();
+    // True when the running copy answers the hand-over within waitMs.
+    bool askRunningCopy(int waitMs);
     Waited askUser(qint64 pid);
     void listen();
     void takeConnections();
