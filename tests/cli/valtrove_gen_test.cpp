@@ -308,7 +308,7 @@ TEST_F(ValtroveGenTest, InsertWritesTheCodeInThePagesEncoding) {
     WriteBytes(dir_ / "omega.vtm", omega);
     const std::string declared1252 =
         "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
-        "charset=windows-1252\">\r\n</head>\r\n<body>\r\n<p>Gr\xFC\xDFe</p>\r\n</body>\r\n</html>\r\n";
+        "charset=windows-1252\">\r\n</head>\r\n<body>\r\n<p>Gr\xFC\xDF" "e</p>\r\n</body>\r\n</html>\r\n";
     const std::string undeclaredUtf8 = "<html><head>\n</head>\n<body>\n<p>Gr\xC3\xBC\xC3\x9F" "e</p>\n";
     WriteBytes(dir_ / "cp1252.html", declared1252);
     WriteBytes(dir_ / "utf8.html", undeclaredUtf8);

@@ -29,12 +29,12 @@ void FaultAt(std::string_view stage) {
     if (fault == nullptr) {
         return;
     }
-    const std::string_view spec(fault);
-    const std::size_t colon = spec.find(':');
-    if (spec.substr(0, colon) != stage) {
+    const std::string_view wanted(fault);
+    const std::size_t colon = wanted.find(':');
+    if (wanted.substr(0, colon) != stage) {
         return;
     }
-    ::raise(spec.substr(colon + 1) == "stop" ? SIGSTOP : SIGKILL);
+    ::raise(wanted.substr(colon + 1) == "stop" ? SIGSTOP : SIGKILL);
 }
 
 }  // namespace
