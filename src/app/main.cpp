@@ -57,6 +57,8 @@ int main(int argc, char** argv)
     valtrove::SingleInstance instance;
     if (instance.handOverToRunningCopy(files))
         return 0;
+    // What copies killed earlier left behind; files of running copies stay.
+    valtrove::RemoveStalePreviewFiles(valtrove::PreviewLocation::ProgramDirectory());
 
     valtrove::ui::TForm2 builder;
     valtrove::ui::TForm1 about(&builder);

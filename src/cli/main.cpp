@@ -2,6 +2,7 @@
 // desktop, for build scripts and static-site pipelines.
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,6 +22,7 @@
 #include "core/menu_check.h"
 #include "core/page_insert.h"
 #include "core/project_file.h"
+#include "core/text_encoding.h"
 
 namespace {
 
@@ -235,7 +237,7 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
     if (path == "-") {
         std::string text;
         std::string cause;
-        if (!cli::ReadWholeStream(STDIN_FILENO, text, cause)) {
+        if (!cli::ReadWholeStream(STDIN_FILENO, text, cause, core::kMaxInputFile)) {
             Report(kStdinName, "cannot read: " + cause);
             return std::nullopt;
         }
@@ -248,12 +250,16 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
     }
     // The strings of a loaded project take about eight times its size.
     struct ::stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uintmax_t>(info.st_size) <= core::kMaxInputFile) {
         cli::ReserveHeap(static_cast<std::size_t>(info.st_size) * 8);
     }
     errno = 0;
     try {
         return core::DefinitionFromProject(core::LoadProject(path));
+    } catch (const core::FileTooLarge& error) {
+        Print(stderr, std::string(error.what()) + "\n");
+        return std::nullopt;
     } catch (const core::FileError& error) {
         // A read the system refused leaves its cause in errno; a file the
         // loader refuses is reported in the loader's words, which name it.
@@ -269,7 +275,7 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
 bool ReadPage(const std::string& path, std::string& page) {
     std::string cause;
     if (path == "-") {
-        if (!cli::ReadWholeStream(STDIN_FILENO, page, cause)) {
+        if (!cli::ReadWholeStream(STDIN_FILENO, page, cause, core::kMaxInputFile)) {
             Report(kStdinName, "cannot read: " + cause);
             return false;
         }
@@ -279,10 +285,38 @@ bool ReadPage(const std::string& path, std::string& page) {
     try {
         page = core::ReadWholeFile(path);
         return true;
+    } catch (const core::FileTooLarge& error) {
+        Print(stderr, std::string(error.what()) + "\n");
+        return false;
     } catch (const core::FileError& error) {
         Report(path, errno != 0 ? std::string("cannot open: ") + std::strerror(errno) : error.what());
         return false;
     }
+}
+
+// True when every text of the menu is UTF-8; a project that is not was
+// written in Windows-1252.
+bool IsUtf8Menu(const core::MenuDefinition& menu) {
+    const core::MenuStyle& style = menu.Style;
+    for (const std::string* text :
+         {&style.Color, &style.Background, &style.Width, &style.FontWeight, &menu.MenuName}) {
+        if (!core::IsUtf8(*text)) {
+            return false;
+        }
+    }
+    for (const core::MenuEntry& entry : menu.Entries) {
+        if (!core::IsUtf8(entry.Item) || !core::IsUtf8(entry.URL)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Generated code in the page's own encoding, characters the page cannot hold
+// as numeric character references.
+std::string InPageEncoding(std::string_view code, bool utf8, core::PageEncoding encoding) {
+    return core::TextInPageEncoding(utf8 ? std::string(code) : core::Utf8FromWindows1252(code),
+                                    encoding);
 }
 
 // The bytes the chosen output asks for, or nothing after the cause has been
@@ -301,7 +335,10 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
             return std::nullopt;
         }
         try {
-            return core::InsertCodeIntoPage(page, core::BuildHeadCode(menu), core::BuildBodyCode(menu));
+            const core::PageEncoding encoding = core::PageEncodingOf(page);
+            const bool utf8 = IsUtf8Menu(menu);
+            return core::InsertCodeIntoPage(page, InPageEncoding(core::BuildHeadCode(menu), utf8, encoding),
+                                            InPageEncoding(core::BuildBodyCode(menu), utf8, encoding));
         } catch (const core::TagNotFound& error) {
             Report(DisplayName(options.page), error.what());
             return std::nullopt;

@@ -8,9 +8,13 @@
 
 namespace valtrove::cli {
 
-bool ReadWholeStream(int fd, std::string& bytes, std::string& cause) {
+bool ReadWholeStream(int fd, std::string& bytes, std::string& cause, std::size_t maxBytes) {
     char buffer[1 << 16];
     for (;;) {
+        if (bytes.size() > maxBytes) {
+            cause = "too large (over " + std::to_string(maxBytes >> 20) + " MB)";
+            return false;
+        }
         const ::ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) {

@@ -2,14 +2,16 @@
 // Standard input and output as whole texts, and the words for why a file
 // could not be written, for valtrove-gen's messages.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace valtrove::cli {
 
-// Every byte until the end of the stream; on failure false with the
-// system's words for the cause in `cause`.
-bool ReadWholeStream(int fd, std::string& bytes, std::string& cause);
+// Every byte until the end of the stream, up to `maxBytes`; on failure
+// false with the system's words for the cause in `cause`, and for a stream
+// that holds more than `maxBytes` false with "too large (over N MB)".
+bool ReadWholeStream(int fd, std::string& bytes, std::string& cause, std::size_t maxBytes);
 
 // All bytes, or false with the cause.
 bool WriteWholeStream(int fd, std::string_view bytes, std::string& cause);

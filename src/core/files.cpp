@@ -1,6 +1,7 @@
 #include "core/files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -9,7 +10,9 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #define VALTROVE_POSIX_FILES 1
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -33,15 +36,17 @@ namespace fs = std::filesystem;
     throw FileError("Cannot open file " + path.string(), code);
 }
 
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr std::size_t kTempSuffixLength = 6;
+
 // "<target>.tmp-XXXXXX" in the target's folder, so the final rename never
 // crosses file systems.
 fs::path TempPathFor(const fs::path& target) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
-    std::string suffix = ".tmp-";
-    for (int i = 0; i < 6; ++i) {
+    std::string suffix(kTempInfix);
+    for (std::size_t i = 0; i < kTempSuffixLength; ++i) {
         suffix += kAlphabet[pick(generator)];
     }
     fs::path temp = target;
@@ -95,6 +100,15 @@ public:
             const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                   0666);  // the umask applies
             if (fd >= 0) {
+                // Locked while it is written: a later save removes it only
+                // once this process is gone. A save that took it for
+                // abandoned between the open and the lock has removed it;
+                // then another name is tried.
+                struct ::stat made {};
+                if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
+                    ::close(fd);
+                    continue;
+                }
                 fd_ = fd;
                 path_ = std::move(candidate);
                 return;
@@ -191,6 +205,36 @@ bool RewriteInPlace(int fd, const struct ::stat& old, std::string_view bytes) {
            ::fsync(fd) == 0;
 }
 
+bool IsTempNameFor(std::string_view name, std::string_view targetName) {
+    if (name.size() != targetName.size() + kTempInfix.size() + kTempSuffixLength ||
+        name.substr(0, targetName.size()) != targetName ||
+        name.substr(targetName.size(), kTempInfix.size()) != kTempInfix) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(targetName.size() + kTempInfix.size());
+    return suffix.find_first_not_of(std::string_view(kAlphabet, sizeof(kAlphabet) - 1)) ==
+           std::string_view::npos;
+}
+
+// Removes what a killed save left beside `target`.
+void RemoveStaleTemporaries(const fs::path& target) {
+    fs::path folder = target.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const std::string targetName = target.filename().string();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const ::dirent* entry = ::readdir(dir)) {
+        if (IsTempNameFor(entry->d_name, targetName)) {
+            RemoveIfAbandoned(folder / entry->d_name);
+        }
+    }
+    ::closedir(dir);
+}
+
 #endif  // VALTROVE_POSIX_FILES
 
 }  // namespace
@@ -202,20 +246,30 @@ std::string FileError::WithReason() const {
     return std::string(what()) + ": " + std::strerror(code_);
 }
 
+std::string TooLargeMessage(const fs::path& path, std::size_t maxBytes) {
+    return "File too large (over " + std::to_string(maxBytes >> 20) + " MB): " + path.string();
+}
+
 #ifdef VALTROVE_POSIX_FILES
 
-std::string ReadWholeFile(const fs::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (fd.Get() < 0) {
         ThrowCannotOpen(path, errno);
     }
     std::string text;
     struct ::stat info {};
     if (::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+            throw FileTooLarge(TooLargeMessage(path, maxBytes));
+        }
         text.reserve(static_cast<std::size_t>(info.st_size));
     }
     char buffer[1 << 16];
     for (;;) {
+        if (text.size() > maxBytes) {
+            throw FileTooLarge(TooLargeMessage(path, maxBytes));
+        }
         const ::ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) {
@@ -229,6 +283,58 @@ std::string ReadWholeFile(const fs::path& path) {
         text.append(buffer, static_cast<std::size_t>(got));
     }
     return text;
+}
+
+bool RemoveIfAbandoned(const fs::path& path) {
+    struct ::stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid()) {
+        return false;
+    }
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // A saved file may carry the target's permission bits, write-only ones
+    // included.
+    int descriptor = ::open(path.c_str(), O_RDONLY | flags);
+    if (descriptor < 0) {
+        descriptor = ::open(path.c_str(), O_WRONLY | flags);
+    }
+    const Descriptor fd(descriptor);
+    struct ::stat opened {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0 || opened.st_ino != named.st_ino ||
+        opened.st_dev != named.st_dev) {
+        return false;
+    }
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        return false;  // its writer still runs
+    }
+    // Still the same file under that name, so the name removed is the file
+    // examined.
+    struct ::stat now {};
+    if (::lstat(path.c_str(), &now) != 0 || now.st_ino != named.st_ino ||
+        now.st_dev != named.st_dev) {
+        return false;
+    }
+    return ::unlink(path.c_str()) == 0;
+}
+
+FileInUseMark::FileInUseMark(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct ::stat info {};
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_nlink == 0) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+FileInUseMark::~FileInUseMark() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
 }
 
 void SaveFile(const fs::path& path, std::string_view bytes) {
@@ -249,17 +355,21 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
         ThrowCannotCreate(path, errno);
     }
 
+    RemoveStaleTemporaries(target);
     {
         TempFile temp(target);
         if (temp.IsOpen()) {
             if (!exists || TakeOverAttributes(temp.Get(), old)) {
-                if (!WriteAll(temp.Get(), bytes) || ::fsync(temp.Get()) != 0 || !temp.Close()) {
+                if (!WriteAll(temp.Get(), bytes) || ::fsync(temp.Get()) != 0) {
                     ThrowCannotCreate(path, errno);
                 }
+                // Renamed while still open, so its lock is held until the
+                // name is the target's.
                 if (::rename(temp.Path().c_str(), target.c_str()) != 0) {
                     ThrowCannotCreate(path, errno);
                 }
                 temp.Release();
+                temp.Close();  // the bytes are synced; a late error changes nothing
                 SyncFolderOf(target);
                 return;
             }
@@ -277,17 +387,28 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
 
 #else  // standard library only
 
-std::string ReadWholeFile(const fs::path& path) {
+std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         ThrowCannotOpen(path, errno);
     }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > maxBytes) {
+            throw FileTooLarge(TooLargeMessage(path, maxBytes));
+        }
+    }
     if (in.bad()) {
         ThrowCannotOpen(path, errno);
     }
     return text;
 }
+
+bool RemoveIfAbandoned(const fs::path&) { return false; }
+FileInUseMark::FileInUseMark(const fs::path&) {}
+FileInUseMark::~FileInUseMark() = default;
 
 void SaveFile(const fs::path& path, std::string_view bytes) {
     fs::path target = path;

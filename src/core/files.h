@@ -2,6 +2,7 @@
 // Reading and saving whole files, with the rules every save of the program
 // follows (projects and the editor's pages alike).
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -26,8 +27,46 @@ private:
     int code_;
 };
 
+// Raised with "File too large (over N MB): <path>" for a file that holds
+// more than the reader takes.
+class FileTooLarge : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// The most any file (project, page) is read with: 256 MB.
+inline constexpr std::size_t kMaxInputFile = std::size_t{256} << 20;
+
+// The text of FileTooLarge for `path` and the limit.
+std::string TooLargeMessage(const std::filesystem::path& path, std::size_t maxBytes);
+
 // The whole file; FileError "Cannot open file <path>" when it cannot be read.
-std::string ReadWholeFile(const std::filesystem::path& path);
+// A plain file over `maxBytes` is refused (FileTooLarge) before any byte is
+// read; anything else (a pipe, a device) is read up to `maxBytes` and refused
+// when it holds more.
+std::string ReadWholeFile(const std::filesystem::path& path,
+                          std::size_t maxBytes = kMaxInputFile);
+
+// Removes the plain file at `path` when it belongs to this account and no
+// process holds its FileInUseMark (or the lock of a save under way). Links,
+// folders, other accounts' files and files in use stay. True when removed.
+bool RemoveIfAbandoned(const std::filesystem::path& path);
+
+// Marks a file the program made as in use for as long as the mark lives (a
+// lock the system drops when the process ends, however it ends), so that
+// RemoveIfAbandoned in another process leaves it alone. Held() is false when
+// the file could not be opened or was removed before the lock was taken.
+class FileInUseMark {
+public:
+    explicit FileInUseMark(const std::filesystem::path& path);
+    FileInUseMark(const FileInUseMark&) = delete;
+    FileInUseMark& operator=(const FileInUseMark&) = delete;
+    ~FileInUseMark();
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 // Replaces the file at `path` by `bytes`:
 // - a symbolic link is followed: the file it leads to gets the bytes and the
@@ -41,6 +80,11 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // - where no new file can be made there (a folder the user may not write) or
 //   the target's owner could not be kept, the target is rewritten in place.
 // Every failure raises FileError "Cannot create file <path>".
+//
+// The new file is locked while it is written. Before it is made, files of
+// the name "<target>.tmp-XXXXXX" beside the target that belong to this
+// account, are plain files (never links) and whose lock nobody holds any
+// more (their writer was killed) are removed.
 void SaveFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace valtrove::core

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include "core/files.h"
+
 namespace valtrove::ui {
 
 namespace {
@@ -64,6 +66,16 @@ void HtmlView::startHtml(const QByteArray& html, const QUrl& baseUrl)
     if (!m_largePage) {
         m_largePage = std::make_unique<QTemporaryFile>(
             QDir(QDir::tempPath()).filePath(QStringLiteral("valtrove-page-XXXXXX.htm")));
+    }
+    if (!m_largePageMark && m_largePage->open()) {
+        m_largePageMark = std::make_unique<core::FileInUseMark>(QFile::encodeName(m_largePage->fileName()).toStdString());
+        if (!m_largePageMark->Held()) {
+            // Removed as left over in the instant between its making and
+            // the lock: a copy of another name.
+            m_largePageMark.reset();
+            m_largePage = std::make_unique<QTemporaryFile>(
+                QDir(QDir::tempPath()).filePath(QStringLiteral("valtrove-page-XXXXXX.htm")));
+        }
     }
     static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
     const QByteArray served = html.startsWith(bom) ? withBase(html.mid(bom.size()), baseUrl)

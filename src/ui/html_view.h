@@ -7,6 +7,10 @@
 
 class QTemporaryFile;
 
+namespace valtrove::core {
+class FileInUseMark;
+}
+
 namespace valtrove::ui {
 
 // The embedded browser. showHtml() hands the view a page's bytes with a base
@@ -38,6 +42,9 @@ private:
     bool m_loading = false;
     std::optional<Pending> m_pending;
     std::unique_ptr<QTemporaryFile> m_largePage;  // the copy of a large page the view shows
+    // Held while the copy exists, so that a later start of the program does
+    // not take it for a copy left by a killed one.
+    std::unique_ptr<core::FileInUseMark> m_largePageMark;
 };
 
 }  // namespace valtrove::ui

@@ -20,6 +20,7 @@
 
 #include "core/code_generator.h"
 #include "core/menu_check.h"
+#include "core/page_insert.h"
 #include "core/project_file.h"
 
 namespace fs = std::filesystem;
@@ -75,9 +76,12 @@ protected:
     // reads `input` (nothing when empty). Output goes through files, so a
     // large output cannot block the child.
     Result Run(const std::vector<std::string>& args, const std::string& input = {},
-               bool unprivileged = false) {
-        const fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
-        WriteBytes(in, input);
+               bool unprivileged = false, const fs::path& inputFile = {}) {
+        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+        const fs::path in = inputFile.empty() ? dir_ / ".stdin" : inputFile;
+        if (inputFile.empty()) {
+            WriteBytes(in, input);
+        }
         std::vector<std::string> command;
         if (unprivileged) {
             // The build folder may be out of reach for the account: run a copy.
@@ -124,8 +128,11 @@ protected:
         result.status = WEXITSTATUS(status);
         result.out = ReadBytes(out);
         result.err = ReadBytes(err);
-        for (const fs::path& path : {in, out, err}) {
+        for (const fs::path& path : {out, err}) {
             fs::remove(path);
+        }
+        if (inputFile.empty()) {
+            fs::remove(in);
         }
         return result;
     }
@@ -289,6 +296,84 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
     EXPECT_EQ(binary.status, 1);
     EXPECT_EQ(binary.err, "Not a menu project file: <stdin>\n");
     EXPECT_EQ(binary.out, "");
+}
+
+// The code goes into a page in the page's encoding, whichever encoding the
+// project was written in; what the page cannot hold becomes a character
+// reference. Every other byte of the page stays.
+TEST_F(ValtroveGenTest, InsertWritesTheCodeInThePagesEncoding) {
+    const std::string header = "Valtrove Project File. Do Not Edit!\r\n";
+    const auto project = [&](const std::string& name, const std::string& entry) {
+        return header + "#FFFFFF\r\n\r\n0\r\nbold\r\n" + name + "\r\n" + entry + "\r\n\r\n";
+    };
+    const std::string cp1252 = project("Caf\xE9", "\x80 5 Preis=preis.html");
+    const std::string utf8 = project("Caf\xC3\xA9", "\xE2\x82\xAC 5 Preis=preis.html");
+    const std::string omega = project("\xCE\xA9mega", "\xE2\x82\xAC 5 Preis=preis.html");
+    WriteBytes(dir_ / "cp1252.vtm", cp1252);
+    WriteBytes(dir_ / "utf8.vtm", utf8);
+    WriteBytes(dir_ / "omega.vtm", omega);
+    const std::string declared1252 =
+        "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+        "charset=windows-1252\">\r\n</head>\r\n<body>\r\n<p>Gr\xFC\xDF" "e</p>\r\n</body>\r\n</html>\r\n";
+    const std::string undeclaredUtf8 = "<html><head>\n</head>\n<body>\n<p>Gr\xC3\xBC\xC3\x9F" "e</p>\n";
+    WriteBytes(dir_ / "cp1252.html", declared1252);
+    WriteBytes(dir_ / "utf8.html", undeclaredUtf8);
+
+    // The expected page: the generator's code from a project in the page's
+    // own encoding.
+    const auto expected = [](const std::string& page, const std::string& projectText) {
+        const core::MenuDefinition menu = core::DefinitionFromProject(core::ParseProject(projectText));
+        return core::InsertCodeIntoPage(page, core::BuildHeadCode(), core::BuildBodyCode(menu));
+    };
+    struct Case {
+        const char* project;
+        const char* page;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"cp1252.vtm", "cp1252.html", expected(declared1252, cp1252)},
+        {"utf8.vtm", "cp1252.html", expected(declared1252, cp1252)},
+        {"omega.vtm", "cp1252.html", expected(declared1252, project("&#937;mega", "\x80 5 Preis=preis.html"))},
+        {"cp1252.vtm", "utf8.html", expected(undeclaredUtf8, utf8)},
+        {"utf8.vtm", "utf8.html", expected(undeclaredUtf8, utf8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.project) + " into " + c.page);
+        const Result result = Run({c.project, "--insert", c.page});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.output);
+    }
+}
+
+// Input that never ends, or a file over the limit, is refused with the
+// file's name once the limit is passed (a file by its size, before it is
+// read), not when memory runs out.
+TEST_F(ValtroveGenTest, InputOverTheLimitIsRefused) {
+    const fs::path huge = dir_ / "huge.html";
+    { std::ofstream create(huge); }
+    fs::resize_file(huge, (std::uintmax_t{256} << 20) + 1);  // sparse
+    fs::copy_file(huge, dir_ / "huge.vtm");
+    const std::string tooLarge = "File too large (over 256 MB): ";
+
+    struct Case {
+        std::vector<std::string> args;
+        fs::path input;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"/dev/zero"}, {}, tooLarge + "/dev/zero\n"},
+        {{"-"}, "/dev/zero", "<stdin>: cannot read: too large (over 256 MB)\n"},
+        {{"menu.vtm", "--insert", "/dev/zero"}, {}, tooLarge + "/dev/zero\n"},
+        {{"huge.vtm"}, {}, tooLarge + "huge.vtm\n"},
+        {{"menu.vtm", "--insert", "huge.html", "-o", "out.html"}, {}, tooLarge + "huge.html\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = Run(c.args, {}, false, c.input);
+        EXPECT_EQ(result.status, 1) << c.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out.html"));
 }
 
 TEST_F(ValtroveGenTest, WhatTheUserMayNotReadOrWriteFailsCleanly) {

@@ -16,6 +16,7 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <pwd.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,11 +196,18 @@ protected:
         fs::remove_all(root_, ignored);
     }
 
+    // The shell command that runs the probe as the account, with a fault.
+    std::string ProbeCommand(const Account& user, const fs::path& path, const std::string& bytes,
+                             const std::string& fault = "") {
+        std::string command = fault.empty() ? "" : "VALTROVE_PROBE_FAULT=" + Quoted(fault) + " ";
+        return command + user.prefix + Quoted(probe_.string()) + " " + Quoted(path.string()) +
+               " " + Quoted(bytes);
+    }
+
     // Runs the probe as the account; returns the error text ("" on success).
     std::string SaveAs(const Account& user, const fs::path& path, const std::string& bytes,
                        const char* maxFileSize) {
-        std::string command = user.prefix + Quoted(probe_.string()) + " " +
-                              Quoted(path.string()) + " " + Quoted(bytes);
+        std::string command = ProbeCommand(user, path, bytes);
         if (maxFileSize != nullptr) {
             command += std::string(" ") + maxFileSize;
         }
@@ -361,6 +369,102 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
             EXPECT_EQ(link.linkTarget, saveBefore.linkTarget);
         }
     }
+}
+
+std::vector<std::string> TemporariesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : NamesIn(folder)) {
+        if (name.find(".tmp-") != std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// A save killed at any stage leaves the old file whole and a temporary
+// beside it; the next save of the same file removes the temporary.
+TEST_F(SaveRulesTest, NextSaveRemovesWhatAKilledSaveLeft) {
+    std::string why;
+    const std::optional<Account> user = OrdinaryAccount(why);
+    if (!user) {
+        GTEST_SKIP() << why;
+    }
+    const std::string old = "old menu\r\n";
+    const std::string bytes(4096, 'n');
+    int number = 0;
+    for (const char* stage : {"created", "partial", "written", "synced"}) {
+        SCOPED_TRACE(stage);
+        const fs::path dir = root_ / ("killed" + std::to_string(++number));
+        fs::create_directory(dir);
+        Place place(dir, *user);
+        place.Folder(".");
+        place.File("menu.vtm", old, 0644);
+        const fs::path file = dir / "menu.vtm";
+
+        const int status = std::system(
+            (ProbeCommand(*user, file, bytes, std::string(stage) + ":kill") + " >/dev/null").c_str());
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(ReadBytes(file), old);
+        ASSERT_EQ(TemporariesIn(dir).size(), 1u) << "the kill left its temporary";
+
+        EXPECT_EQ(SaveAs(*user, file, "new menu\r\n", nullptr), "");
+        EXPECT_EQ(ReadBytes(file), "new menu\r\n");
+        EXPECT_EQ(TemporariesIn(dir), std::vector<std::string>());
+    }
+}
+
+// What the clean-up must leave alone: a save still under way (its writer
+// stopped, not gone), another account's file, a link, a name the program
+// does not make, and the temporaries of another file.
+TEST_F(SaveRulesTest, CleanUpLeavesWhatIsNotAbandoned) {
+    std::string why;
+    const std::optional<Account> user = OrdinaryAccount(why);
+    if (!user) {
+        GTEST_SKIP() << why;
+    }
+    const fs::path dir = root_ / "kept";
+    fs::create_directory(dir);
+    Place place(dir, *user);
+    place.Folder(".");
+    place.File("menu.vtm", "old\r\n", 0644);
+    place.File("menu.vtm.tmp-OTHERS", "theirs", 0644, /*other=*/::geteuid() == 0);
+    place.File("menu.vtm.tmp-toolong7", "not ours", 0644);
+    place.File("menu.vtm.tmp-", "not ours", 0644);
+    place.File("menu.vtm.bak", "not ours", 0644);
+    place.File("other.vtm.tmp-ABCDEF", "another file's", 0644);
+    place.File("real.txt", "behind the link", 0644);
+    place.Link("menu.vtm.tmp-LINKED", "real.txt");
+    const fs::path file = dir / "menu.vtm";
+
+    // A save that stops (SIGSTOP) with its temporary made and locked.
+    std::FILE* stopped =
+        ::popen(ProbeCommand(*user, file, "first save\r\n", "partial:stop").c_str(), "r");
+    ASSERT_NE(stopped, nullptr);
+    long pid = 0;
+    ASSERT_EQ(std::fscanf(stopped, "pid %ld", &pid), 1);
+    std::vector<std::string> inUse;
+    for (int i = 0; i < 500 && inUse.empty(); ++i) {
+        ::usleep(10000);
+        for (const std::string& name : TemporariesIn(dir)) {
+            if (name.size() == std::string("menu.vtm.tmp-XXXXXX").size() &&
+                name != "menu.vtm.tmp-OTHERS" && name != "menu.vtm.tmp-LINKED") {
+                inUse.push_back(name);
+            }
+        }
+    }
+    ASSERT_EQ(inUse.size(), 1u);
+    const std::set<std::string> before = NamesIn(dir);
+
+    EXPECT_EQ(SaveAs(*user, file, "second save\r\n", nullptr), "");
+    EXPECT_EQ(ReadBytes(file), "second save\r\n");
+    EXPECT_EQ(NamesIn(dir), before) << "nothing but abandoned temporaries goes";
+    EXPECT_EQ(ReadBytes(dir / "real.txt"), "behind the link");
+
+    // Resumed, the first save ends normally and its file wins.
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+    EXPECT_EQ(::pclose(stopped), 0);
+    EXPECT_EQ(ReadBytes(file), "first save\r\n");
+    EXPECT_FALSE(fs::exists(dir / inUse.front()));
 }
 
 TEST_F(SaveRulesTest, RootKeepsTheOwnerOfAnotherAccountsFile) {

@@ -1,13 +1,70 @@
 // Saves BYTES to PATH with core::SaveFile and prints the error text, if any.
 // The save-rule tests run it as an ordinary account; a third argument caps
 // the size of files it may write, as a full disk would.
+//
+// VALTROVE_PROBE_FAULT=STAGE:ACTION stops the save at a stage with SIGKILL
+// (ACTION "kill") or SIGSTOP ("stop"). The stages are the system calls of a
+// save, caught here in front of the C library's own:
+//   created  the new file exists and is locked
+//   partial  half of the bytes are written
+//   written  all bytes are written, not yet synced
+//   synced   synced, not yet renamed over the target
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "core/files.h"
+
+namespace {
+
+void FaultAt(std::string_view stage) {
+    const char* fault = std::getenv("VALTROVE_PROBE_FAULT");
+    if (fault == nullptr) {
+        return;
+    }
+    const std::string_view wanted(fault);
+    const std::size_t colon = wanted.find(':');
+    if (wanted.substr(0, colon) != stage) {
+        return;
+    }
+    ::raise(wanted.substr(colon + 1) == "stop" ? SIGSTOP : SIGKILL);
+}
+
+}  // namespace
+
+extern "C" int flock(int fd, int operation) {
+    const int result = static_cast<int>(::syscall(SYS_flock, fd, operation));
+    if (result == 0 && operation == LOCK_EX) {
+        FaultAt("created");
+    }
+    return result;
+}
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    if (size > 1 && std::getenv("VALTROVE_PROBE_FAULT") != nullptr &&
+        std::string_view(std::getenv("VALTROVE_PROBE_FAULT")).starts_with("partial:")) {
+        ::syscall(SYS_pwrite64, fd, data, size / 2, offset);
+        FaultAt("partial");
+    }
+    return static_cast<ssize_t>(::syscall(SYS_pwrite64, fd, data, size, offset));
+}
+
+extern "C" int fsync(int fd) {
+    FaultAt("written");
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    FaultAt("synced");
+    return static_cast<int>(::syscall(SYS_rename, from, to));
+}
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
@@ -21,6 +78,10 @@ int main(int argc, char** argv) {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             return 2;
         }
+    }
+    if (std::getenv("VALTROVE_PROBE_FAULT") != nullptr) {
+        std::printf("pid %ld\n", static_cast<long>(::getpid()));
+        std::fflush(stdout);
     }
     try {
         valtrove::core::SaveFile(argv[1], argv[2]);

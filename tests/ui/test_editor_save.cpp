@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <Qsci/qsciscintilla.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,19 @@ using valtrove::ui::Dialogs;
 using valtrove::ui::TForm4;
 
 namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void open(TForm4& form, const QString& path)
+{
+    Dialogs::setNextFileName(path);
+    valtrove::test::trigger(valtrove::test::child<QAction>(form, "Open1"));
+}
 
 // Save As to `path`, answering Yes to its question about creating or
 // replacing the file.
@@ -77,6 +91,83 @@ private slots:
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_gid, before.st_gid);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 2);
+    }
+
+    // A page is opened in its own encoding and saved in it byte for byte;
+    // inserted code goes in that encoding, what it cannot hold as
+    // character references.
+    void pagesKeepTheirEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("inserted");
+        const QByteArray code1252 = "<p>Caf\xE9 \x80 &#937;</p>\r\n";
+        const QByteArray codeUtf8 = "<p>Caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9</p>\r\n";
+        QTest::newRow("declared windows-1252")
+            << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+                          "</head>\r\n<body>Gr\xFC\xDF" "e \x80 5\r\n</body></html>\r\n")
+            << QByteArray("windows-1252") << QStringLiteral("Gr\u00FC\u00DFe \u20AC 5") << code1252;
+        QTest::newRow("declared iso-8859-1, read as browsers do")
+            << QByteArray("<head><meta charset=\"ISO-8859-1\"></head>\r\n<body>\x93" "Caf\xE9\x94\r\n")
+            << QByteArray("windows-1252") << QStringLiteral("\u201CCaf\u00E9\u201D") << code1252;
+        QTest::newRow("undeclared, not UTF-8")
+            << QByteArray("<html><head></head>\r\n<body>Caf\xE9 \x81\x8D\x8F\x90\x9D\r\n</body></html>\r\n")
+            << QByteArray("windows-1252") << QStringLiteral("Caf\u00E9") << code1252;
+        QTest::newRow("undeclared UTF-8")
+            << QByteArray("<html><head></head>\r\n<body>Caf\xC3\xA9\r\n</body></html>\r\n") << QByteArray()
+            << QStringLiteral("Caf\u00E9") << codeUtf8;
+        QTest::newRow("declared UTF-8, LF breaks")
+            << QByteArray("<head><meta charset=utf-8></head>\n<body>\xE2\x82\xAC\n") << QByteArray()
+            << QStringLiteral("\u20AC") << QByteArray(codeUtf8).replace("\r\n", "\n");
+        QTest::newRow("declared UTF-8 but not: bytes kept")
+            << QByteArray("<head><meta charset=utf-8></head>\r\n<body>Caf\xE9\r\n") << QByteArray()
+            << QStringLiteral("<body>") << codeUtf8;
+    }
+    void pagesKeepTheirEncoding()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, charset);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, inserted);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("page.htm");
+        writeFile(path, page);
+
+        TForm4 form;
+        form.SetBodyCode(QByteArray("<p>Caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9</p>"));
+        open(form, path);
+        QCOMPARE(form.PageCharset(), charset);
+        const auto* editor = valtrove::test::child<QsciScintilla>(form, "SynEdit1");
+        QVERIFY2(editor->text().contains(shown), qPrintable(editor->text()));
+
+        saveAs(form, dir.filePath("same.htm"));
+        QCOMPARE(valtrove::test::readAll(dir.filePath("same.htm")), page);
+
+        form.JvHTButton5Click();  // the body code at the caret, the page's start
+        saveAs(form, dir.filePath("inserted.htm"));
+        QCOMPARE(valtrove::test::readAll(dir.filePath("inserted.htm")), inserted + page);
+        QVERIFY(errors().isEmpty());
+    }
+
+    // A page over the editor's limit is refused by its size, a device that
+    // never ends once the limit is read; the document stays as it was.
+    void pageOverTheLimitIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString huge = dir.filePath("huge.htm");
+        {
+            QFile file(huge);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(TForm4::MaxPageSize) + 1));  // sparse
+        }
+        TForm4 form;
+        form.SetDocumentText("<p>kept</p>");
+        for (const QString& path : {huge, QStringLiteral("/dev/zero")}) {
+            open(form, path);
+            QCOMPARE(errors(), QStringList{QStringLiteral("File too large (over 64 MB): ") + path + "."});
+        }
+        QCOMPARE(valtrove::test::child<QsciScintilla>(form, "SynEdit1")->text(), QStringLiteral("<p>kept</p>"));
     }
 
     void saveAsOverAFolderIsRefusedWithTheUsualText()

@@ -2,20 +2,78 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ui/shell/single_instance.h"
 #include "test_support.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #endif
 
 using valtrove::SingleInstance;
+using valtrove::ui::Dialogs;
 
 namespace {
+
+// Started again with VALTROVE_TEST_RUNNING_COPY=KEY, this program is a
+// running copy of that key in a process of its own, which the tests stop and
+// resume, and ends with status 0 when terminated.
+const bool runningCopyHelper = [] {
+    const QByteArray key = qgetenv("VALTROVE_TEST_RUNNING_COPY");
+    if (key.isEmpty())
+        return false;
+    int argc = 1;
+    char name[] = "running-copy";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    SingleInstance instance(QString::fromUtf8(key), nullptr);
+    if (instance.handOverToRunningCopy())
+        std::_Exit(3);
+    std::printf("listening\n");
+    std::fflush(stdout);
+    std::signal(SIGTERM, [](int) { std::_Exit(0); });
+    app.exec();
+    std::_Exit(0);
+}();
+
+// A running copy of `key` in another process.
+struct RunningCopy {
+    QProcess process;
+    explicit RunningCopy(const QString& key)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VALTROVE_TEST_RUNNING_COPY"), key);
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath(), {});
+    }
+    bool listening()
+    {
+        return process.waitForReadyRead(15000) && process.readAll() == "listening\n";
+    }
+    ~RunningCopy()
+    {
+        ::kill(pid_t(process.processId()), SIGCONT);
+        process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
+QList<valtrove::ui::RecordedMessage> questions()
+{
+    QList<valtrove::ui::RecordedMessage> asked;
+    for (const auto& message : Dialogs::takeMessages())
+        if (message.icon == QMessageBox::Question)
+            asked << message;
+    return asked;
+}
 
 QString uniqueKey()
 {
@@ -30,6 +88,12 @@ QString socketPath(const QString& key)
 }
 
 #ifdef Q_OS_UNIX
+ino_t inodeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 // What a copy that crashed leaves behind: a socket file nobody listens on.
 bool makeDeadSocket(const QString& path)
 {
@@ -149,14 +213,15 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("Needs root to hand the socket to another account");
         const QString key = uniqueKey();
-        SingleInstance squatter(key, nullptr);
-        QVERIFY(!squatter.handOverToRunningCopy());
-        QSignalSpy activations(&squatter, &SingleInstance::activationRequested);
+        QLocalServer squatter;
+        QVERIFY(squatter.listen(key));
+        QSignalSpy connections(&squatter, &QLocalServer::newConnection);
         QCOMPARE(::chown(QFile::encodeName(socketPath(key)).constData(), 65534, 65534), 0);
 
         SingleInstance starting(key, nullptr);
         QVERIFY(!starting.handOverToRunningCopy());
-        QCOMPARE(activations.count(), 0);
+        QTest::qWait(100);
+        QCOMPARE(connections.count(), 0);
 #endif
     }
 
@@ -174,6 +239,70 @@ private slots:
         QVERIFY(!starting.handOverToRunningCopy());
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(starting.isListening());
+    }
+
+    // A running copy that is stopped (SIGSTOP): the new start names it and,
+    // told to end, ends; the stopped copy's channel and lock stay. Resumed,
+    // it answers the next start again.
+    void stoppedCopyIsNamedAndKeepsItsChannel()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("Stopping a process is a Unix signal");
+#else
+        Dialogs::takeMessages();
+        const QString key = uniqueKey();
+        RunningCopy running(key);
+        QVERIFY(running.listening());
+        const QString socket = socketPath(key);
+        const ino_t before = inodeOf(socket);
+        QVERIFY(before != 0);
+        const qint64 pid = running.process.processId();
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+
+        SingleInstance starting(key, nullptr);
+        Dialogs::setNextAnswer(false);  // end this start
+        QVERIFY(starting.handOverToRunningCopy());
+        QVERIFY(!starting.isListening());
+        const auto asked = questions();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].text, QStringLiteral("Valtrove is already running (process %1), but it does not answer.\n"
+                                               "Do you want to wait for it? No ends this start.")
+                                    .arg(pid));
+        QCOMPARE(inodeOf(socket), before);
+        QVERIFY(QFileInfo::exists(starting.lockFilePath()));
+
+        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        SingleInstance later(key, nullptr);
+        QVERIFY(later.handOverToRunningCopy());
+        QVERIFY(questions().isEmpty());
+#endif
+    }
+
+    // Waiting for a stopped copy that is killed meanwhile: its lock is stale
+    // by its process id, so the waiting start becomes the running copy.
+    void waitingStartTakesOverFromAKilledCopy()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("Stopping a process is a Unix signal");
+#else
+        Dialogs::takeMessages();
+        const QString key = uniqueKey();
+        RunningCopy running(key);
+        QVERIFY(running.listening());
+        const qint64 pid = running.process.processId();
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+
+        Dialogs::setNextAnswer(true);  // wait
+        Dialogs::setNextAnswer(false);
+        QTimer::singleShot(2500, [pid] { ::kill(pid_t(pid), SIGKILL); });
+        SingleInstance starting(key, nullptr);
+        QVERIFY(!starting.handOverToRunningCopy());
+        QVERIFY(starting.isListening());
+        QVERIFY(questions().size() <= 1);
+
+        SingleInstance later(key, nullptr);
+        QVERIFY(later.handOverToRunningCopy());
+#endif
     }
 
     void bringToFrontRestoresMinimisedWindow()

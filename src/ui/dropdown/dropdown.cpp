@@ -698,6 +698,7 @@ void TForm2::ImportFromPage1Click()
         chosen = std::size_t(*choice);
     }
     core::MenuDefinition menu = menus[chosen].Menu;
+    m_windows1252Project = false;
     if (menu.Entries.empty())
         menu.Entries.push_back({});
     m_menu->replaceDefinition(asShown(std::move(menu)), QStringLiteral("Import"));
@@ -869,8 +870,17 @@ bool TForm2::saveMenuAs()
 
 bool TForm2::writeProject(const QString& fileName)
 {
+    std::optional<core::MenuDefinition> inWindows1252;
+    if (m_windows1252Project) {
+        inWindows1252 = menuInWindows1252(m_menu->definition());
+        if (!inWindows1252) {
+            m_windows1252Project = false;
+            Dialogs::information(this, QStringLiteral("This project was read as Windows-1252, but some of its text "
+                                                      "has no place in that code page.\nIt is saved as UTF-8."));
+        }
+    }
     try {
-        core::SaveProject(m_menu->definition(), toPath(fileName));
+        core::SaveProject(inWindows1252 ? *inWindows1252 : m_menu->definition(), toPath(fileName));
     } catch (const core::FileError& error) {
         showFileError(error);
         return false;
@@ -948,8 +958,12 @@ bool TForm2::loadProjectFile(const QString& fileName)
         showFileError(error);
         return false;
     }
-    // One change of the model; the history starts here, saved.
-    m_menu->setDefinition(asShown(core::DefinitionFromProject(std::move(data))));
+    // A project that is not UTF-8 was written in Windows-1252: shown in
+    // those characters and saved back in that code page. One change of the
+    // model; the history starts here, saved.
+    core::MenuDefinition menu = core::DefinitionFromProject(std::move(data));
+    m_windows1252Project = !isUtf8Menu(menu);
+    m_menu->setDefinition(asShown(m_windows1252Project ? menuFromWindows1252(std::move(menu)) : std::move(menu)));
     projectFileTaken(fileName);
     return true;
 }

@@ -256,6 +256,9 @@ private:
     LineEditSession* m_labelSession = nullptr;
     LineEditSession* m_goButtonSession = nullptr;
     bool m_previewQueued = false;
+    // The project was read as Windows-1252 and is saved so while its text
+    // fits that code page.
+    bool m_windows1252Project = false;
     std::vector<core::MenuProblem> m_problems;
     // The warning mark inside each menu field's text box, by field name.
     std::vector<std::pair<std::string, QAction*>> m_fieldMarks;

@@ -35,6 +35,7 @@
 #include "ui/html_view.h"
 #include "ui/sliding_label.h"
 #include "ui/snippet_box.h"
+#include "ui/text_codec.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initEditorResources() { Q_INIT_RESOURCE(editor); }
@@ -358,6 +359,7 @@ void TForm4::SetHeadCode(const QByteArray& text) { SynMemo1->setTextBytes(text);
 void TForm4::SetBodyCode(const QByteArray& text) { SynMemo2->setTextBytes(text); }
 void TForm4::SetDocumentText(const QByteArray& text)
 {
+    m_charset.clear();
     SynEdit1->setTextBytes(text);
     markUnchanged();
 }
@@ -375,6 +377,7 @@ void TForm4::ToolButton1Click()
     if (!mayDropDocument())
         return;
     showCodeView();
+    m_charset.clear();
     SynEdit1->setTextBytes(Template);
     markUnchanged();
     setWindowTitle(Caption + QStringLiteral(" - [Untitled]"));
@@ -410,20 +413,27 @@ bool TForm4::openFile(const QString& path)
 {
     // The whole file is read before the document is touched, so a name that
     // cannot be read never costs the author the page being edited.
+    // A page over MaxPageSize is refused by its size before it is read; a
+    // device or pipe is read no further than that.
     QByteArray bytes;
     try {
-        bytes = QByteArray::fromStdString(core::ReadWholeFile(QFile::encodeName(path).toStdString()));
+        bytes = QByteArray::fromStdString(core::ReadWholeFile(QFile::encodeName(path).toStdString(), MaxPageSize));
+    } catch (const core::FileTooLarge&) {
+        showError(QString::fromStdString(core::TooLargeMessage({}, MaxPageSize)) + path);
+        return false;
     } catch (const core::FileError& error) {
         showError(QStringLiteral("Cannot open file ") + path + reason(error));
         return false;
     }
     RememberFolder(FolderKind::Pages, path);
 
-    // Lines end at LF or CR LF, so the bytes go in as they are; the breaks
-    // are only rewritten when the document is written.
+    // Lines end at LF or CR LF, so the bytes go in as they are (read in the
+    // page's own encoding where it is not UTF-8); the breaks are only
+    // rewritten when the document is written.
     const std::string_view lineBreak = core::PageLineBreakOf(std::string_view(bytes.constData(), bytes.size()));
     setDocumentLineBreak(QByteArray(lineBreak.data(), static_cast<qsizetype>(lineBreak.size())));
-    SynEdit1->loadRawBytes(bytes);
+    m_charset = pageCharset(bytes);
+    SynEdit1->loadRawBytes(m_charset.isEmpty() ? bytes : decodePage(bytes, m_charset).toUtf8());
     markUnchanged();
     setFileCaption(path);
     return true;
@@ -481,10 +491,16 @@ bool TForm4::saveDocumentAs()
     return true;
 }
 
+QByteArray TForm4::documentBytes() const
+{
+    const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
+    return m_charset.isEmpty() ? bytes : encodePage(QString::fromUtf8(bytes), m_charset);
+}
+
 bool TForm4::writeDocument(const QString& path)
 {
     // The program's save rules: a failed write keeps the old file.
-    const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
+    const QByteArray bytes = documentBytes();
     try {
         core::SaveFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
     } catch (const core::FileError& error) {
@@ -547,9 +563,12 @@ void TForm4::TabSheet1Show() { setTagCommandsEnabled(true); }
 void TForm4::TabSheet2Show()
 {
     setTagCommandsEnabled(false);
+    // The file in the page's encoding; the view, handed the page in memory,
+    // is told it is UTF-8.
     const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
     try {
-        m_previewFile = WritePreviewFile(m_location, QStringLiteral("~tmphtm.htm"), bytes);
+        m_previewFile = WritePreviewFile(m_location, QStringLiteral("~tmphtm.htm"),
+                                         m_charset.isEmpty() ? bytes : documentBytes());
     } catch (const std::runtime_error& error) {
         showError(QString::fromLocal8Bit(error.what()));
         return;
@@ -709,7 +728,11 @@ void TForm4::JvHTButton5Click() { InsertCode(SynMemo2); }
 
 void TForm4::InsertCode(const CodeView* viewer)
 {
+    // The code is UTF-8; in a page of another encoding, what the page cannot
+    // hold goes in as character references.
     QByteArray code = viewer->textBytes();
+    if (!m_charset.isEmpty())
+        code = withReferences(QString::fromUtf8(code), m_charset).toUtf8();
     // At a tag that shares its line with other markup, the code starts a
     // line of its own.
     if (m_breakBeforeAt >= 0 && !code.isEmpty() && !SynEdit1->hasSelectedText() &&

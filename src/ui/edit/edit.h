@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
+#include <cstddef>
 
 #include "core/page_insert.h"
 #include "ui/shell/preview_location.h"
@@ -51,6 +52,11 @@ public:
     QByteArray LineBreakStyle() const { return m_lineBreakStyle; }
     // "~tmphtm.htm" in the preview folder, or where it was last written.
     QString EditorPreviewFile() const;
+    // The encoding the page was opened in and is saved in; empty for bytes
+    // kept as they are (UTF-8 pages, new pages, the builder's page).
+    QByteArray PageCharset() const { return m_charset; }
+    // The largest page Open reads.
+    static constexpr std::size_t MaxPageSize = std::size_t{64} << 20;
 
     // Reads the HTML file into the editor as Open does, without a dialog or
     // a question. False, after telling the user, when it cannot be read.
@@ -163,7 +169,11 @@ private:
     QAction* FindBODYpart1;
     QAction* Help1;
 
+    // The document's bytes as written to a file: in the page's encoding.
+    QByteArray documentBytes() const;
+
     QByteArray m_lineBreakStyle = QByteArrayLiteral("\r\n");
+    QByteArray m_charset;
     PreviewLocation m_location;
     QString m_previewFile;  // where the preview page was last written
     QString m_lastOpenName;

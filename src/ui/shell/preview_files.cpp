@@ -1,16 +1,23 @@
 #include "ui/shell/preview_files.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QSet>
+#include <functional>
 #include <stdexcept>
+
+#include "core/files.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -38,7 +45,32 @@ QString cleanFolder(const QString& folder)
     return QDir::cleanPath(QDir::fromNativeSeparators(folder));
 }
 
+// The names of the preview files; their temporaries are "." + name + "." +
+// a random number in base 36.
+const QStringList& previewNames()
+{
+    static const QStringList names{QStringLiteral("tempfile.tmp"), QStringLiteral("~tmphtm.htm")};
+    return names;
+}
+
 #ifdef Q_OS_UNIX
+
+// Every preview file this process holds is kept open with a lock on it
+// (core::FileInUseMark's lock), so that a later start tells a file of a
+// running copy from one left by a copy that was killed.
+QHash<QString, int>& heldFiles()
+{
+    static QHash<QString, int> files;
+    return files;
+}
+
+void letGo(const QString& path)
+{
+    if (const auto it = heldFiles().constFind(path); it != heldFiles().constEnd()) {
+        ::close(it.value());
+        heldFiles().erase(it);
+    }
+}
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -81,15 +113,25 @@ bool writeReplacing(const QString& path, const QByteArray& bytes)
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
+        // Locked from the start; a start-up that took it for left over in
+        // the instant before is answered with another name.
+        struct stat made;
+        if (fd >= 0 && (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0)
         return false;
     const bool written = writeAll(fd, bytes);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.constData(), target.constData()) != 0) {
+    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
         ::unlink(temporary.constData());
+        ::close(fd);
         return false;
     }
+    // The lock goes with the file to its name.
+    letGo(path);
+    heldFiles().insert(path, fd);
     return true;
 }
 
@@ -111,13 +153,14 @@ bool prepareUserFolder(const QString& folder)
 
 bool removeOwn(const QString& path)
 {
+    letGo(path);
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (::lstat(name.constData(), &st) != 0)
         return errno == ENOENT;
-    if (st.st_uid != ::geteuid() || S_ISDIR(st.st_mode))
-        return false;
-    return ::unlink(name.constData()) == 0;
+    // Only while no other process holds it: a copy of the program under
+    // another name, started from the same folder, writes the same name.
+    return core::RemoveIfAbandoned(name.toStdString());
 }
 
 void removeEmptyUserFolder(const QString& folder)
@@ -191,6 +234,50 @@ void RemoveAllPreviewFiles()
     const QSet<QString> files = writtenFiles();
     for (const QString& path : files)
         RemovePreviewFile(path);
+}
+
+void RemoveStalePreviewFiles(const PreviewLocation& location)
+{
+#ifdef Q_OS_UNIX
+    const auto removeAbandoned = [](const QString& folder, const QStringList& patterns,
+                                    const std::function<bool(const QString&)>& isOurs) {
+        QDirIterator it(folder, patterns, QDir::Files | QDir::Hidden | QDir::System);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (isOurs(it.fileName()))
+                core::RemoveIfAbandoned(QFile::encodeName(path).toStdString());
+        }
+    };
+    // The preview files and their temporaries in the preview folders.
+    QStringList patterns;
+    for (const QString& name : previewNames())
+        patterns << name << QLatin1Char('.') + name + QStringLiteral(".*");
+    const auto isPreviewFile = [](const QString& fileName) {
+        for (const QString& name : previewNames()) {
+            if (fileName == name)
+                return true;
+            const QString prefix = QLatin1Char('.') + name + QLatin1Char('.');
+            if (fileName.size() > prefix.size() && fileName.startsWith(prefix)) {
+                const QString number = fileName.mid(prefix.size());
+                bool ok = false;
+                number.toULongLong(&ok, 36);
+                if (ok && number == number.toLower())
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const QString& folder : {location.fileFolder, location.userFolder})
+        if (!folder.isEmpty())
+            removeAbandoned(folder, patterns, isPreviewFile);
+    // The browser view's copies of large pages.
+    removeAbandoned(QDir::tempPath(), {QStringLiteral("valtrove-page-*.htm")}, [](const QString& fileName) {
+        static const QRegularExpression copy(QStringLiteral("^valtrove-page-[A-Za-z0-9]{6}\\.htm$"));
+        return copy.match(fileName).hasMatch();
+    });
+#else
+    Q_UNUSED(location);
+#endif
 }
 
 bool InBaseFolder(const PreviewLocation& location, const QString& path)

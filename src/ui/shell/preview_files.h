@@ -25,6 +25,14 @@ void RemovePreviewFile(const QString& path);
 // Removes every preview file this process has written and not removed yet.
 void RemoveAllPreviewFiles();
 
+// Removes what copies of the program that were killed left: the preview
+// files and their temporaries in location's folders, and the browser view's
+// copies of large pages ("valtrove-page-XXXXXX.htm") in the temporary
+// folder. Only plain files of this account that the program names so and
+// that no running copy holds (each holds its files locked) go; links are
+// never followed.
+void RemoveStalePreviewFiles(const PreviewLocation& location);
+
 // True when the file at `path` lies in location.baseFolder, so it can be
 // shown as it is, with its own address as base.
 bool InBaseFolder(const PreviewLocation& location, const QString& path);

@@ -2,15 +2,21 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
+#include "ui/dialogs.h"
+
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -20,6 +26,10 @@ namespace {
 
 // A starting copy waits this long in all for the running copy's answer.
 constexpr int HandOverWaitMs = 1500;
+// After the user chose to wait, the next try waits this long before asking again.
+constexpr int WaitMoreMs = 10000;
+// While the user is asked, the running copy and its lock are tried this often.
+constexpr int WatchIntervalMs = 250;
 const QByteArray HandOverMessage = QByteArrayLiteral("valtrove:activate\n");
 // Followed by one file URL a line (percent-encoded, so no path can break the
 // lines) and an empty line.
@@ -67,20 +77,32 @@ QString SingleInstance::defaultKey()
     return QStringLiteral("valtrove-") + exeName + QLatin1Char('-') + currentUser();
 }
 
+SingleInstance::~SingleInstance()
+{
+    // A server closed by Qt removes the socket file of its name. Should that
+    // name lead to another copy's socket by now, the server is left to the
+    // end of the process, which closes it without touching the file.
+    if (m_server && !ownsSocketFile())
+        m_server->setParent(nullptr);
+}
+
+QString SingleInstance::lockFilePath() const
+{
+    return QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + m_key + QStringLiteral(".lock");
+}
+
+bool SingleInstance::takeLock()
+{
+    if (!m_lock) {
+        m_lock = std::make_unique<QLockFile>(lockFilePath());
+        // No time-out: a lock is stale only when its process is gone, which
+        // tryLock() checks by the process id in the file.
+        m_lock->setStaleLockTime(0);
+    }
+    return m_lock->isLocked() || m_lock->tryLock(0);
+}
+
 bool SingleInstance::handOverToRunningCopy(const QStringList& files)
-{
-    if (askRunningCopy(files))
-        return true;
-    listen();
-    return false;
-}
-
-bool SingleInstance::isListening() const
-{
-    return m_server && m_server->isListening();
-}
-
-bool SingleInstance::askRunningCopy(const QStringList& files)
 {
     QByteArray message = HandOverMessage;
     if (!files.isEmpty()) {
@@ -89,6 +111,96 @@ bool SingleInstance::askRunningCopy(const QStringList& files)
             message += QUrl::fromLocalFile(file).toEncoded() + '\n';
         message += '\n';
     }
+    int waitMs = HandOverWaitMs;
+    for (;;) {
+        if (takeLock()) {
+            listen();
+            return false;
+        }
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            // No lock can be had here (a file of another account, a folder
+            // that cannot be written): hand over if a copy answers, else run
+            // without taking anybody's channel.
+            if (askRunningCopy(message, HandOverWaitMs))
+                return true;
+            listen();
+            return false;
+        }
+        if (askRunningCopy(message, waitMs))
+            return true;
+        if (takeLock())
+            continue;  // the running copy ended meanwhile
+        qint64 pid = 0;
+        QString host, application;
+        m_lock->getLockInfo(&pid, &host, &application);
+        switch (askUser(pid, message)) {
+        case Waited::Answered:
+        case Waited::EndThisStart:
+            return true;
+        case Waited::LockFree:
+            break;
+        case Waited::WaitMore:
+            waitMs = WaitMoreMs;
+            break;
+        }
+    }
+}
+
+SingleInstance::Waited SingleInstance::askUser(qint64 pid, const QByteArray& message)
+{
+    // While the question is open, the hand-over is offered again and the
+    // lock tried; either closes the question.
+    Waited seen = Waited::WaitMore;
+    QLocalSocket socket;
+    QTimer watch;
+    watch.setInterval(WatchIntervalMs);
+    const auto settle = [&](Waited outcome) {
+        if (seen != Waited::WaitMore)
+            return;
+        seen = outcome;
+        watch.stop();
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    };
+    connect(&socket, &QLocalSocket::connected, &watch, [&] {
+        if (ownedByCurrentUser(socket.fullServerName()))
+            socket.write(message);
+    });
+    connect(&socket, &QLocalSocket::readyRead, &watch, [&] {
+        char byte = 0;
+        if (socket.getChar(&byte) && byte == Answer)
+            settle(Waited::Answered);
+    });
+    connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (takeLock()) {
+            settle(Waited::LockFree);
+            return;
+        }
+        if (socket.state() == QLocalSocket::UnconnectedState)
+            socket.connectToServer(m_key);
+    });
+    watch.start();
+    socket.connectToServer(m_key);
+
+    const bool wait = ui::Dialogs::question(
+        nullptr, QStringLiteral("Valtrove"),
+        QStringLiteral("Valtrove is already running (process %1), but it does not answer.\n"
+                       "Do you want to wait for it? No ends this start.")
+            .arg(pid));
+    watch.stop();
+    socket.abort();
+    if (seen != Waited::WaitMore)
+        return seen;
+    return wait ? Waited::WaitMore : Waited::EndThisStart;
+}
+
+bool SingleInstance::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+bool SingleInstance::askRunningCopy(const QByteArray& message, int waitMs)
+{
     QLocalSocket socket;
     QEventLoop loop;
     bool finished = false;
@@ -114,7 +226,7 @@ bool SingleInstance::askRunningCopy(const QStringList& files)
     });
     connect(&socket, &QLocalSocket::errorOccurred, &loop, finish);
     connect(&socket, &QLocalSocket::disconnected, &loop, finish);
-    QTimer::singleShot(HandOverWaitMs, &loop, finish);
+    QTimer::singleShot(waitMs, &loop, finish);
 
     socket.connectToServer(m_key);
     if (!finished)
@@ -128,15 +240,35 @@ void SingleInstance::listen()
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server, &QLocalServer::newConnection, this, &SingleInstance::takeConnections);
-    // Nobody answered, so a channel of that name is left over from a copy
-    // that ended without closing it (or one that hangs).
-    QLocalServer::removeServer(m_key);
+    // Holding the lock, this is the only running copy: a channel of that name
+    // is left over from a copy that died (or from a server that is not a
+    // copy of ours). Without the lock, nothing is removed.
+    if (m_lock && m_lock->isLocked())
+        QLocalServer::removeServer(m_key);
     if (!server->listen(m_key)) {
         // Run as an ordinary copy; later starts will simply not find us.
         delete server;
         return;
     }
     m_server = server;
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::lstat(QFile::encodeName(server->fullServerName()).constData(), &info) == 0) {
+        m_socketDevice = info.st_dev;
+        m_socketInode = info.st_ino;
+    }
+#endif
+}
+
+bool SingleInstance::ownsSocketFile() const
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    return m_server && ::lstat(QFile::encodeName(m_server->fullServerName()).constData(), &info) == 0
+           && info.st_dev == m_socketDevice && info.st_ino == m_socketInode;
+#else
+    return true;
+#endif
 }
 
 void SingleInstance::takeConnections()

@@ -185,6 +185,61 @@ private slots:
         QCOMPARE(Dialogs::pendingAnswers(), 0);
     }
 
+    // A project keeps the encoding it was read in: Windows-1252 comes back
+    // byte for byte while its text fits that code page; once it does not,
+    // the user is told, once, that it is saved as UTF-8.
+    void projectKeepsItsEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("project");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("windows1252");
+        const QByteArray fields = "Valtrove Project File. Do Not Edit!\r\n#FFFFFF\r\n\r\n0\r\nbold\r\n";
+        QTest::newRow("Windows-1252")
+            << fields + "Caf\xE9\r\n\x80 5 Preis=preis.html\r\nGr\xFC\xDF" "e=gr\xFC\xDF" "e.html\r\n\r\n"
+            << QStringLiteral("Caf\u00E9") << true;
+        QTest::newRow("Windows-1252 that also reads as UTF-8 in one field")
+            << fields + "Caf\xC3\xA9\r\n\x80 5=x\r\n\r\n" << QStringLiteral("Caf\u00C3\u00A9") << true;
+        QTest::newRow("UTF-8")
+            << fields + "Caf\xC3\xA9\r\n\xE2\x82\xAC 5 Preis=preis.html\r\n\r\n" << QStringLiteral("Caf\u00E9")
+            << false;
+    }
+    void projectKeepsItsEncoding()
+    {
+        QFETCH(QByteArray, project);
+        QFETCH(QString, name);
+        QFETCH(bool, windows1252);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("old.vtm"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(project);
+        file.close();
+
+        Dialogs::setNextFileName(file.fileName());
+        test::trigger(c->LoadProject1);
+        QCOMPARE(c->LabeledEdit1->text(), name);
+        Dialogs::setNextFileName(dir.filePath("same.vtm"));
+        test::trigger(c->SaveMenuSettings1);
+        QCOMPARE(test::readAll(dir.filePath("same.vtm")), project);
+        QVERIFY(Dialogs::takeMessages().isEmpty());
+
+        // A character Windows-1252 has no place for.
+        c->LabeledEdit1->setText(name + QStringLiteral("\u03A9"));
+        for (const char* saved : {"utf8.vtm", "again.vtm"}) {
+            Dialogs::setNextFileName(dir.filePath(saved));
+            test::trigger(c->SaveMenuSettings1);
+            QCOMPARE(test::readAll(dir.filePath(saved)), bytes(core::ProjectText(form->currentDefinition())));
+            QVERIFY(test::readAll(dir.filePath(saved)).contains((name + QStringLiteral("\u03A9\r\n")).toUtf8()));
+        }
+        const auto messages = Dialogs::takeMessages();
+        if (!windows1252) {
+            QVERIFY(messages.isEmpty());
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].text, QStringLiteral("This project was read as Windows-1252, but some of its text has "
+                                                      "no place in that code page.\nIt is saved as UTF-8."));
+        }
+    }
+
     void saveFailureNamesTheFile()
     {
         QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <cstdio>
 #include <cstdlib>
 #include <grp.h>
 #include <pwd.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "core/code_generator.h"
+#include "core/files.h"
 #include "test_support.h"
 #include "dropdown/builder_controls.h"
 #include "ui/dropdown/dropdown.h"
@@ -217,6 +219,35 @@ private slots:
         }
         QCOMPARE(test::readAll(shared + "/tempfile.tmp"), kRootsFile);
         QVERIFY(!QFileInfo::exists(userFolder));
+    }
+
+    // Each copy holds its preview file locked while it has it: another copy
+    // (of another executable name, started from the same folder) that wrote
+    // the same name last keeps its file when this one ends, and a start-up
+    // leaves held files alone and removes what no copy holds any more.
+    void previewFileOfAnotherCopyIsLeftAlone()
+    {
+        const PreviewLocation here = PreviewLocation::InFolder(fixture("open"));
+        const QString path = WritePreviewFile(here, QStringLiteral("tempfile.tmp"), "ours");
+        RemoveStalePreviewFiles(here);
+        QCOMPARE(test::readAll(path), QByteArray("ours"));
+
+        const QString theirs = fixture("open") + "/.theirs";
+        {
+            QFile file(theirs);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("theirs");
+        }
+        QVERIFY(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()) == 0);
+        {
+            const core::FileInUseMark held(QFile::encodeName(path).toStdString());
+            QVERIFY(held.Held());
+            RemovePreviewFile(path);
+            RemoveStalePreviewFiles(here);
+            QCOMPARE(test::readAll(path), QByteArray("theirs"));
+        }
+        RemoveStalePreviewFiles(here);  // that copy has gone
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     // Where neither place can be written the error names the file in the

@@ -1,0 +1,53 @@
+#pragma once
+// The two encodings the program meets in projects and pages: UTF-8 and
+// Windows-1252 (the single-byte code page of older Windows tools), and the
+// charset a page declares for itself.
+
+#include <string>
+#include <string_view>
+
+namespace valtrove::core {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF). ASCII is UTF-8.
+bool IsUtf8(std::string_view bytes);
+
+// Every byte as its Windows-1252 character, in UTF-8. The five bytes the
+// code page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1
+// controls of the same number, so every byte comes back unchanged.
+std::string Utf8FromWindows1252(std::string_view bytes);
+
+// True when every character of the UTF-8 text has a Windows-1252 byte.
+bool FitsWindows1252(std::string_view utf8);
+
+// The UTF-8 text in Windows-1252. A character the code page cannot hold is
+// written as a numeric character reference ("&#8364;" style, decimal);
+// bytes that are not UTF-8 are kept as they are.
+std::string Windows1252FromUtf8(std::string_view utf8);
+
+// The UTF-8 text with every character above U+007F written as a numeric
+// character reference: what any ASCII-based charset can take.
+std::string AsciiFromUtf8(std::string_view utf8);
+
+enum class PageEncoding {
+    Utf8,
+    Windows1252,
+    OtherAscii,  // some other declared charset: only ASCII is written into it
+};
+
+// The charset a page declares in its first meta element that names one
+// (<meta charset=...> or <meta http-equiv="Content-Type" content="...;
+// charset=...">), in lower case; empty when it declares none.
+std::string DeclaredCharset(std::string_view page);
+
+// The encoding a browser reads the page in: the declared charset (the
+// labels browsers read as Windows-1252 - iso-8859-1, us-ascii, latin1 and
+// the like - included); without a declaration UTF-8 when the bytes are
+// UTF-8, else Windows-1252.
+PageEncoding PageEncodingOf(std::string_view page);
+
+// UTF-8 text (generated code) in the page's encoding, characters it cannot
+// hold written as numeric character references.
+std::string TextInPageEncoding(std::string_view utf8, PageEncoding encoding);
+
+}  // namespace valtrove::core
