@@ -188,6 +188,10 @@ std::string BuildHeadCode() {
     return out;
 }
 
+std::string BuildHeadCode(const MenuDefinition& /*menu*/) {
+    return BuildHeadCode();
+}
+
 std::size_t EncodedSize(std::string_view text, TextPlace place) {
     std::size_t size = text.size();
     for (std::size_t at = FindSpecial(text, 0, place); at != std::string_view::npos;

@@ -25,6 +25,9 @@ std::string Encoded(std::string_view text, TextPlace place);
 inline constexpr std::string_view kNoFontWeight = "[none]";
 
 std::string BuildHeadCode();
+// The head code `menu` needs; for a menu whose options need no other
+// function it equals BuildHeadCode().
+std::string BuildHeadCode(const MenuDefinition& menu);
 std::string BuildStyleAttribute(const MenuStyle& style);
 std::string BuildSelectElement(const MenuDefinition& menu);
 std::string BuildBodyCode(const MenuDefinition& menu);

@@ -318,8 +318,9 @@ std::string Quoted(std::string_view text) {
 
 class ProblemList {
 public:
-    void Add(int entry, std::string_view field, std::string message) {
-        problems_.push_back(MenuProblem{entry, std::string(field), std::move(message)});
+    void Add(int entry, std::string_view field, std::string message,
+             ProblemLevel level = ProblemLevel::Warning) {
+        problems_.push_back(MenuProblem{entry, std::string(field), std::move(message), level});
     }
     std::vector<MenuProblem> Take() { return std::move(problems_); }
 

@@ -13,10 +13,16 @@
 
 namespace valtrove::core {
 
+// Error: the entry will not work or runs script. Warning: a browser will
+// ignore or misread it. Note: it works, but the author should know (a
+// character the code rewrites, a missing label).
+enum class ProblemLevel { Error, Warning, Note };
+
 struct MenuProblem {
     int Entry = -1;     // index into MenuDefinition::Entries, or -1 for a field of the menu
     std::string Field;  // "Item", "URL", "MenuName", "Color", "Background", "Width", "FontWeight"
     std::string Message;
+    ProblemLevel Level = ProblemLevel::Warning;
 };
 
 // Fields of the menu first (in the order above), then entries in list order,

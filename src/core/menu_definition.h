@@ -23,10 +23,24 @@ struct MenuStyle {
     friend bool operator==(const MenuStyle&, const MenuStyle&) = default;
 };
 
+// Where a chosen entry opens.
+enum class OpenIn { Parent, Top, Self, NewWindow };
+
+// How the menu behaves and is announced. All off by default; a menu
+// without options is written exactly as before they existed.
+struct MenuOptions {
+    std::string Label;         // written as aria-label on the select; empty: none
+    std::string GoButtonText;  // caption of a Go button after the select; empty: no button (select navigates on change)
+    OpenIn Target = OpenIn::Parent;
+    bool ShowPromptAgain = false;  // after a choice the menu shows its first entry again
+    friend bool operator==(const MenuOptions&, const MenuOptions&) = default;
+};
+
 struct MenuDefinition {
     std::string MenuName = "DropMenu1";
     std::vector<MenuEntry> Entries{MenuEntry{"[Select Item]", ""}};
     MenuStyle Style;
+    MenuOptions Options;
     friend bool operator==(const MenuDefinition&, const MenuDefinition&) = default;
 };
 

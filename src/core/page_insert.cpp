@@ -1,14 +1,10 @@
 #include "core/page_insert.h"
 
-#include <algorithm>
+#include "core/html_scan.h"
 
 namespace valtrove::core {
 
 namespace {
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The page with text put in at offset `at`.
 std::string Inserted(std::string_view page, std::size_t at, std::string_view text) {
@@ -55,45 +51,62 @@ std::string CodeLines(std::string_view code, std::string_view lineBreak) {
     return out;
 }
 
-std::size_t TagLineStart(std::string_view page, std::string_view tag) {
-    if (tag.empty() || page.size() < tag.size()) {
-        return std::string_view::npos;
+std::optional<InsertPoint> FindInsertPoint(std::string_view page, PageTag which) {
+    const bool wantEnd = which == PageTag::HeadEnd;
+    const std::string_view name = which == PageTag::BodyStart ? "body" : "head";
+    std::optional<html::Tag> tag = html::NextTag(page, 0);
+    while (tag && !(tag->IsEnd == wantEnd && html::SameName(tag->Name, name))) {
+        tag = html::NextTag(page, tag->Next);
     }
-    // Candidates are found by the first byte in either case (the tags start
-    // with "<", so this is a plain byte search); the rest is compared
-    // case-blind.
-    const char lower = AsciiLower(tag.front());
-    const char firsts[2] = {lower, (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 'a' + 'A') : lower};
-    const std::string_view candidates(firsts, 2);
-    const std::string_view rest = tag.substr(1);
-    for (std::size_t at = page.find_first_of(candidates);
-         at != std::string_view::npos && page.size() - at >= tag.size();
-         at = page.find_first_of(candidates, at + 1)) {
-        const bool same = std::equal(rest.begin(), rest.end(), page.begin() + at + 1,
-                                     [](char wanted, char got) { return AsciiLower(wanted) == AsciiLower(got); });
-        if (same) {
-            const std::size_t lastBreak = page.find_last_of("\r\n", at);
-            return lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+    if (!tag) {
+        return std::nullopt;
+    }
+    const auto isLineBlank = [](char c) { return c == ' ' || c == '\t'; };
+    if (wantEnd) {
+        std::size_t lineStart = tag->Start;
+        while (lineStart > 0 && isLineBlank(page[lineStart - 1])) {
+            --lineStart;
         }
+        if (lineStart == 0 || html::IsLineBreak(page[lineStart - 1])) {
+            return InsertPoint{lineStart, false};
+        }
+        return InsertPoint{tag->Start, true};
     }
-    return std::string_view::npos;
+    std::size_t after = tag->End;
+    while (after < page.size() && isLineBlank(page[after])) {
+        ++after;
+    }
+    if (after < page.size() && html::IsLineBreak(page[after])) {
+        after += page.compare(after, 2, "\r\n") == 0 ? 2 : 1;
+        return InsertPoint{after, false};
+    }
+    return InsertPoint{tag->End, true};
+}
+
+std::string CodeForPoint(std::string_view code, bool breakBefore, std::string_view lineBreak) {
+    std::string lines = CodeLines(code, lineBreak);
+    if (breakBefore && !lines.empty()) {
+        lines.insert(0, lineBreak);
+    }
+    return lines;
 }
 
 std::string InsertCodeIntoPage(std::string_view page, std::string_view headCode,
                                std::string_view bodyCode) {
     const std::string_view lineBreak = PageLineBreak(page);
 
-    const std::size_t headAt = TagLineStart(page, "</head");
-    if (headAt == std::string_view::npos) {
+    const std::optional<InsertPoint> head = FindInsertPoint(page, PageTag::HeadEnd);
+    if (!head) {
         throw TagNotFound(std::string(kClosingHeadTagMissing));
     }
-    const std::string withHead = Inserted(page, headAt, CodeLines(headCode, lineBreak));
+    const std::string withHead =
+        Inserted(page, head->At, CodeForPoint(headCode, head->BreakBefore, lineBreak));
 
-    const std::size_t bodyAt = TagLineStart(withHead, "<body");
-    if (bodyAt == std::string_view::npos) {
+    const std::optional<InsertPoint> body = FindInsertPoint(withHead, PageTag::BodyStart);
+    if (!body) {
         throw TagNotFound(std::string(kBodyTagMissing));
     }
-    return Inserted(withHead, bodyAt, CodeLines(bodyCode, lineBreak));
+    return Inserted(withHead, body->At, CodeForPoint(bodyCode, body->BreakBefore, lineBreak));
 }
 
 }  // namespace valtrove::core

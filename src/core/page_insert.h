@@ -1,10 +1,11 @@
 #pragma once
 // Puts the head code and the body code into an HTML page the way the
 // editor's tag commands followed by Insert Code do: each piece on lines of
-// its own, just before the line that holds the tag, leaving every other
-// byte of the page as it was.
+// its own, the head code just before the head end tag and the body code
+// just inside the body, leaving every other byte of the page as it was.
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,16 +31,38 @@ std::string_view PageLineBreak(std::string_view page);
 // is what the code views put on the clipboard.
 std::string CodeLines(std::string_view code, std::string_view lineBreak = "\r\n");
 
-// Where the line that holds the first match of tag begins: the match is
-// found ignoring the case of ASCII letters, anywhere in a line ("<head"
-// also matches "<header"); a line ends at CR LF, a lone CR or a lone LF.
-// npos when the page has no match.
-std::size_t TagLineStart(std::string_view page, std::string_view tag);
+// The three places the editor's tag commands go to.
+enum class PageTag {
+    HeadStart,  // just after the head start tag
+    HeadEnd,    // just before the head end tag
+    BodyStart,  // just after the body start tag
+};
 
-// The head code on lines of its own before the line that holds the first
-// "</head", then the body code on lines of its own before the line that
-// holds the first "<body" (searched after the head code went in, as the
-// editor does). Inserted lines end with the page's own line break.
+// Where code goes for a tag: tags are read as the HTML tokenizer reads them
+// (whole names in any case, so "<header" is not "<head"; nothing inside
+// comments, scripts or attribute values counts), and the first one counts.
+// Where the tag stands alone on its line, the point is the start of the
+// following line (for the head end tag: of its own line), and code put there
+// stands on lines of its own. Where other markup shares the line, the point
+// is the tag's edge itself and BreakBefore is set: code put there needs a
+// line break before it.
+struct InsertPoint {
+    std::size_t At = 0;
+    bool BreakBefore = false;
+    friend bool operator==(const InsertPoint&, const InsertPoint&) = default;
+};
+
+// Nothing when the page has no such tag.
+std::optional<InsertPoint> FindInsertPoint(std::string_view page, PageTag tag);
+
+// The code as it goes in at a point: CodeLines(code, lineBreak), after one
+// lineBreak when breakBefore is set; empty code gives the empty text.
+std::string CodeForPoint(std::string_view code, bool breakBefore, std::string_view lineBreak);
+
+// The head code at the head end tag's point, then the body code at the body
+// start tag's point (searched after the head code went in, as the editor
+// does). Inserted lines end with the page's own line break; every other byte
+// stays.
 std::string InsertCodeIntoPage(std::string_view page, std::string_view headCode,
                                std::string_view bodyCode);
 

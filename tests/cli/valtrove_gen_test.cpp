@@ -190,7 +190,7 @@ TEST_F(ValtroveGenTest, BlankColoursAddNoStyleAttribute) {
               "  </select>\r\n");
 }
 
-TEST_F(ValtroveGenTest, InsertPutsTheCodeBeforeTheTagLinesInThePagesBreaks) {
+TEST_F(ValtroveGenTest, InsertPutsHeadCodeBeforeClosingHeadAndBodyCodeInsideBody) {
     const std::string headCrLf = WithBreak(core::BuildHeadCode(), "\r\n");
     const std::string bodyCrLf = WithBreak(core::BuildBodyCode(SampleMenu()), "\r\n");
     const std::string headLf = WithBreak(core::BuildHeadCode(), "\n");
@@ -203,15 +203,21 @@ TEST_F(ValtroveGenTest, InsertPutsTheCodeBeforeTheTagLinesInThePagesBreaks) {
     };
     const Case cases[] = {
         {"LF", "<html>\n<head>\n<title>x</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n",
-         "<html>\n<head>\n<title>x</title>\n" + headLf + "</head>\n" + bodyLf +
-             "<body>\n<p>x</p>\n</body>\n</html>\n"},
+         "<html>\n<head>\n<title>x</title>\n" + headLf + "</head>\n<body>\n" + bodyLf +
+             "<p>x</p>\n</body>\n</html>\n"},
         {"CR LF, capitals", "<HTML><HEAD>\r\n<TITLE>x</TITLE></HEAD>\r\n  <BODY>\r\n</BODY></HTML>",
-         "<HTML><HEAD>\r\n" + headCrLf + "<TITLE>x</TITLE></HEAD>\r\n" + bodyCrLf + "  <BODY>\r\n</BODY></HTML>"},
+         "<HTML><HEAD>\r\n<TITLE>x</TITLE>\r\n" + headCrLf + "</HEAD>\r\n  <BODY>\r\n" + bodyCrLf +
+             "</BODY></HTML>"},
         {"a header element before the head",
          "<header>top</header>\n<html><head>\n</head>\n<body>\n",
-         headLf + "<header>top</header>\n<html><head>\n</head>\n" + bodyLf + "<body>\n"},
+         "<header>top</header>\n<html><head>\n" + headLf + "</head>\n<body>\n" + bodyLf},
+        {"one-line HTML5 page",
+         "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>x</title></head>"
+         "<body><p>x</p></body></html>\n",
+         "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>x</title>\n" + headLf +
+             "</head><body>\n" + bodyLf + "<p>x</p></body></html>\n"},
         {"no line break at all", "<head></head><body></body>",
-         headCrLf + bodyCrLf + "<head></head><body></body>"},
+         "<head>\r\n" + headCrLf + "</head><body>\r\n" + bodyCrLf + "</body>"},
     };
     for (const Case& c : cases) {
         WriteBytes(dir_ / "page.html", c.page);

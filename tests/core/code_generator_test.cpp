@@ -109,7 +109,7 @@ TEST(SelectElementTest, RewritesEachCharacterInEachPlace) {
          "name=\"a&quot;b&lt;c'&\" | value=\"u\" selected>I<"},
     };
     for (const Case& c : cases) {
-        const MenuDefinition menu{c.menuName, {{c.item, c.url}}, MenuStyle{}};
+        const MenuDefinition menu{c.menuName, {{c.item, c.url}}, MenuStyle{}, MenuOptions{}};
         std::string select = BuildSelectElement(menu);
         // Cut to the parts that vary: the name and the one option.
         const std::string start = "<select ";
@@ -157,7 +157,7 @@ TEST(SelectElementTest, IsByteExact) {
 }
 
 TEST(SelectElementTest, EmptyListWritesOneEmptySelectedOption) {
-    const MenuDefinition menu{"M", {}, MenuStyle{}};
+    const MenuDefinition menu{"M", {}, MenuStyle{}, MenuOptions{}};
     EXPECT_EQ(BuildSelectElement(menu),
               "<select name=\"M\" onChange=\"QVL_Menu('parent',this)\" >\r\n"
               "<option value=\"\" selected></option>\r\n"
@@ -165,7 +165,7 @@ TEST(SelectElementTest, EmptyListWritesOneEmptySelectedOption) {
 }
 
 TEST(SelectElementTest, OnlyFirstOptionIsSelected) {
-    const MenuDefinition menu{"", {{"A", "a"}, {"", "b"}, {"C", ""}}, MenuStyle{}};
+    const MenuDefinition menu{"", {{"A", "a"}, {"", "b"}, {"C", ""}}, MenuStyle{}, MenuOptions{}};
     EXPECT_EQ(BuildSelectElement(menu),
               "<select name=\"\" onChange=\"QVL_Menu('parent',this)\" >\r\n"
               "<option value=\"a\" selected>A</option>\r\n"

@@ -14,7 +14,7 @@ namespace {
 using namespace std::string_view_literals;
 
 MenuDefinition Menu(std::string name, std::vector<MenuEntry> entries, MenuStyle style = {}) {
-    return MenuDefinition{std::move(name), std::move(entries), std::move(style)};
+    return MenuDefinition{std::move(name), std::move(entries), std::move(style), MenuOptions{}};
 }
 
 MenuStyle Style(bool colorOn, const char* color, bool backgroundOn, const char* background,

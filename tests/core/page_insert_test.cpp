@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace valtrove::core {
@@ -25,33 +26,48 @@ TEST(CodeLinesTest, EveryLineFollowedByTheBreak) {
     EXPECT_EQ(CodeLines(""), "");
 }
 
-TEST(TagLineStartTest, FindsTheLineOfTheFirstMatchIgnoringCase) {
+TEST(FindInsertPointTest, EachTagByTheTokenizersReading) {
     struct Case {
+        const char* name;
         const char* page;
-        const char* tag;
-        std::size_t expected;
+        PageTag tag;
+        std::optional<InsertPoint> expected;
     };
-    constexpr std::size_t npos = std::string_view::npos;
     const Case cases[] = {
-        {"<html>\n<body>\n", "<body", 7},
-        {"<HTML>\r\n<BoDy class=x>\r\n", "<body", 8},
-        {"x\rab<body>", "<body", 2},               // a lone CR ends a line; text before the tag
-        {"<header>\n<head>\n", "<head", 0},        // no test for the end of the name
-        {"<p>\n</header>\n</head>\n", "</head", 4}, // so "</header" is taken for "</head"
-        {"<body>\n<body>\n", "<body", 0},           // the first match counts
-        {"<bod\ny>", "<body", npos},                // a match never spans a break
-        {"<html></html>", "<body", npos},
-        {"<bo", "<body", npos},
-        {"", "<body", npos},
+        {"head alone: next line", "<html>\n<head>\n<title>", PageTag::HeadStart, InsertPoint{14, false}},
+        {"blanks after the tag", "<head>  \r\nx", PageTag::HeadStart, InsertPoint{10, false}},
+        {"lone CR ends a line", "<head>\rx", PageTag::HeadStart, InsertPoint{7, false}},
+        {"head shares its line", "<html><head><title>", PageTag::HeadStart, InsertPoint{12, true}},
+        {"head at the very end", "<head>", PageTag::HeadStart, InsertPoint{6, true}},
+        {"attributes and capitals", "<HEAD profile=\"a>b\">\n", PageTag::HeadStart, InsertPoint{21, false}},
+        {"header is not head", "<header>\n<head>\n", PageTag::HeadStart, InsertPoint{16, false}},
+        {"head/ is head", "<head/>\n", PageTag::HeadStart, InsertPoint{8, false}},
+        {"not in a comment", "<!-- <head> -->\n<head>\n", PageTag::HeadStart, InsertPoint{23, false}},
+        {"closing head alone: its own line", "<title>t</title>\n  </head>\n", PageTag::HeadEnd,
+         InsertPoint{17, false}},
+        {"closing head after markup", "<title>t</title></head><body>", PageTag::HeadEnd, InsertPoint{16, true}},
+        {"closing head first in the page", "</head>", PageTag::HeadEnd, InsertPoint{0, false}},
+        {"</header> is not </head>", "<p>\n</header>\n</head>\n", PageTag::HeadEnd, InsertPoint{14, false}},
+        {"not in a script", "<script>'</head>'</script>\n</head>\n", PageTag::HeadEnd, InsertPoint{27, false}},
+        {"body alone", "</head>\n<body>\n<p>", PageTag::BodyStart, InsertPoint{15, false}},
+        {"body after closing head", "</head><body>\r\n<p>", PageTag::BodyStart, InsertPoint{15, false}},
+        {"body shares its line", "</head><body><p>x", PageTag::BodyStart, InsertPoint{13, true}},
+        {"first body counts", "<body>\n<body>\n", PageTag::BodyStart, InsertPoint{7, false}},
+        {"not in an attribute", "<a title=\"<body>\">\n<BODY class=x>\n", PageTag::BodyStart,
+         InsertPoint{34, false}},
+        {"tbody is not body", "<table><tbody>", PageTag::BodyStart, std::nullopt},
+        {"a tag never spans a break", "<bod\ny>", PageTag::BodyStart, std::nullopt},
+        {"unfinished tag", "<body", PageTag::BodyStart, std::nullopt},
+        {"empty page", "", PageTag::HeadEnd, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TagLineStart(c.page, c.tag), c.expected) << c.page;
+        EXPECT_EQ(FindInsertPoint(c.page, c.tag), c.expected) << c.name;
     }
 }
 
 std::string Insert(const std::string& page) { return InsertCodeIntoPage(page, "H1\r\nH2", "B1\r\nB2"); }
 
-TEST(InsertCodeIntoPageTest, CodeGoesOnLinesOfItsOwnBeforeTheTagLines) {
+TEST(InsertCodeIntoPageTest, HeadCodeBeforeClosingHeadBodyCodeInsideBody) {
     struct Case {
         const char* name;
         std::string page;
@@ -60,25 +76,35 @@ TEST(InsertCodeIntoPageTest, CodeGoesOnLinesOfItsOwnBeforeTheTagLines) {
     const Case cases[] = {
         {"LF",
          "<html>\n<head>\n<title>t</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n",
-         "<html>\n<head>\n<title>t</title>\nH1\nH2\n</head>\nB1\nB2\n<body>\n<p>x</p>\n</body>\n</html>\n"},
+         "<html>\n<head>\n<title>t</title>\nH1\nH2\n</head>\n<body>\nB1\nB2\n<p>x</p>\n</body>\n</html>\n"},
         {"CR LF, capitals",
          "<HTML>\r\n<HEAD>\r\n</HEAD>\r\n<BODY BGCOLOR=white>\r\n</BODY>\r\n</HTML>",
-         "<HTML>\r\n<HEAD>\r\nH1\r\nH2\r\n</HEAD>\r\nB1\r\nB2\r\n<BODY BGCOLOR=white>\r\n</BODY>\r\n</HTML>"},
+         "<HTML>\r\n<HEAD>\r\nH1\r\nH2\r\n</HEAD>\r\n<BODY BGCOLOR=white>\r\nB1\r\nB2\r\n</BODY>\r\n</HTML>"},
         {"CR",
          "<head>\r</head>\r<body>\r",
-         "<head>\rH1\rH2\r</head>\rB1\rB2\r<body>\r"},
-        {"tags share a line with text before them",
+         "<head>\rH1\rH2\r</head>\r<body>\rB1\rB2\r"},
+        {"one-line page: doctype and charset stay first",
+         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head><body><p>x</p></body></html>\n",
+         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title>\nH1\nH2\n</head><body>\nB1\nB2\n"
+         "<p>x</p></body></html>\n"},
+        {"one line, no break at all",
          "<html><head></head><body>x</body></html>",
-         "H1\r\nH2\r\nB1\r\nB2\r\n<html><head></head><body>x</body></html>"},
+         "<html><head>\r\nH1\r\nH2\r\n</head><body>\r\nB1\r\nB2\r\nx</body></html>"},
         {"preview-page layout: both tags on one line",
          "<html><head>\r\n<script></script>\r\n</head><body>\r\n<p>\r\n</body></html>",
-         "<html><head>\r\n<script></script>\r\nH1\r\nH2\r\nB1\r\nB2\r\n</head><body>\r\n<p>\r\n</body></html>"},
+         "<html><head>\r\n<script></script>\r\nH1\r\nH2\r\n</head><body>\r\nB1\r\nB2\r\n<p>\r\n</body></html>"},
         {"a header element before the head",
          "<header>logo</header>\n<html>\n<head>\n</head>\n<body>\n",
-         "H1\nH2\n<header>logo</header>\n<html>\n<head>\n</head>\nB1\nB2\n<body>\n"},
+         "<header>logo</header>\n<html>\n<head>\nH1\nH2\n</head>\n<body>\nB1\nB2\n"},
+        {"tags in comments and scripts are passed over",
+         "<head>\n<!-- </head><body> -->\n<script>document.write('<body>')</script>\n</head>\n<body>\n",
+         "<head>\n<!-- </head><body> -->\n<script>document.write('<body>')</script>\nH1\nH2\n</head>\n<body>\nB1\nB2\n"},
+        {"body tag ends the page",
+         "<head>\n</head>\n<body>",
+         "<head>\nH1\nH2\n</head>\n<body>\nB1\nB2\n"},
         {"first break decides, others kept",
          "<head>\n</head>\r\n<body>\r",
-         "<head>\nH1\nH2\n</head>\r\nB1\nB2\n<body>\r"},
+         "<head>\nH1\nH2\n</head>\r\n<body>\rB1\nB2\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Insert(c.page), c.expected) << c.name;
@@ -86,9 +112,9 @@ TEST(InsertCodeIntoPageTest, CodeGoesOnLinesOfItsOwnBeforeTheTagLines) {
 }
 
 TEST(InsertCodeIntoPageTest, BodyIsSearchedAfterTheHeadCodeWentIn) {
-    // A "<body" inside the head code is found before the page's own.
-    EXPECT_EQ(InsertCodeIntoPage("<head>\n</head>\n<body>\n", "<BODY-like>", "B"),
-              "<head>\nB\n<BODY-like>\n</head>\n<body>\n");
+    // A body tag written by the head code is found before the page's own.
+    EXPECT_EQ(InsertCodeIntoPage("<head>\n</head>\n<body>\n", "<BODY class=x>", "B"),
+              "<head>\n<BODY class=x>\nB\n</head>\n<body>\n");
 }
 
 TEST(InsertCodeIntoPageTest, MissingTagsRaiseTheEditorMessages) {
@@ -102,11 +128,14 @@ TEST(InsertCodeIntoPageTest, MissingTagsRaiseTheEditorMessages) {
     };
     EXPECT_EQ(messageOf("<html><head><title>x</title>\n<body>\n"), "Can not find closing </HEAD> tag>");
     EXPECT_EQ(messageOf("<html><head></head>\n<p>no body tag</p>\n"), "Can not find <BODY> tag");
+    EXPECT_EQ(messageOf("<head><!-- </head> -->\n<body>\n"), "Can not find closing </HEAD> tag>");
+    EXPECT_EQ(messageOf("<head></head>\n<tbody>\n"), "Can not find <BODY> tag");
     EXPECT_EQ(messageOf(""), "Can not find closing </HEAD> tag>");
 }
 
 TEST(InsertCodeIntoPageTest, EmptyCodeInsertsNothing) {
     EXPECT_EQ(InsertCodeIntoPage("<head></head>\n<body>\n", "", ""), "<head></head>\n<body>\n");
+    EXPECT_EQ(CodeForPoint("", true, "\n"), "");
 }
 
 }  // namespace
