@@ -30,9 +30,6 @@ namespace {
 const fs::path kValidatorJar = fs::path(VALTROVE_JUDGES_DIR) / "node_modules/vnu-jar/build/dist/vnu.jar";
 constexpr int kSkipped = 77;  // SKIP_RETURN_CODE of the CTest entry
 
-// The special captions and URLs: entities authors type, characters that end
-// attributes or scripts, markup, non-ASCII, and a URL that would run script
-// if the page's parser turned its entities into quotes.
 const std::string kInjectionUrl = "x&#39;+(document.title=&#39;INJECTED&#39;)+&#39;.html";
 
 core::MenuDefinition OrdinaryMenu() {
@@ -43,13 +40,17 @@ core::MenuDefinition OrdinaryMenu() {
     return menu;
 }
 
+// The special captions and URLs: entities authors type, characters that end
+// attributes or scripts, markup, non-ASCII, and a URL that would run script
+// if the page's parser turned its entities into quotes. Captions keep "&" as
+// typed, so the entities in them are whole ones; URLs hold any "&".
 core::MenuDefinition SpecialMenu() {
     core::MenuDefinition menu;
     menu.MenuName = "Menu&amp;\"<1>";
     menu.Entries = {{"[Select Item]", ""},
                     {"Fish & Chips", "shop.php?a=1&b=2"},
                     {"rock&#39;n&#39;roll", "rock&#39;n&#39;roll.html"},
-                    {"Paragraph &para_id", "page.php?x=1&para_id=2"},
+                    {"Section &para; 2", "page.php?x=1&para_id=2"},
                     {"O'Brien \"quoted\"", "o'brien.html"},
                     {"say \"hi\"", "say\"hi\".html"},
                     {"a < b > c", "a<b>.html"},
