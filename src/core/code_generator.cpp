@@ -1,6 +1,8 @@
 #include "core/code_generator.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace valtrove::core {
@@ -21,8 +23,21 @@ constexpr std::string_view kClosingBraces = "}}";
 constexpr std::string_view kCommentClose = "//-->";
 constexpr std::string_view kScriptClose = "</script>";
 
+// The second function, for a menu whose entries open in a new window: the
+// window gets no access to the page that opened it.
+constexpr std::string_view kOpenFunctionLine = "function QVL_MenuOpen(selected){";
+constexpr std::string_view kOpenLine =
+    "if (selected.options[selected.selectedIndex].value!=\"\"){  "
+    "window.open(selected.options[selected.selectedIndex].value,\"_blank\",\"noopener\");";
+
 constexpr std::string_view kSelectOpen = "<select name=\"";
 constexpr std::string_view kSelectHandler = "\" onChange=\"QVL_Menu('parent',this)\"";
+constexpr std::string_view kLabelOpen = "\" aria-label=\"";
+constexpr std::string_view kChangeOpen = "\" onChange=\"";
+constexpr std::string_view kButtonOpen = "<button type=\"button\" onClick=\"";
+constexpr std::string_view kButtonClose = "</button>";
+constexpr std::string_view kFromChange = "this";
+constexpr std::string_view kFromButton = "this.previousElementSibling";
 constexpr std::string_view kSelectOpenEnd = " >";
 constexpr std::string_view kSelectClose = "  </select>";
 constexpr std::string_view kOptionOpen = "<option value=\"";
@@ -48,13 +63,13 @@ std::string_view Trimmed(std::string_view text) {
 constexpr std::string_view SpecialCharacters(TextPlace place) {
     switch (place) {
     case TextPlace::OptionValue:
-        return "'\"\\";
+        return "'\"\\&";
     case TextPlace::OptionText:
         return "<";
     case TextPlace::AttributeText:
         break;
     }
-    return "\"<";
+    return "\"<&";
 }
 
 // Per byte, a bit for each place that rewrites it: the texts are scanned
@@ -75,9 +90,90 @@ constexpr std::array<unsigned char, 256> MakeSpecialBytes() {
 
 constexpr std::array<unsigned char, 256> kSpecialBytes = MakeSpecialBytes();
 
+// Eight bytes at a time: a word is tested for every special byte of a
+// place at once (a byte equal to c leaves a zero byte in word ^ c).
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+constexpr std::uint64_t HasZeroByte(std::uint64_t word) {
+    return (word - kOnes) & ~word & kHighs;
+}
+
+constexpr std::uint64_t HasByte(std::uint64_t word, char c) {
+    return HasZeroByte(word ^ (kOnes * static_cast<unsigned char>(c)));
+}
+
+template <TextPlace place>
+constexpr bool WordHasSpecial(std::uint64_t word) {
+    if constexpr (place == TextPlace::OptionValue) {
+        return (HasByte(word, '\'') | HasByte(word, '"') | HasByte(word, '\\') | HasByte(word, '&')) != 0;
+    } else if constexpr (place == TextPlace::OptionText) {
+        return HasByte(word, '<') != 0;
+    } else {
+        return (HasByte(word, '"') | HasByte(word, '<') | HasByte(word, '&')) != 0;
+    }
+}
+
+std::uint64_t LoadWord(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The select element's texts are copied a chunk at a time up to the next
+// byte their place rewrites: sixteen bytes compared at once where the
+// compiler offers vectors, else a word as above.
+#if defined(__GNUC__)
+using ChunkBytes = unsigned char __attribute__((vector_size(16)));
+using ChunkWords = std::uint64_t __attribute__((vector_size(16)));
+
+struct Chunk {
+    static constexpr std::size_t kSize = 16;
+    ChunkBytes bytes;
+
+    static Chunk Load(const char* at) {
+        Chunk chunk;
+        std::memcpy(&chunk.bytes, at, kSize);
+        return chunk;
+    }
+    void Store(char* at) const { std::memcpy(at, &bytes, kSize); }
+
+    template <TextPlace place>
+    bool HasSpecial() const {
+        ChunkBytes found;
+        if constexpr (place == TextPlace::OptionValue) {
+            found = (bytes == '\'') | (bytes == '"') | (bytes == '\\') | (bytes == '&');
+        } else if constexpr (place == TextPlace::OptionText) {
+            found = bytes == '<';
+        } else {
+            found = (bytes == '"') | (bytes == '<') | (bytes == '&');
+        }
+        const ChunkWords words = reinterpret_cast<ChunkWords>(found);
+        return (words[0] | words[1]) != 0;
+    }
+};
+#else
+struct Chunk {
+    static constexpr std::size_t kSize = 8;
+    std::uint64_t word;
+
+    static Chunk Load(const char* at) { return Chunk{LoadWord(at)}; }
+    void Store(char* at) const { std::memcpy(at, &word, kSize); }
+
+    template <TextPlace place>
+    bool HasSpecial() const {
+        return WordHasSpecial<place>(word);
+    }
+};
+#endif
+
 // The first byte at or after `from` that `place` rewrites, or npos.
-std::size_t FindSpecial(std::string_view text, std::size_t from, TextPlace place) {
-    const unsigned char bit = PlaceBit(place);
+template <TextPlace place>
+std::size_t FindSpecialIn(std::string_view text, std::size_t from) {
+    while (text.size() - from >= 8 && !WordHasSpecial<place>(LoadWord(text.data() + from))) {
+        from += 8;
+    }
+    constexpr unsigned char bit = PlaceBit(place);
     for (; from < text.size(); ++from) {
         if ((kSpecialBytes[static_cast<unsigned char>(text[from])] & bit) != 0) {
             return from;
@@ -86,19 +182,35 @@ std::size_t FindSpecial(std::string_view text, std::size_t from, TextPlace place
     return std::string_view::npos;
 }
 
-std::string_view Replacement(char c, TextPlace place) {
-    if (place == TextPlace::OptionValue) {
-        switch (c) {
-        case '\'':
-            return "%27";
-        case '"':
-            return "%22";
-        default:
-            return "%5C";
-        }
+std::size_t FindSpecial(std::string_view text, std::size_t from, TextPlace place) {
+    switch (place) {
+    case TextPlace::OptionValue:
+        return FindSpecialIn<TextPlace::OptionValue>(text, from);
+    case TextPlace::OptionText:
+        return FindSpecialIn<TextPlace::OptionText>(text, from);
+    case TextPlace::AttributeText:
+        break;
     }
-    return c == '<' ? std::string_view("&lt;") : std::string_view("&quot;");
+    return FindSpecialIn<TextPlace::AttributeText>(text, from);
 }
+
+std::string_view Replacement(char c, TextPlace place) {
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '\'':
+        return "%27";
+    case '\\':
+        return "%5C";
+    default:
+        return place == TextPlace::OptionValue ? std::string_view("%22") : std::string_view("&quot;");
+    }
+}
+
+// The most bytes one byte of a text becomes ("&quot;").
+constexpr std::size_t kMostPerByte = 6;
 
 // Whole numbers other than zero get a unit; "0", "00" and anything else
 // that is not plain digits are written as typed.
@@ -117,58 +229,224 @@ bool IsBlankFontWeight(std::string_view trimmed) {
     return trimmed.empty() || trimmed == kNoFontWeight;
 }
 
-// The select element is written the same way for the body code and the
-// preview page; the entry list is walked twice (size, then bytes) so the
-// output is allocated exactly once.
+// The select element is collected in a buffer on the stack and handed to
+// the string in large pieces: appending each small piece to the string
+// costs more than copying its bytes. Texts are copied eight bytes at a time
+// up to the next byte their place rewrites.
+class BatchWriter {
+public:
+    explicit BatchWriter(std::string& out) : out_(out) {}
+    BatchWriter(const BatchWriter&) = delete;
+    BatchWriter& operator=(const BatchWriter&) = delete;
+    ~BatchWriter() { Flush(); }
+
+    void Flush() {
+        out_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+    // Whether `size` more bytes fit the buffer, after flushing it if needed.
+    bool Fits(std::size_t size) {
+        if (kSize - used_ >= size) {
+            return true;
+        }
+        Flush();
+        return size <= kSize;
+    }
+
+    // Bytes as they are.
+    void Raw(std::string_view bytes) {
+        if (Fits(bytes.size())) {
+            PutRaw(bytes);
+        } else {
+            out_.append(bytes);
+        }
+    }
+
+    // A text rewritten for its place.
+    template <TextPlace place>
+    void Text(std::string_view text) {
+        if (text.size() <= kSize / kMostPerByte && Fits(text.size() * kMostPerByte)) {
+            PutText<place>(text);
+        } else {
+            Flush();
+            AppendEncoded(out_, text, place);
+        }
+    }
+
+    // The same without the room test, after Fits() made room for them.
+    void PutRaw(std::string_view bytes) {
+        std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
+
+    template <TextPlace place>
+    void PutText(std::string_view text) {
+        constexpr std::ptrdiff_t kChunk = Chunk::kSize;
+        char* out = buffer_ + used_;
+        const char* in = text.data();
+        const char* const end = in + text.size();
+        if (kChunk > 8 && text.size() >= 8 && text.size() < static_cast<std::size_t>(kChunk)) {
+            // Shorter than a chunk: two words that overlap.
+            const std::uint64_t head = LoadWord(in);
+            const std::uint64_t tail = LoadWord(end - 8);
+            if (!WordHasSpecial<place>(head) && !WordHasSpecial<place>(tail)) {
+                std::memcpy(out, &head, 8);
+                std::memcpy(out + text.size() - 8, &tail, 8);
+                used_ += text.size();
+                return;
+            }
+        }
+        // From `plain` on, the bytes written so far are the text's own.
+        const char* plain = in;
+        while (end - in >= kChunk) {
+            const Chunk chunk = Chunk::Load(in);
+            if (!chunk.HasSpecial<place>()) {
+                chunk.Store(out);
+                out += kChunk;
+                in += kChunk;
+                continue;
+            }
+            out = PutBytes<place>(out, in, in + kChunk);
+            in += kChunk;
+            plain = in;
+        }
+        if (in != end && end - plain >= kChunk) {
+            // The last chunk of the text, over bytes already written as
+            // they are.
+            const Chunk chunk = Chunk::Load(end - kChunk);
+            if (!chunk.HasSpecial<place>()) {
+                chunk.Store(out - (in - (end - kChunk)));
+                out += end - in;
+                in = end;
+            }
+        }
+        out = PutBytes<place>(out, in, end);
+        used_ = static_cast<std::size_t>(out - buffer_);
+    }
+
+private:
+    template <TextPlace place>
+    static char* PutBytes(char* out, const char* in, const char* end) {
+        constexpr unsigned char bit = PlaceBit(place);
+        for (; in != end; ++in) {
+            const char c = *in;
+            if ((kSpecialBytes[static_cast<unsigned char>(c)] & bit) != 0) {
+                const std::string_view replacement = Replacement(c, place);
+                std::memcpy(out, replacement.data(), replacement.size());
+                out += replacement.size();
+            } else {
+                *out++ = c;
+            }
+        }
+        return out;
+    }
+
+    static constexpr std::size_t kSize = 16 * 1024;
+    std::string& out_;
+    std::size_t used_ = 0;
+    char buffer_[kSize];
+};
+
 const MenuEntry kEmptyEntry{};
 
-std::size_t SelectElementSize(const MenuDefinition& menu, const std::string& style) {
-    std::size_t size = kSelectOpen.size() +
-                       EncodedSize(menu.MenuName, TextPlace::AttributeText) +
-                       kSelectHandler.size() +
-                       style.size() + kSelectOpenEnd.size() + kBreak.size() +
-                       kSelectClose.size();
+// The size of the select element when no text has a byte to rewrite; the
+// string is reserved with it once.
+std::size_t PlainSelectSize(const MenuDefinition& menu, const std::string& style) {
+    const MenuOptions& options = menu.Options;
+    std::size_t size = 128 + menu.MenuName.size() + options.Label.size() + options.GoButtonText.size() +
+                       style.size();
     const std::size_t fixedPerOption =
         kOptionOpen.size() + kOptionPlain.size() + kOptionClose.size() + kBreak.size();
-    if (menu.Entries.empty()) {
-        return size + fixedPerOption + (kOptionSelected.size() - kOptionPlain.size());
-    }
-    size += menu.Entries.size() * fixedPerOption +
-            (kOptionSelected.size() - kOptionPlain.size());
+    size += (menu.Entries.size() + 1) * fixedPerOption;
     for (const MenuEntry& entry : menu.Entries) {
-        size += EncodedSize(entry.URL, TextPlace::OptionValue) +
-                EncodedSize(entry.Item, TextPlace::OptionText);
+        size += entry.URL.size() + entry.Item.size();
     }
     return size;
 }
 
-void AppendOption(std::string& out, const MenuEntry& entry, bool selected) {
-    out += kOptionOpen;
-    AppendEncoded(out, entry.URL, TextPlace::OptionValue);
-    out += selected ? kOptionSelected : kOptionPlain;
-    AppendEncoded(out, entry.Item, TextPlace::OptionText);
-    out += kOptionClose;
-    out += kBreak;
+// The script a choice runs: `subject` is the select as the handler reaches it.
+std::string Handler(const MenuOptions& options, std::string_view subject) {
+    std::string out;
+    if (options.Target == OpenIn::NewWindow) {
+        out.append("QVL_MenuOpen(").append(subject).append(")");
+    } else {
+        out += "QVL_Menu('";
+        out += options.Target == OpenIn::Top ? "top" : options.Target == OpenIn::Self ? "self" : "parent";
+        out.append("',").append(subject).append(")");
+    }
+    if (options.ShowPromptAgain) {
+        out.append(";").append(subject).append(".selectedIndex=0");
+    }
+    return out;
 }
 
-void AppendSelectElement(std::string& out, const MenuDefinition& menu,
-                         const std::string& style) {
-    out += kSelectOpen;
-    AppendEncoded(out, menu.MenuName, TextPlace::AttributeText);
-    out += kSelectHandler;
-    out += style;
-    out += kSelectOpenEnd;
-    out += kBreak;
+// An option whose texts may not fit the writer's buffer.
+void WriteLongOption(BatchWriter& out, const MenuEntry& entry, bool selected) {
+    out.Raw(kOptionOpen);
+    out.Text<TextPlace::OptionValue>(entry.URL);
+    out.Raw(selected ? kOptionSelected : kOptionPlain);
+    out.Text<TextPlace::OptionText>(entry.Item);
+    out.Raw(kOptionClose);
+    out.Raw(kBreak);
+}
+
+constexpr std::size_t kShortTexts = 1024;
+constexpr std::size_t kMostFixedPerOption =
+    kOptionOpen.size() + kOptionSelected.size() + kOptionClose.size() + kBreak.size();
+
+void WriteOption(BatchWriter& out, const MenuEntry& entry, bool selected) {
+    const std::size_t texts = entry.URL.size() + entry.Item.size();
+    if (texts > kShortTexts || !out.Fits(kMostFixedPerOption + texts * kMostPerByte)) {
+        WriteLongOption(out, entry, selected);
+        return;
+    }
+    out.PutRaw(kOptionOpen);
+    out.PutText<TextPlace::OptionValue>(entry.URL);
+    out.PutRaw(selected ? kOptionSelected : kOptionPlain);
+    out.PutText<TextPlace::OptionText>(entry.Item);
+    out.PutRaw(kOptionClose);
+    out.PutRaw(kBreak);
+}
+
+void WriteSelectElement(BatchWriter& out, const MenuDefinition& menu, const std::string& style) {
+    const MenuOptions& options = menu.Options;
+    out.Raw(kSelectOpen);
+    out.Text<TextPlace::AttributeText>(menu.MenuName);
+    if (!options.Label.empty()) {
+        out.Raw(kLabelOpen);
+        out.Text<TextPlace::AttributeText>(options.Label);
+    }
+    if (options.GoButtonText.empty()) {
+        out.Raw(kChangeOpen);
+        out.Raw(Handler(options, kFromChange));
+    }
+    out.Raw("\"");
+    out.Raw(style);
+    out.Raw(kSelectOpenEnd);
+    out.Raw(kBreak);
     if (menu.Entries.empty()) {
-        AppendOption(out, kEmptyEntry, true);
+        WriteOption(out, kEmptyEntry, true);
     } else {
-        bool first = true;
-        for (const MenuEntry& entry : menu.Entries) {
-            AppendOption(out, entry, first);
-            first = false;
+        WriteOption(out, menu.Entries.front(), true);
+        for (auto entry = menu.Entries.begin() + 1; entry != menu.Entries.end(); ++entry) {
+            WriteOption(out, *entry, false);
         }
     }
-    out += kSelectClose;
+    out.Raw(kSelectClose);
+    if (!options.GoButtonText.empty()) {
+        out.Raw(kBreak);
+        out.Raw(kButtonOpen);
+        out.Raw(Handler(options, kFromButton));
+        out.Raw("\">");
+        out.Text<TextPlace::OptionText>(options.GoButtonText);
+        out.Raw(kButtonClose);
+    }
+}
+
+// Whether the options need the second head function.
+bool OpensNewWindows(const MenuDefinition& menu) {
+    return menu.Options.Target == OpenIn::NewWindow;
 }
 
 }  // namespace
@@ -188,8 +466,14 @@ std::string BuildHeadCode() {
     return out;
 }
 
-std::string BuildHeadCode(const MenuDefinition& /*menu*/) {
-    return BuildHeadCode();
+std::string BuildHeadCode(const MenuDefinition& menu) {
+    std::string out = BuildHeadCode();
+    if (OpensNewWindows(menu)) {
+        std::string second;
+        second.append(kOpenFunctionLine).append(kBreak).append(kOpenLine).append(kClosingBraces).append(kBreak);
+        out.insert(out.size() - kCommentClose.size() - kBreak.size() - kScriptClose.size(), second);
+    }
+    return out;
 }
 
 std::size_t EncodedSize(std::string_view text, TextPlace place) {
@@ -257,11 +541,18 @@ std::string BuildStyleAttribute(const MenuStyle& style) {
     return out;
 }
 
+std::string ChoiceScript(const MenuOptions& options, bool fromButton) {
+    return Handler(options, fromButton ? kFromButton : kFromChange);
+}
+
 std::string BuildSelectElement(const MenuDefinition& menu) {
     const std::string style = BuildStyleAttribute(menu.Style);
     std::string out;
-    out.reserve(SelectElementSize(menu, style));
-    AppendSelectElement(out, menu, style);
+    out.reserve(PlainSelectSize(menu, style));
+    {
+        BatchWriter writer(out);
+        WriteSelectElement(writer, menu, style);
+    }
     return out;
 }
 
@@ -274,22 +565,27 @@ std::string BuildPreviewPage(const MenuDefinition& menu) {
         kPageOpen,     kScriptOpen,   kCommentOpen, kFunctionLine, kNavigateLine,
         kClosingBraces, kCommentClose, kScriptClose, kHeadClose,
     };
+    static constexpr std::string_view kOpenLines[] = {kOpenFunctionLine, kOpenLine, kClosingBraces};
     const std::string style = BuildStyleAttribute(menu.Style);
 
-    std::size_t size = SelectElementSize(menu, style) + kBreak.size() + kPageClose.size();
-    for (std::string_view line : kHeadLines) {
-        size += line.size() + kBreak.size();
-    }
-
     std::string out;
-    out.reserve(size);
+    out.reserve(PlainSelectSize(menu, style) + 512);
     for (std::string_view line : kHeadLines) {
+        if (line == kCommentClose && OpensNewWindows(menu)) {
+            for (std::string_view openLine : kOpenLines) {
+                out += openLine;
+                out += kBreak;
+            }
+        }
         out += line;
         out += kBreak;
     }
-    AppendSelectElement(out, menu, style);
-    out += kBreak;
-    out += kPageClose;
+    {
+        BatchWriter writer(out);
+        WriteSelectElement(writer, menu, style);
+        writer.Raw(kBreak);
+        writer.Raw(kPageClose);
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Turns a menu definition into the head script, the select element and a
-// preview page. Every line break written is CR LF.
+// Turns a menu definition into the head script, the select element (with a
+// Go button after it when the menu has one) and a preview page. Every line
+// break written is CR LF.
 
 #include <string>
 #include <string_view>
@@ -12,9 +13,10 @@ namespace valtrove::core {
 // Where a text lands in the select element, which decides the characters
 // rewritten so the text cannot end its attribute, become markup or break
 // the head script:
-//   OptionValue   ' " \ become %27 %22 %5C
-//   OptionText    < becomes &lt; (& stays, so typed entities keep working)
-//   AttributeText " < become &quot; &lt; (menu name and style texts)
+//   OptionValue   ' " \ become %27 %22 %5C, & becomes &amp;
+//   OptionText    < becomes &lt; (& stays, so typed entities keep working;
+//                 option captions and the Go button's caption)
+//   AttributeText " < & become &quot; &lt; &amp; (menu name, label, style)
 enum class TextPlace { OptionValue, OptionText, AttributeText };
 
 std::size_t EncodedSize(std::string_view text, TextPlace place);
@@ -29,6 +31,9 @@ std::string BuildHeadCode();
 // function it equals BuildHeadCode().
 std::string BuildHeadCode(const MenuDefinition& menu);
 std::string BuildStyleAttribute(const MenuStyle& style);
+// The script a choice runs, as written in the select's onChange or, with a
+// Go button, in the button's onClick.
+std::string ChoiceScript(const MenuOptions& options, bool fromButton);
 std::string BuildSelectElement(const MenuDefinition& menu);
 std::string BuildBodyCode(const MenuDefinition& menu);
 std::string BuildPreviewPage(const MenuDefinition& menu);

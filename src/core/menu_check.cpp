@@ -23,6 +23,7 @@ enum CharClass : unsigned char {
     kUrlQuoted = 2,  // ' " \ : rewritten in an option's value
     kLessThan = 4,   // < : rewritten in an option's text
     kEquals = 8,     // = : a project file cannot keep it in a caption
+    kAmpersand = 16, // & : may start a character reference
 };
 
 constexpr std::array<unsigned char, 256> MakeCharClasses() {
@@ -35,6 +36,7 @@ constexpr std::array<unsigned char, 256> MakeCharClasses() {
     classes['\\'] |= kUrlQuoted;
     classes['<'] |= kLessThan;
     classes['='] |= kEquals;
+    classes['&'] |= kAmpersand;
     return classes;
 }
 
@@ -229,6 +231,38 @@ std::string_view ScriptScheme(std::string_view url) {
     return {};
 }
 
+bool IsAsciiAlnum(char c) {
+    return IsDigit(c) || (Lower(c) >= 'a' && Lower(c) <= 'z');
+}
+
+// The first character reference written in `text` ("&#39;", "&#x27;",
+// "&amp;"), or nothing. The generator writes "&" as "&amp;", so a browser
+// takes such a text as typed, not as the character it names.
+std::string_view CharacterReference(std::string_view text) {
+    for (std::size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
+        std::size_t at = amp + 1;
+        bool numeric = false;
+        bool hex = false;
+        if (at < text.size() && text[at] == '#') {
+            numeric = true;
+            ++at;
+            if (at < text.size() && Lower(text[at]) == 'x') {
+                hex = true;
+                ++at;
+            }
+        }
+        const std::size_t nameStart = at;
+        while (at < text.size() && (numeric ? (hex ? IsHexDigit(text[at]) : IsDigit(text[at]))
+                                            : IsAsciiAlnum(text[at]))) {
+            ++at;
+        }
+        if (at > nameStart && at < text.size() && text[at] == ';' && at - amp <= 32) {
+            return text.substr(amp, at + 1 - amp);
+        }
+    }
+    return {};
+}
+
 std::size_t EntryHash(const MenuEntry& entry) {
     const std::size_t a = std::hash<std::string_view>{}(entry.Item);
     const std::size_t b = std::hash<std::string_view>{}(entry.URL);
@@ -330,6 +364,7 @@ private:
 
 void CheckColor(ProblemList& problems, bool enabled, const std::string& text,
                 std::string_view field, std::string_view label) {
+    // Browsers ignore the property.
     const std::string_view trimmed = Trimmed(text);
     if (!enabled || trimmed.empty() || IsCssColor(trimmed)) {
         return;
@@ -364,7 +399,8 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
         problems.Add(-1, "MenuName",
                      "The menu name will be written as " +
                          Quoted(Excerpt(menu.MenuName, TextPlace::AttributeText)) +
-                         ": use only letters, digits and underscores in a name.");
+                         ": use only letters, digits and underscores in a name.",
+                     ProblemLevel::Note);
     }
     CheckColor(problems, style.ColorEnabled, style.Color, "Color", "text colour");
     CheckColor(problems, style.BackgroundEnabled, style.Background, "Background",
@@ -387,6 +423,20 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
                          " as a font weight: choose normal, bold, bolder, lighter or a number "
                          "from 100 to 900.");
     }
+    const MenuOptions& options = menu.Options;
+    if (options.Label.empty()) {
+        problems.Add(-1, "Label",
+                     "The menu has no label, so screen readers announce it without a name: type "
+                     "a label such as Go to page.",
+                     ProblemLevel::Note);
+    }
+    if (options.GoButtonText.empty()) {
+        problems.Add(-1, "GoButtonText",
+                     "The menu opens a page as soon as an entry is chosen, also while a keyboard "
+                     "user moves through the list: type a caption for a Go button to let them "
+                     "choose first.",
+                     ProblemLevel::Note);
+    }
 
     EntrySet seen(menu.Entries);
     for (std::size_t i = 0; i < menu.Entries.size(); ++i) {
@@ -406,12 +456,14 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
                          "The caption will be written as " +
                              Quoted(Excerpt(entry.Item, TextPlace::OptionText)) +
                              " so that it shows as typed: type &lt; for < to keep the project "
-                             "and the page alike.");
+                             "and the page alike.",
+                         ProblemLevel::Note);
         }
         if ((item.Any & kEquals) != 0) {
             problems.Add(index, "Item",
                          "A project file cannot keep \"=\" in a caption, so the menu cannot be "
-                         "saved: type &#61; instead, which shows the same character in the page.");
+                         "saved: type &#61; instead, which shows the same character in the page.",
+                         ProblemLevel::Error);
         }
         if (hasUrl) {
             // Entries without a URL are often repeated on purpose, as separators.
@@ -427,18 +479,28 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
             problems.Add(index, "URL",
                          "A URL starting with " + std::string(scheme) +
                              " runs code or opens raw data instead of a page: enter the "
-                             "address of a page.");
+                             "address of a page.",
+                         ProblemLevel::Error);
         }
         if ((url.Any & kBlank) != 0) {
             problems.Add(index, "URL",
                          "The URL contains blanks, which browsers may cut or reject: write "
                          "each space inside the address as %20 and remove the others.");
         }
+        if ((url.Any & kAmpersand) != 0) {
+            if (const std::string_view reference = CharacterReference(entry.URL); !reference.empty()) {
+                problems.Add(index, "URL",
+                             "The URL contains " + Quoted(reference) +
+                                 ", which the page sends as typed, not as the character it "
+                                 "stands for: type the character itself.");
+            }
+        }
         if ((url.Any & kUrlQuoted) != 0) {
             problems.Add(index, "URL",
                          "The URL will be written as " +
                              Excerpt(entry.URL, TextPlace::OptionValue) +
-                             ": type it that way to keep the project and the page alike.");
+                             ": type it that way to keep the project and the page alike.",
+                         ProblemLevel::Note);
         }
     }
     return problems.Take();

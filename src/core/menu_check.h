@@ -1,9 +1,10 @@
 #pragma once
 // Looks over a menu for texts that will not work as the author expects in a
 // page: script addresses, spaces, missing captions, repeated entries, colours
-// and font weights a browser ignores, characters the generated code
-// rewrites, and captions a project file cannot keep. Each problem names its
-// place and says how to fix it.
+// and font weights a browser ignores, character references in URLs,
+// characters the generated code rewrites, captions a project file cannot
+// keep, and a menu without a label or a Go button. Each problem names its
+// place, says how to fix it, and has a level.
 
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ enum class ProblemLevel { Error, Warning, Note };
 
 struct MenuProblem {
     int Entry = -1;     // index into MenuDefinition::Entries, or -1 for a field of the menu
-    std::string Field;  // "Item", "URL", "MenuName", "Color", "Background", "Width", "FontWeight"
+    std::string Field;  // "Item", "URL", "MenuName", "Color", "Background", "Width", "FontWeight",
+                        // "Label", "GoButtonText"
     std::string Message;
     ProblemLevel Level = ProblemLevel::Warning;
 };

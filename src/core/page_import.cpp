@@ -52,9 +52,14 @@ std::string WithoutLineBreaks(std::string_view text) {
     return out;
 }
 
+// Which entity references the generator writes in a place: &amp; in
+// attribute values; &lt; in texts; &lt; and &quot; besides in the name,
+// the label and the style values.
+enum class Written { Value, Text, Attribute };
+
 // Replaces the entity references the generator writes for a place with the
 // characters they stand for; every other entity stays as written.
-std::string Decoded(std::string_view text, bool quotes) {
+std::string Decoded(std::string_view text, Written place) {
     std::string out;
     out.reserve(text.size());
     std::size_t at = 0;
@@ -65,12 +70,15 @@ std::string Decoded(std::string_view text, bool quotes) {
         }
         out.append(text, at, amp - at);
         const std::string_view rest = text.substr(amp);
-        if (rest.substr(0, 4) == "&lt;") {
+        if (place != Written::Value && rest.substr(0, 4) == "&lt;") {
             out += '<';
             at = amp + 4;
-        } else if (quotes && rest.substr(0, 6) == "&quot;") {
+        } else if (place == Written::Attribute && rest.substr(0, 6) == "&quot;") {
             out += '"';
             at = amp + 6;
+        } else if (place != Written::Text && rest.substr(0, 5) == "&amp;") {
+            out += '&';
+            at = amp + 5;
         } else {
             out += '&';
             at = amp + 1;
@@ -98,16 +106,29 @@ std::string_view SourceValue(const GumboElement& element, const char* name, bool
     return value;
 }
 
-// The source text of an option: its text children as written.
-std::string OptionSourceText(const GumboElement& option) {
-    std::string text;
-    for (unsigned i = 0; i < option.children.length; ++i) {
-        const auto* child = static_cast<const GumboNode*>(option.children.data[i]);
+// The source text of an element: its text children as written, without
+// the markup the parser passed over inside it ("Fish <b>Chips</b>" is
+// "Fish Chips").
+std::string SourceText(const GumboElement& element) {
+    std::string source;
+    for (unsigned i = 0; i < element.children.length; ++i) {
+        const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
         if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE ||
             child->type == GUMBO_NODE_CDATA) {
-            text.append(child->v.text.original_text.data, child->v.text.original_text.length);
+            source.append(child->v.text.original_text.data, child->v.text.original_text.length);
         }
     }
+    std::optional<html::Tag> tag = html::NextTag(source, 0);
+    if (!tag) {
+        return source;
+    }
+    std::string text;
+    std::size_t at = 0;
+    for (; tag; tag = html::NextTag(source, at)) {
+        text.append(source, at, tag->Start - at);
+        at = tag->End;
+    }
+    text.append(source, at);
     return text;
 }
 
@@ -123,7 +144,9 @@ std::vector<std::string_view> Declarations(std::string_view style) {
             entity = at;
         } else if (c == ';') {
             if (entity != std::string_view::npos && at > entity + 1) {
-                entity = std::string_view::npos;
+                // "&amp;" is how a typed "&" is written: a name and ";"
+                // right after it are a typed entity too.
+                entity = style.substr(entity, at + 1 - entity) == "&amp;" ? at : std::string_view::npos;
                 continue;
             }
             out.push_back(style.substr(start, at - start));
@@ -179,7 +202,7 @@ MenuStyle StyleFromAttribute(std::string_view source) {
             continue;
         }
         const std::string_view name = declaration.substr(0, colon);
-        const std::string value = WithoutLineBreaks(Decoded(declaration.substr(colon + 1), true));
+        const std::string value = WithoutLineBreaks(Decoded(declaration.substr(colon + 1), Written::Attribute));
         if (PropertyIs(name, "width")) {
             // The generator writes one blank after "width:".
             const std::string_view written =
@@ -202,10 +225,44 @@ MenuStyle StyleFromAttribute(std::string_view source) {
     return style;
 }
 
-PageMenu MenuFromSelect(const GumboElement& select) {
+// The options whose script the generator writes as `script`, if any.
+std::optional<MenuOptions> OptionsOfScript(std::string_view script, bool fromButton) {
+    for (const OpenIn target : {OpenIn::Parent, OpenIn::Top, OpenIn::Self, OpenIn::NewWindow}) {
+        for (const bool again : {false, true}) {
+            MenuOptions options;
+            options.Target = target;
+            options.ShowPromptAgain = again;
+            if (ChoiceScript(options, fromButton) == script) {
+                return options;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The Go button the generator writes right after a select: the next
+// element beside it, with only blanks between, running the menu's script.
+const GumboNode* GoButtonAfter(const GumboNode& select) {
+    const GumboNode* parent = select.parent;
+    if (parent == nullptr || (parent->type != GUMBO_NODE_ELEMENT && parent->type != GUMBO_NODE_TEMPLATE)) {
+        return nullptr;
+    }
+    const GumboVector& siblings = parent->v.element.children;
+    for (unsigned i = static_cast<unsigned>(select.index_within_parent) + 1; i < siblings.length; ++i) {
+        const auto* node = static_cast<const GumboNode*>(siblings.data[i]);
+        if (node->type == GUMBO_NODE_WHITESPACE) {
+            continue;
+        }
+        return node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_BUTTON ? node : nullptr;
+    }
+    return nullptr;
+}
+
+PageMenu MenuFromSelect(const GumboNode& node) {
+    const GumboElement& select = node.v.element;
     PageMenu result{MenuDefinition{}, 0};
     MenuDefinition& menu = result.Menu;
-    menu.MenuName = WithoutLineBreaks(Decoded(SourceValue(select, "name"), true));
+    menu.MenuName = WithoutLineBreaks(Decoded(SourceValue(select, "name"), Written::Attribute));
     menu.Entries.clear();
 
     bool hasStyle = false;
@@ -214,22 +271,40 @@ PageMenu MenuFromSelect(const GumboElement& select) {
         menu.Style = StyleFromAttribute(style);
     }
 
+    // The options read back from the code this program writes.
+    menu.Options.Label = WithoutLineBreaks(Decoded(SourceValue(select, "aria-label"), Written::Attribute));
+    bool hasChange = false;
+    const std::string_view change = SourceValue(select, "onchange", &hasChange);
+    if (hasChange) {
+        if (const std::optional<MenuOptions> options = OptionsOfScript(Decoded(change, Written::Attribute), false)) {
+            menu.Options.Target = options->Target;
+            menu.Options.ShowPromptAgain = options->ShowPromptAgain;
+        }
+    } else if (const GumboNode* button = GoButtonAfter(node)) {
+        const std::string click = Decoded(SourceValue(button->v.element, "onclick"), Written::Attribute);
+        if (const std::optional<MenuOptions> options = OptionsOfScript(click, true)) {
+            menu.Options.Target = options->Target;
+            menu.Options.ShowPromptAgain = options->ShowPromptAgain;
+            menu.Options.GoButtonText = WithoutLineBreaks(Decoded(SourceText(button->v.element), Written::Text));
+        }
+    }
+
     // Options in document order, also those inside option groups.
     std::vector<const GumboNode*> pending;
     for (unsigned i = select.children.length; i-- > 0;) {
         pending.push_back(static_cast<const GumboNode*>(select.children.data[i]));
     }
     while (!pending.empty()) {
-        const GumboNode* node = pending.back();
+        const GumboNode* child = pending.back();
         pending.pop_back();
-        if (node->type != GUMBO_NODE_ELEMENT) {
+        if (child->type != GUMBO_NODE_ELEMENT) {
             continue;
         }
-        const GumboElement& element = node->v.element;
+        const GumboElement& element = child->v.element;
         if (element.tag == GUMBO_TAG_OPTION) {
             MenuEntry entry;
-            entry.Item = WithoutLineBreaks(Decoded(OptionSourceText(element), false));
-            entry.URL = WithoutLineBreaks(SourceValue(element, "value"));
+            entry.Item = WithoutLineBreaks(Decoded(SourceText(element), Written::Text));
+            entry.URL = WithoutLineBreaks(Decoded(SourceValue(element, "value"), Written::Value));
             menu.Entries.push_back(std::move(entry));
         } else {
             for (unsigned i = element.children.length; i-- > 0;) {
@@ -405,7 +480,7 @@ std::vector<PageMenu> MenusOfParse(std::string_view html, const GumboOptions& op
         } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
             if (node->v.element.tag == GUMBO_TAG_SELECT &&
                 node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
-                menus.push_back(MenuFromSelect(node->v.element));
+                menus.push_back(MenuFromSelect(*node));
                 continue;
             }
             children = &node->v.element.children;

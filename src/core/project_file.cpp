@@ -25,14 +25,129 @@ const char* TextProblem(std::string_view text) {
     return nullptr;
 }
 
+bool KeepsInHeader(char c) {
+    return c > ' ' && c <= '~' && c != '%' && c != '&' && c != '=';
+}
+
+void AppendOption(std::string& out, std::string_view key, std::string_view value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += out.empty() ? ' ' : '&';
+    out += key;
+    out += '=';
+    for (const char c : value) {
+        if (KeepsInHeader(c)) {
+            out += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            out += '%';
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0x0F];
+        }
+    }
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// A percent code that is not one stays as written.
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '%' && at + 2 < text.size() && HexValue(text[at + 1]) >= 0 &&
+            HexValue(text[at + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[at + 1]) * 16 + HexValue(text[at + 2]));
+            at += 2;
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
+}
+
+// The options part of the header line: empty for a menu without options.
+std::string OptionsText(const MenuOptions& options) {
+    std::string out;
+    if (!options.Label.empty()) {
+        AppendOption(out, "label", options.Label);
+    }
+    if (!options.GoButtonText.empty()) {
+        AppendOption(out, "go-button", options.GoButtonText);
+    }
+    switch (options.Target) {
+    case OpenIn::Parent:
+        break;
+    case OpenIn::Top:
+        AppendOption(out, "open-in", "top");
+        break;
+    case OpenIn::Self:
+        AppendOption(out, "open-in", "self");
+        break;
+    case OpenIn::NewWindow:
+        AppendOption(out, "open-in", "new");
+        break;
+    }
+    if (options.ShowPromptAgain) {
+        AppendOption(out, "prompt-again", "1");
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string ProjectHeader(const MenuOptions& options) {
+    return std::string(kHeader) + OptionsText(options);
+}
+
+MenuOptions OptionsFromHeader(std::string_view line) {
+    MenuOptions options;
+    if (line.substr(0, kHeader.size()) != kHeader || line.substr(kHeader.size(), 1) != " ") {
+        return options;
+    }
+    std::string_view rest = line.substr(kHeader.size() + 1);
+    while (!rest.empty()) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view key = pair.substr(0, equals);
+        const std::string value = PercentDecoded(pair.substr(equals + 1));
+        if (key == "label") {
+            options.Label = value;
+        } else if (key == "go-button") {
+            options.GoButtonText = value;
+        } else if (key == "open-in") {
+            options.Target = value == "top"    ? OpenIn::Top
+                             : value == "self" ? OpenIn::Self
+                             : value == "new"  ? OpenIn::NewWindow
+                                               : OpenIn::Parent;
+        } else if (key == "prompt-again") {
+            options.ShowPromptAgain = value == "1";
+        }
+    }
+    return options;
+}
 
 std::string ProjectText(const MenuDefinition& menu) {
     const MenuStyle& style = menu.Style;
     const std::string_view fields[kFieldCount] = {style.Color, style.Background, style.Width,
                                                   style.FontWeight, menu.MenuName};
 
-    std::size_t size = kHeader.size() + kBreak.size();
+    const std::string options = OptionsText(menu.Options);
+    std::size_t size = kHeader.size() + options.size() + kBreak.size();
     for (std::string_view field : fields) {
         size += field.size() + kBreak.size();
     }
@@ -44,6 +159,7 @@ std::string ProjectText(const MenuDefinition& menu) {
     std::string text;
     text.reserve(size);
     text += kHeader;
+    text += options;
     text += kBreak;
     for (std::string_view field : fields) {
         text += field;
@@ -103,6 +219,8 @@ ProjectData ParseProject(const std::string& text) {
             data.EntryLines.emplace_back(pos, stop);
         } else if (lineIndex >= 1) {
             fields[lineIndex - 1]->assign(pos, stop);
+        } else {
+            data.Options = OptionsFromHeader(std::string_view(pos, static_cast<std::size_t>(stop - pos)));
         }
         ++lineIndex;
 
@@ -141,6 +259,9 @@ std::string ProjectFieldProblem(const MenuDefinition& menu) {
         {"Font weight", style.FontWeight},
         {"Menu name", menu.MenuName}};
     const std::string tooLong = " is longer than " + std::to_string(kMaxProjectLine) + " bytes";
+    if (kHeader.size() + OptionsText(menu.Options).size() > kMaxProjectLine) {
+        return "Options line" + tooLong;
+    }
     for (const auto& [name, text] : fields) {
         if (const char* problem = TextProblem(text)) {
             return std::string(name) + " " + problem;
@@ -217,6 +338,7 @@ MenuDefinition DefinitionFromProject(ProjectData&& data) {
     menu.Style.Background = std::move(data.Background);
     menu.Style.Width = std::move(data.Width);
     menu.Style.FontWeight = std::move(data.FontWeight);
+    menu.Options = std::move(data.Options);
     return menu;
 }
 

@@ -1,6 +1,16 @@
 #pragma once
 // Menu project files (.vtm): a header line, five field lines, one line per
 // entry and a final empty line, all ending in CR LF.
+//
+// The header line is the fixed text "Valtrove Project File. Do Not Edit!",
+// followed, for a menu with options, by one space and the options as
+// key=value pairs joined by "&": label=TEXT, go-button=TEXT,
+// open-in=top|self|new, prompt-again=1. Only options that differ from the
+// default are written, so a menu without options gives the fixed text
+// alone. Values are percent-encoded: every byte outside "!" to "~", and
+// "%", "&", "=", as %XX with upper-case digits. Readers ignore keys they do
+// not know; a reader that does not know options at all never looks at the
+// header line.
 
 #include <cstddef>
 #include <filesystem>
@@ -16,6 +26,7 @@ namespace valtrove::core {
 struct ProjectData {
     std::string Color, Background, Width, FontWeight, MenuName;
     std::vector<std::string> EntryLines;  // "Item=URL", in file order
+    MenuOptions Options;                  // from the header line
 };
 
 // The longest line a project file may hold, in bytes without its break.
@@ -53,6 +64,10 @@ std::string ProjectText(const MenuDefinition& menu);
 ProjectData ParseProject(const std::string& text);
 // True unless the text holds a NUL byte or a line longer than kMaxProjectLine.
 bool CanBeProjectText(std::string_view text);
+// The header line for these options, without its break.
+std::string ProjectHeader(const MenuOptions& options);
+// The options a header line holds; defaults for what it does not hold.
+MenuOptions OptionsFromHeader(std::string_view line);
 // Why SaveProject would refuse the definition; empty when it would not.
 std::string ProjectFieldProblem(const MenuDefinition& menu);
 

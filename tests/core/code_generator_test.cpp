@@ -69,7 +69,7 @@ TEST(StyleAttributeTest, DecidesWhatToWrite) {
          " style=\"width: 150px; color:#000000; background:#FFFFFF; font-weight:700;\""},
         // Quotes and '<' in a style text cannot end the attribute.
         {"quote and lt in colour", Style(true, "a\"b<c&d'", false, "", "0", ""),
-         " style=\"color:a&quot;b&lt;c&d'; \""},
+         " style=\"color:a&quot;b&lt;c&amp;d'; \""},
         {"quote and lt in background", Style(false, "", true, "\"<", "0", ""),
          " style=\"background:&quot;&lt;; \""},
         {"quote and lt in width", Style(false, "", false, "", "1\"<", ""),
@@ -92,7 +92,7 @@ TEST(SelectElementTest, RewritesEachCharacterInEachPlace) {
     };
     const Case cases[] = {
         {"ordinary texts unchanged", "Nav", "A & B > C", "a.php?x=1&y=2#top",
-         "name=\"Nav\" | value=\"a.php?x=1&y=2#top\" selected>A & B > C<"},
+         "name=\"Nav\" | value=\"a.php?x=1&amp;y=2#top\" selected>A & B > C<"},
         {"apostrophe in URL", "M", "O'Brien", "o'brien.html",
          "name=\"M\" | value=\"o%27brien.html\" selected>O'Brien<"},
         {"double quote in URL", "M", "Q\"", "a\"b",
@@ -103,10 +103,12 @@ TEST(SelectElementTest, RewritesEachCharacterInEachPlace) {
          "name=\"M\" | value=\"x%27;alert(1);%27\" selected>X<"},
         {"lt in caption", "M", "<b>a</b> <", "<u>",
          "name=\"M\" | value=\"<u>\" selected>&lt;b>a&lt;/b> &lt;<"},
-        {"typed entities kept", "M", "&amp;&lt;", "&amp;%27",
-         "name=\"M\" | value=\"&amp;%27\" selected>&amp;&lt;<"},
+        {"typed entities kept in captions, written out in values", "M", "&amp;&lt;", "&amp;%27",
+         "name=\"M\" | value=\"&amp;amp;%27\" selected>&amp;&lt;<"},
+        {"entity text cannot reach the script", "M", "I", "x&#39;+(document.title=&#39;X&#39;)+&#39;.html",
+         "name=\"M\" | value=\"x&amp;#39;+(document.title=&amp;#39;X&amp;#39;)+&amp;#39;.html\" selected>I<"},
         {"quote and lt in menu name", "a\"b<c'&", "I", "u",
-         "name=\"a&quot;b&lt;c'&\" | value=\"u\" selected>I<"},
+         "name=\"a&quot;b&lt;c'&amp;\" | value=\"u\" selected>I<"},
     };
     for (const Case& c : cases) {
         const MenuDefinition menu{c.menuName, {{c.item, c.url}}, MenuStyle{}, MenuOptions{}};
@@ -148,7 +150,7 @@ const char* const kSampleSelect =
     "<select name=\"Nav\" onChange=\"QVL_Menu('parent',this)\" style=\"width: 150px; color:red; \" >\r\n"
     "<option value=\"\" selected>[Select Item]</option>\r\n"
     "<option value=\"index.html\">Home</option>\r\n"
-    "<option value=\"x.php?a=1&b=%222%22%27%5C\">&lt;b>A&B\"&lt;/b></option>\r\n"
+    "<option value=\"x.php?a=1&amp;b=%222%22%27%5C\">&lt;b>A&B\"&lt;/b></option>\r\n"
     "  </select>";
 
 TEST(SelectElementTest, IsByteExact) {
@@ -190,6 +192,111 @@ TEST(PreviewPageTest, IsByteExact) {
     EXPECT_EQ(BuildPreviewPage(SampleMenu()), expected);
 }
 
+TEST(MenuOptionsTest, EachOptionWritesItsCode) {
+    struct Case {
+        const char* name;
+        MenuOptions options;
+        const char* selectStart;  // up to the first option
+        const char* after;        // after "  </select>"
+    };
+    const Case cases[] = {
+        {"none", MenuOptions{}, "<select name=\"M\" onChange=\"QVL_Menu('parent',this)\" >", ""},
+        {"label", MenuOptions{"Pages & \"more\" <x>", "", OpenIn::Parent, false},
+         "<select name=\"M\" aria-label=\"Pages &amp; &quot;more&quot; &lt;x>\" onChange=\"QVL_Menu('parent',this)\" >",
+         ""},
+        {"top", MenuOptions{"", "", OpenIn::Top, false}, "<select name=\"M\" onChange=\"QVL_Menu('top',this)\" >", ""},
+        {"self", MenuOptions{"", "", OpenIn::Self, false}, "<select name=\"M\" onChange=\"QVL_Menu('self',this)\" >", ""},
+        {"new window", MenuOptions{"", "", OpenIn::NewWindow, false},
+         "<select name=\"M\" onChange=\"QVL_MenuOpen(this)\" >", ""},
+        {"prompt again", MenuOptions{"", "", OpenIn::Parent, true},
+         "<select name=\"M\" onChange=\"QVL_Menu('parent',this);this.selectedIndex=0\" >", ""},
+        {"go button", MenuOptions{"", "Go", OpenIn::Parent, false}, "<select name=\"M\" >",
+         "\r\n<button type=\"button\" onClick=\"QVL_Menu('parent',this.previousElementSibling)\">Go</button>"},
+        {"go button, caption rewritten as an option's", MenuOptions{"", "<b>Go</b> &amp; ' \"", OpenIn::Top, true},
+         "<select name=\"M\" >",
+         "\r\n<button type=\"button\" onClick=\"QVL_Menu('top',this.previousElementSibling);"
+         "this.previousElementSibling.selectedIndex=0\">&lt;b>Go&lt;/b> &amp; ' \"</button>"},
+        {"everything", MenuOptions{"L", "Open", OpenIn::NewWindow, true}, "<select name=\"M\" aria-label=\"L\" >",
+         "\r\n<button type=\"button\" onClick=\"QVL_MenuOpen(this.previousElementSibling);"
+         "this.previousElementSibling.selectedIndex=0\">Open</button>"},
+    };
+    for (const Case& c : cases) {
+        MenuDefinition menu{"M", {{"A", "a"}}, MenuStyle{}, c.options};
+        const std::string expected = std::string(c.selectStart) +
+                                     "\r\n<option value=\"a\" selected>A</option>\r\n  </select>" + c.after;
+        EXPECT_EQ(BuildBodyCode(menu), expected) << c.name;
+        const std::string page = BuildPreviewPage(menu);
+        EXPECT_NE(page.find(expected + "\r\n</body></html>"), std::string::npos) << c.name;
+        // Only a menu that opens new windows needs the second function.
+        const bool opens = c.options.Target == OpenIn::NewWindow;
+        EXPECT_EQ(BuildHeadCode(menu) == BuildHeadCode(), !opens) << c.name;
+        EXPECT_EQ(page.find("QVL_MenuOpen(selected)") != std::string::npos, opens) << c.name;
+    }
+}
+
+TEST(MenuOptionsTest, NewWindowHeadCodeAddsOneFunction) {
+    MenuDefinition menu;
+    menu.Options.Target = OpenIn::NewWindow;
+    EXPECT_EQ(BuildHeadCode(menu),
+              "<script language=\"JavaScript\" type=\"text/JavaScript\">\r\n"
+              "<!--\r\n"
+              "function QVL_Menu(targetpage,selected){\r\n"
+              "if (selected.options[selected.selectedIndex].value!=\"\"){  "
+              "eval(targetpage+\".location='\"+selected.options[selected.selectedIndex].value+\"'\");}}\r\n"
+              "function QVL_MenuOpen(selected){\r\n"
+              "if (selected.options[selected.selectedIndex].value!=\"\"){  "
+              "window.open(selected.options[selected.selectedIndex].value,\"_blank\",\"noopener\");}}\r\n"
+              "//-->\r\n"
+              "</script>");
+    EXPECT_EQ(BuildHeadCode(MenuDefinition{}), BuildHeadCode());
+}
+
+// Long texts go around the writer's buffer; the bytes are the same.
+TEST(SelectElementTest, LongTextsAreWrittenWhole) {
+    const std::string longUrl = std::string(40000, 'u') + "&'" + std::string(9, 'v');
+    const std::string longItem = std::string(70000, 'i') + "<";
+    MenuDefinition menu{std::string(30000, 'n') + "\"", {{"A", "a&b"}, {longItem, longUrl}, {"B", "b"}},
+                        MenuStyle{}, MenuOptions{std::string(20000, 'l') + "&", "", OpenIn::Parent, false}};
+    const std::string expected = "<select name=\"" + std::string(30000, 'n') + "&quot;\" aria-label=\"" +
+                                 std::string(20000, 'l') + "&amp;\" onChange=\"QVL_Menu('parent',this)\" >\r\n"
+                                 "<option value=\"a&amp;b\" selected>A</option>\r\n"
+                                 "<option value=\"" + std::string(40000, 'u') + "&amp;%27" + std::string(9, 'v') +
+                                 "\">" + std::string(70000, 'i') + "&lt;</option>\r\n"
+                                 "<option value=\"b\">B</option>\r\n  </select>";
+    EXPECT_EQ(BuildSelectElement(menu), expected);
+}
+
+// The writer copies texts in chunks; a special byte at any place of a text
+// of any length is rewritten all the same.
+TEST(SelectElementTest, SpecialBytesAtEveryPlaceOfShortAndLongTexts) {
+    const auto naive = [](const std::string& text, bool value) {
+        std::string out;
+        for (const char c : text) {
+            if (value) {
+                out += c == '\'' ? "%27" : c == '"' ? "%22" : c == '\\' ? "%5C" : c == '&' ? "&amp;" : std::string(1, c);
+            } else {
+                out += c == '<' ? std::string("&lt;") : std::string(1, c);
+            }
+        }
+        return out;
+    };
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const char special : {'\'', '"', '\\', '&', '<'}) {
+                std::string text(length, 'x');
+                if (at < length) {
+                    text[at] = special;
+                    text[length - 1 - at] = special;
+                }
+                const MenuDefinition menu{"M", {{text, text}}, MenuStyle{}, MenuOptions{}};
+                const std::string expected =
+                    "<option value=\"" + naive(text, true) + "\" selected>" + naive(text, false) + "</option>";
+                EXPECT_NE(BuildSelectElement(menu).find(expected), std::string::npos) << text;
+            }
+        }
+    }
+}
+
 TEST(PreviewPageTest, CarriesEveryOtherByteOfTheEntries) {
     std::string bytes;
     std::string value;
@@ -197,7 +304,7 @@ TEST(PreviewPageTest, CarriesEveryOtherByteOfTheEntries) {
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
         bytes += c;
-        value += c == '\'' ? "%27" : c == '"' ? "%22" : c == '\\' ? "%5C" : std::string(1, c);
+        value += c == '\'' ? "%27" : c == '"' ? "%22" : c == '\\' ? "%5C" : c == '&' ? "&amp;" : std::string(1, c);
         text += c == '<' ? std::string("&lt;") : std::string(1, c);
     }
     MenuDefinition menu;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,23 @@ std::vector<std::string> Places(const std::vector<MenuProblem>& problems) {
     return out;
 }
 
-MenuDefinition WithEntries(std::vector<MenuEntry> entries) {
+// A menu with a label and a Go button, which the notes about them leave alone.
+MenuDefinition Labelled() {
     MenuDefinition menu;
+    menu.Options.Label = "Pages";
+    menu.Options.GoButtonText = "Go";
+    return menu;
+}
+
+MenuDefinition WithEntries(std::vector<MenuEntry> entries) {
+    MenuDefinition menu = Labelled();
     menu.Entries = std::move(entries);
     return menu;
 }
 
 MenuDefinition WithStyle(bool colorOn, const char* color, bool backgroundOn,
                          const char* background, const char* width, const char* fontWeight) {
-    MenuDefinition menu;
+    MenuDefinition menu = Labelled();
     menu.Style = MenuStyle{colorOn, color, backgroundOn, background, width, fontWeight};
     return menu;
 }
@@ -39,7 +48,9 @@ TEST(CheckMenuTest, FindsEachProblemInItsPlace) {
         const char* messagePart;  // found in the first problem's message
     };
     const Case cases[] = {
-        {"default menu is clean", MenuDefinition{}, {}, ""},
+        {"labelled menu with a Go button is clean", Labelled(), {}, ""},
+        {"default menu: notes on the label and the Go button", MenuDefinition{},
+         {"-1/Label", "-1/GoButtonText"}, "label"},
         {"ordinary menu is clean",
          WithEntries({{"[Select Item]", ""}, {"Home", "index.html"}, {"A & B", "a.php?x=1&y=%20"},
                       {"----", ""}, {"----", ""}, {"", ""}}),
@@ -67,7 +78,7 @@ TEST(CheckMenuTest, FindsEachProblemInItsPlace) {
         {"equals sign in caption", WithEntries({{"a=b", "x.html"}, {"==", ""}, {"a&#61;b", "y.html?q=1"}}),
          {"0/Item", "1/Item"}, "&#61;"},
         {"quote in menu name",
-         [] { MenuDefinition m; m.MenuName = "a\"b<"; return m; }(), {"-1/MenuName"},
+         [] { MenuDefinition m = Labelled(); m.MenuName = "a\"b<"; return m; }(), {"-1/MenuName"},
          "will be written as \"a&quot;b&lt;\""},
         {"good colours", WithStyle(true, " #abc ", true, "rgba(0, 0, 0, 0.5)", "0", ""), {}, ""},
         {"more good colours", WithStyle(true, "Transparent", true, "hsl(120deg 50% 50% / 0.2)", "0", ""), {}, ""},
@@ -132,7 +143,7 @@ TEST(CheckMenuTest, MessagesQuoteOnlyTheBeginningOfALongText) {
     const Case cases[] = {
         {"caption", WithEntries({{withE + "<", "x.html"}}), "Item"},
         {"URL", WithEntries({{"X", withE + "'"}}), "URL"},
-        {"menu name", [&] { MenuDefinition m; m.MenuName = withE + "\""; return m; }(), "MenuName"},
+        {"menu name", [&] { MenuDefinition m = Labelled(); m.MenuName = withE + "\""; return m; }(), "MenuName"},
         {"colour", WithStyle(true, withE.c_str(), false, "", "0", ""), "Color"},
         {"width", WithStyle(false, "", false, "", withE.c_str(), ""), "Width"},
         {"font weight", WithStyle(false, "", false, "", "0", withE.c_str()), "FontWeight"},
@@ -146,6 +157,52 @@ TEST(CheckMenuTest, MessagesQuoteOnlyTheBeginningOfALongText) {
         EXPECT_NE(message.find(shown), std::string::npos) << c.name << ": " << message;
         EXPECT_EQ(message.back(), '.') << c.name;
     }
+}
+
+TEST(CheckMenuTest, EachProblemHasItsLevel) {
+    using L = ProblemLevel;
+    struct Case {
+        const char* name;
+        MenuDefinition menu;
+        std::vector<std::pair<std::string, ProblemLevel>> found;
+    };
+    const Case cases[] = {
+        {"script URLs are errors", WithEntries({{"X", "javascript:x"}, {"Y", "data:x"}}),
+         {{"0/URL", L::Error}, {"1/URL", L::Error}}},
+        {"a caption a project cannot keep is an error", WithEntries({{"a=b", "x.html"}}), {{"0/Item", L::Error}}},
+        {"what browsers ignore or misread are warnings",
+         [] {
+             MenuDefinition m = WithStyle(true, "reddish", true, "#12", "wide", "heavy");
+             m.Entries = {{"", "a b.html"}, {"A", "a.html"}, {"A", "a.html"}};
+             return m;
+         }(),
+         {{"-1/Color", L::Warning}, {"-1/Background", L::Warning}, {"-1/Width", L::Warning},
+          {"-1/FontWeight", L::Warning}, {"0/Item", L::Warning}, {"0/URL", L::Warning}, {"2/Item", L::Warning}}},
+        {"character references in URLs are warnings",
+         WithEntries({{"A", "x&#39;+(document.title=&#39;X&#39;)+&#39;.html"}, {"B", "a.php?x=1&amp;y=2"},
+                      {"C", "rock&#x27;n.html"}, {"D", "a.php?x=1&para_id=2"}, {"E", "a&b=c&#;&#x;&;.html"}}),
+         {{"0/URL", L::Warning}, {"1/URL", L::Warning}, {"2/URL", L::Warning}}},
+        {"rewritten characters are notes",
+         [] {
+             MenuDefinition m = WithEntries({{"a<b", "o'brien.html"}});
+             m.MenuName = "M\"";
+             return m;
+         }(),
+         {{"-1/MenuName", L::Note}, {"0/Item", L::Note}, {"0/URL", L::Note}}},
+        {"no label, no Go button: notes", MenuDefinition{}, {{"-1/Label", L::Note}, {"-1/GoButtonText", L::Note}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, ProblemLevel>> found;
+        for (const MenuProblem& p : CheckMenu(c.menu)) {
+            found.emplace_back(std::to_string(p.Entry) + "/" + p.Field, p.Level);
+        }
+        EXPECT_EQ(found, c.found) << c.name;
+    }
+    const std::vector<MenuProblem> reference = CheckMenu(WithEntries({{"A", "x&#39;y"}}));
+    ASSERT_EQ(reference.size(), 1u);
+    EXPECT_EQ(reference[0].Message,
+              "The URL contains \"&#39;\", which the page sends as typed, not as the character it stands "
+              "for: type the character itself.");
 }
 
 TEST(CheckMenuTest, EveryNamedColourIsAColour) {

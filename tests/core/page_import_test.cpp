@@ -17,6 +17,12 @@ MenuDefinition Menu(std::string name, std::vector<MenuEntry> entries, MenuStyle 
     return MenuDefinition{std::move(name), std::move(entries), std::move(style), MenuOptions{}};
 }
 
+MenuDefinition WithOptions(MenuDefinition menu, std::string label, std::string goButton, OpenIn target,
+                           bool again) {
+    menu.Options = MenuOptions{std::move(label), std::move(goButton), target, again};
+    return menu;
+}
+
 MenuStyle Style(bool colorOn, const char* color, bool backgroundOn, const char* background,
                 const char* width, const char* fontWeight) {
     return MenuStyle{colorOn, color, backgroundOn, background, width, fontWeight};
@@ -71,6 +77,17 @@ TEST(PageImportTest, GeneratedMenusComeBackByteForByte) {
         {"everything", Menu("Nav", {{"[Select Item]", ""}, {"Home", "index.html"}, {"Search", "find.php?q=x"}},
                             Style(true, "#000000", true, "rgb(1, 2, 3)", "150", "bold"))},
         {"semicolons in values", Menu("M", {{"a;b", "a;b"}}, Style(true, "red&amp;", false, "", "0", ""))},
+        {"typed entity after an ampersand", Menu("M", {{"A", "a"}}, Style(true, "&quot;red&amp;x", false, "", "0", ""))},
+        {"label", WithOptions(Menu("M", {{"A", "a"}}), "Main \"pages\" & <more>", "", OpenIn::Parent, false)},
+        {"go button", WithOptions(Menu("M", {{"A", "a"}}), "", "Go", OpenIn::Parent, false)},
+        {"go button with markup characters", WithOptions(Menu("M", {{"A", "a"}}), "L", "<Go> &amp; \"on\"",
+                                                         OpenIn::Top, true)},
+        {"top", WithOptions(Menu("M", {{"A", "a"}}), "", "", OpenIn::Top, false)},
+        {"self, prompt again", WithOptions(Menu("M", {{"A", "a"}}), "", "", OpenIn::Self, true)},
+        {"new window", WithOptions(Menu("M", {{"A", "a"}}), "", "", OpenIn::NewWindow, false)},
+        {"new window from a button, prompt again",
+         WithOptions(Menu("M", {{"A", "a"}}, Style(true, "red", false, "", "120", "")), "Choose", "Open",
+                     OpenIn::NewWindow, true)},
     };
     for (const Case& c : cases) {
         const std::string body = BuildBodyCode(c.menu);
@@ -81,6 +98,8 @@ TEST(PageImportTest, GeneratedMenusComeBackByteForByte) {
             const std::vector<PageMenu> menus = MenusFromPage(page);
             ASSERT_EQ(menus.size(), 1u) << c.name;
             EXPECT_EQ(BuildBodyCode(menus[0].Menu), body) << c.name;
+            EXPECT_EQ(menus[0].Menu.Options, c.menu.Options) << c.name;
+            EXPECT_EQ(MenusFromWholePage(page)[0].Menu, menus[0].Menu) << c.name;
             EXPECT_EQ(menus[0].OptionCount, c.menu.Entries.empty() ? 1u : c.menu.Entries.size())
                 << c.name;
         }
@@ -146,6 +165,42 @@ TEST(PageImportTest, ReadsAHandWrittenPage) {
     EXPECT_EQ(menus[2].OptionCount, 0u);
 }
 
+TEST(PageImportTest, CaptionsLeaveOutMarkupInsideAnOption) {
+    const std::string page =
+        "<select name=m><option value=a>Fish <b>Chips</b></option>"
+        "<option value=\"b&amp;c\">Tea &amp; <i class=x>Cake</i> &lt;3 %20</option></select>";
+    const std::vector<PageMenu> menus = MenusFromPage(page);
+    ASSERT_EQ(menus.size(), 1u);
+    ASSERT_EQ(menus[0].Menu.Entries.size(), 2u);
+    EXPECT_EQ(menus[0].Menu.Entries[0].Item, "Fish Chips");
+    EXPECT_EQ(menus[0].Menu.Entries[1].Item, "Tea &amp; Cake <3 %20");
+    EXPECT_EQ(menus[0].Menu.Entries[1].URL, "b&c");
+}
+
+TEST(PageImportTest, OptionsComeOnlyFromTheCodeThisProgramWrites) {
+    const std::string page =
+        "<select name=a aria-label=\"Pick &amp; go\" onchange=\"QVL_Menu('top',this);this.selectedIndex=0\">"
+        "</select>\n"
+        "<select name=b onchange=\"go(this)\"></select>\n"
+        "<select name=c></select> <button type=button onclick=\"QVL_MenuOpen(this.previousElementSibling)\">"
+        "Go &amp; see</button>\n"
+        "<select name=d></select> <button onclick=\"alert(1)\">Not ours</button>\n"
+        "<select name=e></select> text <button onclick=\"QVL_Menu('parent',this.previousElementSibling)\">"
+        "Far</button>\n";
+    const std::vector<PageMenu> menus = MenusFromPage(page);
+    ASSERT_EQ(menus.size(), 5u);
+    EXPECT_EQ(menus[0].Menu.Options, (MenuOptions{"Pick & go", "", OpenIn::Top, true}));
+    EXPECT_EQ(menus[1].Menu.Options, MenuOptions{});
+    EXPECT_EQ(menus[2].Menu.Options, (MenuOptions{"", "Go &amp; see", OpenIn::NewWindow, false}));
+    EXPECT_EQ(menus[3].Menu.Options, MenuOptions{});
+    EXPECT_EQ(menus[4].Menu.Options, MenuOptions{});
+    const std::vector<PageMenu> whole = MenusFromWholePage(page);
+    ASSERT_EQ(whole.size(), menus.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(whole[i].Menu, menus[i].Menu) << i;
+    }
+}
+
 TEST(PageImportTest, PagesWithoutSelectGiveNothing) {
     for (const char* page : {"", "<p>Hello</p>", "<!-- <select></select> -->",
                              "<textarea><select><option>x</option></select></textarea>",
@@ -199,6 +254,13 @@ TEST(PageImportTest, QuickReadingAgreesWithTheWholePage) {
         {"</ <select name=z></select><select name=y></select>", 1},
         {"<select name=\"unterminated></select>", 0},
         {"<select name=a><option>\xFF\xFE\0x</select><select name=b></select>"sv, 2},
+        {"<select name=a></select>\r\n<button onclick=\"QVL_Menu('self',this.previousElementSibling)\">Go</button>", 1},
+        {"<select name=a></select><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">G<b>o</b></button>", 1},
+        {"<select name=a></select><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">unended", 1},
+        {"<select name=a></select><buttonx>x</buttonx><button>y</button>", 1},
+        {"<table><select name=a></select><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go</button>"
+         "<tr><td>x</table>", 1},
+        {"<select name=a><option>Fish <b>Chips</b><option>Tea <!-- x --> Cake</select>", 1},
     };
     for (const Case& test : cases) {
         const std::string page(test.page);
@@ -208,6 +270,7 @@ TEST(PageImportTest, QuickReadingAgreesWithTheWholePage) {
         ASSERT_EQ(quick.size(), whole.size()) << page;
         for (std::size_t i = 0; i < whole.size(); ++i) {
             EXPECT_EQ(quick[i].Menu, whole[i].Menu) << page << " menu " << i;
+            EXPECT_EQ(quick[i].Menu.Options, whole[i].Menu.Options) << page << " menu " << i;
             EXPECT_EQ(quick[i].OptionCount, whole[i].OptionCount) << page << " menu " << i;
         }
     }

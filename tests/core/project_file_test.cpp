@@ -83,6 +83,58 @@ TEST_F(ProjectFileTest, SaveWritesTheLayoutAndLoadReadsItBack) {
               (std::vector<std::string>{"[Select Item]=", "Home=index.html", "Search=find.php?q=x"}));
 }
 
+TEST(ProjectOptionsTest, OptionsGoOnTheHeaderLineAndComeBack) {
+    struct Case {
+        const char* name;
+        MenuOptions options;
+        const char* header;
+    };
+    const Case cases[] = {
+        {"none", MenuOptions{}, "Valtrove Project File. Do Not Edit!"},
+        {"label", MenuOptions{"Main pages", "", OpenIn::Parent, false},
+         "Valtrove Project File. Do Not Edit! label=Main%20pages"},
+        {"everything", MenuOptions{"L", "Go", OpenIn::NewWindow, true},
+         "Valtrove Project File. Do Not Edit! label=L&go-button=Go&open-in=new&prompt-again=1"},
+        {"top", MenuOptions{"", "", OpenIn::Top, false}, "Valtrove Project File. Do Not Edit! open-in=top"},
+        {"self", MenuOptions{"", "", OpenIn::Self, false}, "Valtrove Project File. Do Not Edit! open-in=self"},
+        {"escaped bytes", MenuOptions{"a&b=c%d e\r\n\xC3\xA9", "'\"<>", OpenIn::Parent, false},
+         "Valtrove Project File. Do Not Edit! label=a%26b%3Dc%25d%20e%0D%0A%C3%A9&go-button='\"<>"},
+    };
+    for (const Case& c : cases) {
+        MenuDefinition menu;
+        menu.Options = c.options;
+        const std::string text = ProjectText(menu);
+        EXPECT_EQ(text.substr(0, text.find("\r\n")), c.header) << c.name;
+        EXPECT_EQ(text.substr(text.find("\r\n")), ProjectText(MenuDefinition{}).substr(35)) << c.name;
+        EXPECT_EQ(DefinitionFromProject(ParseProject(text)), menu) << c.name;
+        EXPECT_EQ(ProjectFieldProblem(menu), "") << c.name;
+    }
+}
+
+TEST(ProjectOptionsTest, HeaderReadingIgnoresWhatItDoesNotKnow) {
+    EXPECT_EQ(OptionsFromHeader("Valtrove Project File. Do Not Edit!"), MenuOptions{});
+    EXPECT_EQ(OptionsFromHeader("Some other header label=x"), MenuOptions{});
+    EXPECT_EQ(OptionsFromHeader("Valtrove Project File. Do Not Edit!label=x"), MenuOptions{});
+    EXPECT_EQ(OptionsFromHeader("Valtrove Project File. Do Not Edit! colour=red&label=a%2&&=&open-in=sideways"
+                                "&prompt-again=yes&go-button=%zz%41"),
+              (MenuOptions{"a%2", "%zzA", OpenIn::Parent, false}));
+    // The fields below the header load as before.
+    const ProjectData data = ParseProject("Valtrove Project File. Do Not Edit! label=L\r\nred\r\n\r\n0\r\n\r\nM\r\nA=a\r\n\r\n");
+    EXPECT_EQ(data.Color, "red");
+    EXPECT_EQ(data.MenuName, "M");
+    EXPECT_EQ(data.EntryLines, std::vector<std::string>{"A=a"});
+    EXPECT_EQ(data.Options.Label, "L");
+}
+
+TEST(ProjectOptionsTest, AnOptionsLineTooLongIsRefused) {
+    MenuDefinition menu;
+    menu.Options.Label = std::string(kMaxProjectLine / 3, ' ');
+    EXPECT_EQ(ProjectFieldProblem(menu), "Options line is longer than 65536 bytes");
+    menu.Options.Label = std::string(kMaxProjectLine / 3 - 20, ' ');
+    EXPECT_EQ(ProjectFieldProblem(menu), "");
+    EXPECT_TRUE(CanBeProjectText(ProjectText(menu)));
+}
+
 TEST_F(ProjectFileTest, SaveReplacesALongerFileCompletely) {
     const fs::path file = dir_ / "menu.vtm";
     MenuDefinition big = SampleMenu();
@@ -146,18 +198,18 @@ struct ReadCase {
 
 TEST_F(ProjectFileTest, ReadsHandMadeFiles) {
     const ReadCase cases[] = {
-        {"LF breaks", "H\nc\nb\nw\nf\nn\nA=1\nB=2\n\n", {"c", "b", "w", "f", "n", {"A=1", "B=2"}}},
-        {"lone CR breaks", "H\rc\rb\rw\rf\rn\rA=1\r\r", {"c", "b", "w", "f", "n", {"A=1"}}},
-        {"LF CR is two breaks", "H\n\rX\r\n", {"", "X", "", "", "", {}}},
-        {"mixed breaks", "H\r\nc\rb\nw\r\nf\rn\nA\r\n\r", {"c", "b", "w", "f", "n", {"A"}}},
-        {"exactly seven lines", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\n\r\n", {"c", "b", "w", "f", "n", {}}},
-        {"seventh line unterminated", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\nA=1", {"c", "b", "w", "f", "n", {}}},
-        {"empty file", "", {"", "", "", "", "", {}}},
-        {"short file", "H\r\nred\r\nblue\r\n", {"red", "blue", "", "", "", {}}},
+        {"LF breaks", "H\nc\nb\nw\nf\nn\nA=1\nB=2\n\n", {"c", "b", "w", "f", "n", {"A=1", "B=2"}, {}}},
+        {"lone CR breaks", "H\rc\rb\rw\rf\rn\rA=1\r\r", {"c", "b", "w", "f", "n", {"A=1"}, {}}},
+        {"LF CR is two breaks", "H\n\rX\r\n", {"", "X", "", "", "", {}, {}}},
+        {"mixed breaks", "H\r\nc\rb\nw\r\nf\rn\nA\r\n\r", {"c", "b", "w", "f", "n", {"A"}, {}}},
+        {"exactly seven lines", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\n\r\n", {"c", "b", "w", "f", "n", {}, {}}},
+        {"seventh line unterminated", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\nA=1", {"c", "b", "w", "f", "n", {}, {}}},
+        {"empty file", "", {"", "", "", "", "", {}, {}}},
+        {"short file", "H\r\nred\r\nblue\r\n", {"red", "blue", "", "", "", {}, {}}},
         {"last entry without break is lost", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\nA=1\r\nB=2",
-         {"c", "b", "w", "f", "n", {"A=1"}}},
+         {"c", "b", "w", "f", "n", {"A=1"}, {}}},
         {"entries kept verbatim", "other header\r\nc\r\nb\r\nw\r\nf\r\nn\r\n\r\n x = y \r\n\r\n\r\n",
-         {"c", "b", "w", "f", "n", {"", " x = y ", ""}}},
+         {"c", "b", "w", "f", "n", {"", " x = y ", ""}, {}}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
