@@ -130,6 +130,12 @@ const std::vector<PageCase>& Pages() {
          "</body>\n"
          "</html>\n",
          "\n"},
+        // The declaration ends just short of the 1024 bytes a browser scans
+        // for it, so code put anywhere before it pushes it out of reach.
+        {"charset_at_1000",
+         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<!--" + std::string(936, '-') +
+             "-->\n<meta charset=\"utf-8\">\n<title>Late charset</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n",
+         "\n"},
         {"header_in_body",
          "<!DOCTYPE html>\n"
          "<html lang=\"en\">\n"
