@@ -41,21 +41,35 @@ constexpr std::string_view kUsageText =
     "Output (one of them; the preview page when none is given):\n"
     "      --page            the preview page: a complete HTML page with the menu\n"
     "      --head            the head code (script block), lines ending in CR LF\n"
-    "      --body            the body code (select element), lines ending in CR LF\n"
-    "      --insert PAGE     PAGE with the head code on lines of its own before the\n"
-    "                        line holding \"</head\" and the body code before the\n"
-    "                        line holding \"<body\" (first match, any case)\n"
+    "      --body            the body code (select element, and the Go button when\n"
+    "                        the menu has one), lines ending in CR LF\n"
+    "      --insert PAGE     PAGE with the head code on lines of its own just\n"
+    "                        before its </head> tag and the body code just inside\n"
+    "                        its <body> tag (first of each, any case, outside\n"
+    "                        comments and scripts)\n"
     "  -o, --output OUT      write the output to OUT atomically instead of to\n"
     "                        standard output\n"
     "\n"
+    "Menu options (they override the project's):\n"
+    "      --label TEXT      name the menu for screen readers (aria-label)\n"
+    "      --go-button TEXT  add a Go button with this caption; the menu then\n"
+    "                        opens a page only when the button is pressed\n"
+    "      --open-in WHERE   where a chosen page opens: parent (the parent frame,\n"
+    "                        the default), top (the whole window), self (this\n"
+    "                        frame) or new (a new window or tab)\n"
+    "      --show-prompt-again  show the first entry again after a choice\n"
+    "\n"
     "Checks:\n"
-    "      --check           report problems of the menu on standard error and\n"
-    "                        exit 1 when there are any; alone it writes no output\n"
+    "      --check           report problems of the menu on standard error, each\n"
+    "                        as an error, a warning or a note, and exit 1 when\n"
+    "                        there are errors or warnings; alone it writes no\n"
+    "                        output\n"
     "\n"
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
-    "Exit status: 0 success, 1 a failure or problems found, 2 a usage error.\n";
+    "Exit status: 0 success, 1 a failure or errors or warnings found, 2 a usage\n"
+    "error.\n";
 
 enum class Output { None, Page, Head, Body, Insert };
 
@@ -65,6 +79,10 @@ struct Options {
     std::string page;               // for --insert; "-" for standard input
     std::optional<std::string> out; // -o; unset or "-" for standard output
     bool check = false;
+    std::optional<std::string> label;     // --label
+    std::optional<std::string> goButton;  // --go-button
+    std::optional<core::OpenIn> openIn;   // --open-in
+    bool showPromptAgain = false;
     bool help = false;
     bool version = false;
 };
@@ -104,6 +122,21 @@ Options ParseArguments(int argc, char** argv) {
             operands.push_back(argument);
             continue;
         }
+        // The text of --label or --go-button: "--name=TEXT" or the next
+        // argument, which may be empty.
+        const auto text = [&](std::string_view option) -> std::optional<std::string> {
+            if (argument.size() > option.size() && argument.compare(0, option.size(), option) == 0 &&
+                argument[option.size()] == '=') {
+                return argument.substr(option.size() + 1);
+            }
+            if (argument != option) {
+                return std::nullopt;
+            }
+            if (i + 1 >= argc) {
+                throw UsageError{"option " + std::string(option) + " needs a text"};
+            }
+            return std::string(argv[++i]);
+        };
         // The value of --insert or -o: the rest of the argument or the next one.
         const auto value = [&](std::string_view option, std::optional<std::string_view> attached) {
             std::string name;
@@ -125,6 +158,24 @@ Options ParseArguments(int argc, char** argv) {
             options.version = true;
         } else if (argument == "--check") {
             options.check = true;
+        } else if (std::optional<std::string> label = text("--label")) {
+            options.label = std::move(label);
+        } else if (std::optional<std::string> caption = text("--go-button")) {
+            options.goButton = std::move(caption);
+        } else if (std::optional<std::string> where = text("--open-in")) {
+            if (*where == "parent") {
+                options.openIn = core::OpenIn::Parent;
+            } else if (*where == "top") {
+                options.openIn = core::OpenIn::Top;
+            } else if (*where == "self") {
+                options.openIn = core::OpenIn::Self;
+            } else if (*where == "new") {
+                options.openIn = core::OpenIn::NewWindow;
+            } else {
+                throw UsageError{"--open-in takes parent, top, self or new, not '" + *where + "'"};
+            }
+        } else if (argument == "--show-prompt-again") {
+            options.showPromptAgain = true;
         } else if (argument == "--page") {
             SetOutput(options, Output::Page, argument);
         } else if (argument == "--head") {
@@ -241,7 +292,7 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
     case Output::Page:
         return core::BuildPreviewPage(menu);
     case Output::Head:
-        return core::CodeLines(core::BuildHeadCode());
+        return core::CodeLines(core::BuildHeadCode(menu));
     case Output::Body:
         return core::CodeLines(core::BuildBodyCode(menu));
     case Output::Insert: {
@@ -250,7 +301,7 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
             return std::nullopt;
         }
         try {
-            return core::InsertCodeIntoPage(page, core::BuildHeadCode(), core::BuildBodyCode(menu));
+            return core::InsertCodeIntoPage(page, core::BuildHeadCode(menu), core::BuildBodyCode(menu));
         } catch (const core::TagNotFound& error) {
             Report(DisplayName(options.page), error.what());
             return std::nullopt;
@@ -262,11 +313,25 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
     return std::string();
 }
 
-// Reports every problem CheckMenu finds, one line each; entries are counted
-// from 1, as the rows of the builder's grid. True when there was none.
+std::string_view LevelName(core::ProblemLevel level) {
+    switch (level) {
+    case core::ProblemLevel::Error:
+        return "error";
+    case core::ProblemLevel::Warning:
+        return "warning";
+    case core::ProblemLevel::Note:
+        break;
+    }
+    return "note";
+}
+
+// Reports every problem CheckMenu finds, one line each, with its level;
+// entries are counted from 1, as the rows of the builder's grid. True when
+// there was no error or warning (notes only inform).
 bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& menu) {
     const std::vector<core::MenuProblem> problems = core::CheckMenu(menu);
     std::string lines;
+    bool passed = true;
     for (const core::MenuProblem& problem : problems) {
         lines += DisplayName(menuPath);
         lines += ": ";
@@ -275,11 +340,30 @@ bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& men
         }
         lines += problem.Field;
         lines += ": ";
+        lines += LevelName(problem.Level);
+        lines += ": ";
         lines += problem.Message;
         lines += '\n';
+        passed = passed && problem.Level == core::ProblemLevel::Note;
     }
     Print(stderr, lines);
-    return problems.empty();
+    return passed;
+}
+
+// The options given on the command line take the place of the project's.
+void ApplyOptions(const Options& options, core::MenuDefinition& menu) {
+    if (options.label) {
+        menu.Options.Label = *options.label;
+    }
+    if (options.goButton) {
+        menu.Options.GoButtonText = *options.goButton;
+    }
+    if (options.openIn) {
+        menu.Options.Target = *options.openIn;
+    }
+    if (options.showPromptAgain) {
+        menu.Options.ShowPromptAgain = true;
+    }
 }
 
 bool Deliver(const Options& options, const std::string& bytes) {
@@ -327,6 +411,7 @@ int Run(int argc, char** argv) {
     if (!*menu) {
         return kFailure;
     }
+    ApplyOptions(options, **menu);
     int status = kSuccess;
     if (options.check && !ReportProblems(options.menu, **menu)) {
         status = kFailure;

@@ -348,8 +348,11 @@ TEST_F(ValtroveGenTest, CheckReportsEveryProblemAndStillWritesTheOutput) {
     const auto report = [&problems](const std::string& name) {
         std::string lines;
         for (const core::MenuProblem& problem : problems) {
+            const char* level = problem.Level == core::ProblemLevel::Error     ? "error"
+                                : problem.Level == core::ProblemLevel::Warning ? "warning"
+                                                                               : "note";
             lines += name + ": " + (problem.Entry >= 0 ? "entry " + std::to_string(problem.Entry + 1) + ": " : "") +
-                     problem.Field + ": " + problem.Message + "\n";
+                     problem.Field + ": " + level + ": " + problem.Message + "\n";
         }
         return lines;
     };
@@ -359,8 +362,8 @@ TEST_F(ValtroveGenTest, CheckReportsEveryProblemAndStillWritesTheOutput) {
     EXPECT_EQ(result.out, "");  // alone, --check writes no output
     EXPECT_EQ(result.err, report("bad.vtm"));
     // Entries are counted from 1, as the rows of the builder's grid.
-    EXPECT_NE(result.err.find("bad.vtm: entry 2: URL: "), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("bad.vtm: Width: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("bad.vtm: entry 2: URL: error: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("bad.vtm: Width: warning: "), std::string::npos) << result.err;
 
     result = Run({"-", "--check"}, bad);
     EXPECT_EQ(result.status, 1);
@@ -374,14 +377,74 @@ TEST_F(ValtroveGenTest, CheckReportsEveryProblemAndStillWritesTheOutput) {
     EXPECT_NE(inserted, "");
     EXPECT_EQ(ReadBytes(dir_ / "out.html"), inserted);
 
-    // A sound menu passes, alone and with an output.
+    // A sound menu passes, alone and with an output; its notes are printed.
     result = Run({"--check", "menu.vtm"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.err.find("menu.vtm: Label: note: "), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
+    result = Run({"--check", "--label", "Pages", "--go-button", "Go", "menu.vtm"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
     result = Run({"--check", "--page", "menu.vtm"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, core::BuildPreviewPage(SampleMenu()));
+}
+
+TEST_F(ValtroveGenTest, CheckFailsOnErrorsAndWarningsNotOnNotes) {
+    struct Case {
+        const char* name;
+        const char* entries;
+        int status;
+        const char* line;  // found in the report
+    };
+    const Case cases[] = {
+        {"a rewritten apostrophe is a note", "O'Brien=o'brien.html\r\n", 0,
+         "m.vtm: entry 1: URL: note: The URL will be written as o%27brien.html"},
+        {"a character reference is a warning", "Rock=rock&#39;n&#39;roll.html\r\n", 1,
+         "m.vtm: entry 1: URL: warning: The URL contains \"&#39;\""},
+        {"a script URL is an error", "Run=javascript:alert(1)\r\n", 1, "m.vtm: entry 1: URL: error: "},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir_ / "m.vtm", std::string("Valtrove Project File. Do Not Edit! label=L&go-button=Go\r\n"
+                                               "\r\n\r\n0\r\n\r\nM\r\n") +
+                                       c.entries + "\r\n");
+        const Result result = Run({"--check", "m.vtm"});
+        EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
+        EXPECT_NE(result.err.find(c.line), std::string::npos) << c.name << ": " << result.err;
+    }
+}
+
+TEST_F(ValtroveGenTest, OptionsOnTheCommandLineOverrideTheProject) {
+    core::MenuDefinition saved = SampleMenu();
+    saved.Options = core::MenuOptions{"Saved", "Go", core::OpenIn::Top, false};
+    core::SaveProject(saved, dir_ / "opts.vtm");
+
+    struct Case {
+        std::vector<std::string> args;
+        core::MenuOptions options;
+    };
+    const Case cases[] = {
+        {{}, saved.Options},
+        {{"--label", "New & <label>"}, {"New & <label>", "Go", core::OpenIn::Top, false}},
+        {{"--label="}, {"", "Go", core::OpenIn::Top, false}},
+        {{"--go-button", ""}, {"Saved", "", core::OpenIn::Top, false}},
+        {{"--go-button=Open"}, {"Saved", "Open", core::OpenIn::Top, false}},
+        {{"--open-in", "parent"}, {"Saved", "Go", core::OpenIn::Parent, false}},
+        {{"--open-in=self"}, {"Saved", "Go", core::OpenIn::Self, false}},
+        {{"--open-in", "new", "--show-prompt-again"}, {"Saved", "Go", core::OpenIn::NewWindow, true}},
+    };
+    for (const Case& c : cases) {
+        core::MenuDefinition menu = saved;
+        menu.Options = c.options;
+        std::vector<std::string> args{"opts.vtm", "--body"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result result = Run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, WithBreak(core::BuildBodyCode(menu), "\r\n")) << args.back();
+        args[1] = "--head";
+        result = Run(args);
+        EXPECT_EQ(result.out, WithBreak(core::BuildHeadCode(menu), "\r\n")) << args.back();
+    }
 }
 
 TEST_F(ValtroveGenTest, UsageErrorsExitTwo) {
@@ -395,6 +458,8 @@ TEST_F(ValtroveGenTest, UsageErrorsExitTwo) {
         {"menu.vtm", "-o"},
         {"--check", "-o", "out.html", "menu.vtm"},
         {"-", "--insert", "-"},
+        {"menu.vtm", "--open-in", "window"},
+        {"menu.vtm", "--label"},
     };
     for (const std::vector<std::string>& args : cases) {
         const Result result = Run(args);
