@@ -274,16 +274,21 @@ public:
         }
     }
 
-    // The same without the room test, after Fits() made room for them.
-    void PutRaw(std::string_view bytes) {
-        std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
-        used_ += bytes.size();
+    // Where the next bytes go, and the end of what was written there; a
+    // writer of several pieces keeps the position in a local variable (a
+    // store through a char pointer may change any member).
+    char* Cursor() { return buffer_ + used_; }
+    void Advance(char* out) { used_ = static_cast<std::size_t>(out - buffer_); }
+
+    // Copies without a room test, after Fits() made room for them.
+    static char* CopyRaw(char* out, std::string_view bytes) {
+        std::memcpy(out, bytes.data(), bytes.size());
+        return out + bytes.size();
     }
 
     template <TextPlace place>
-    void PutText(std::string_view text) {
+    static char* CopyText(char* out, std::string_view text) {
         constexpr std::ptrdiff_t kChunk = Chunk::kSize;
-        char* out = buffer_ + used_;
         const char* in = text.data();
         const char* const end = in + text.size();
         if (kChunk > 8 && text.size() >= 8 && text.size() < static_cast<std::size_t>(kChunk)) {
@@ -293,8 +298,7 @@ public:
             if (!WordHasSpecial<place>(head) && !WordHasSpecial<place>(tail)) {
                 std::memcpy(out, &head, 8);
                 std::memcpy(out + text.size() - 8, &tail, 8);
-                used_ += text.size();
-                return;
+                return out + text.size();
             }
         }
         // From `plain` on, the bytes written so far are the text's own.
@@ -317,12 +321,17 @@ public:
             const Chunk chunk = Chunk::Load(end - kChunk);
             if (!chunk.HasSpecial<place>()) {
                 chunk.Store(out - (in - (end - kChunk)));
-                out += end - in;
-                in = end;
+                return out + (end - in);
             }
         }
-        out = PutBytes<place>(out, in, end);
-        used_ = static_cast<std::size_t>(out - buffer_);
+        return PutBytes<place>(out, in, end);
+    }
+
+    void PutRaw(std::string_view bytes) { Advance(CopyRaw(Cursor(), bytes)); }
+
+    template <TextPlace place>
+    void PutText(std::string_view text) {
+        Advance(CopyText<place>(Cursor(), text));
     }
 
 private:
@@ -397,16 +406,21 @@ constexpr std::size_t kMostFixedPerOption =
 
 void WriteOption(BatchWriter& out, const MenuEntry& entry, bool selected) {
     const std::size_t texts = entry.URL.size() + entry.Item.size();
+    // Both pieces of the option in one room test.
     if (texts > kShortTexts || !out.Fits(kMostFixedPerOption + texts * kMostPerByte)) {
         WriteLongOption(out, entry, selected);
         return;
     }
-    out.PutRaw(kOptionOpen);
-    out.PutText<TextPlace::OptionValue>(entry.URL);
-    out.PutRaw(selected ? kOptionSelected : kOptionPlain);
-    out.PutText<TextPlace::OptionText>(entry.Item);
-    out.PutRaw(kOptionClose);
-    out.PutRaw(kBreak);
+    const std::string_view url = entry.URL;
+    const std::string_view item = entry.Item;
+    char* at = out.Cursor();
+    at = BatchWriter::CopyRaw(at, kOptionOpen);
+    at = BatchWriter::CopyText<TextPlace::OptionValue>(at, url);
+    at = BatchWriter::CopyRaw(at, selected ? kOptionSelected : kOptionPlain);
+    at = BatchWriter::CopyText<TextPlace::OptionText>(at, item);
+    at = BatchWriter::CopyRaw(at, kOptionClose);
+    at = BatchWriter::CopyRaw(at, kBreak);
+    out.Advance(at);
 }
 
 void WriteSelectElement(BatchWriter& out, const MenuDefinition& menu, const std::string& style) {
@@ -586,6 +600,17 @@ std::string BuildPreviewPage(const MenuDefinition& menu) {
         writer.Raw(kBreak);
         writer.Raw(kPageClose);
     }
+    return out;
+}
+
+std::string BuildHtml5Page(const MenuDefinition& menu) {
+    std::string out;
+    out += "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+           "<title>Untitled Document</title>\r\n";
+    out += BuildHeadCode(menu);
+    out += "\r\n</head>\r\n<body>\r\n";
+    out += BuildBodyCode(menu);
+    out += "\r\n</body>\r\n</html>\r\n";
     return out;
 }
 

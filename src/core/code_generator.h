@@ -37,5 +37,9 @@ std::string ChoiceScript(const MenuOptions& options, bool fromButton);
 std::string BuildSelectElement(const MenuDefinition& menu);
 std::string BuildBodyCode(const MenuDefinition& menu);
 std::string BuildPreviewPage(const MenuDefinition& menu);
+// A new HTML5 page holding the menu, to start a page from: doctype, lang,
+// charset and title, the head code in its head and the body code inside its
+// body, each on lines of their own. Every line ends in CR LF.
+std::string BuildHtml5Page(const MenuDefinition& menu);
 
 }  // namespace valtrove::core

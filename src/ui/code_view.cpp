@@ -290,12 +290,18 @@ int CodeView::lineStart(int line) const
 
 void CodeView::moveCaretToLineStart(int line)
 {
+    moveCaretToPosition(lineStart(line));
+}
+
+void CodeView::moveCaretToPosition(int position)
+{
+    const int line = lineOfPosition(position);
     const int first = static_cast<int>(SendScintilla(SCI_GETFIRSTVISIBLELINE));
     const int onScreen = static_cast<int>(SendScintilla(SCI_LINESONSCREEN));
     const int visible = static_cast<int>(SendScintilla(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line)));
     if (visible < first || visible >= first + onScreen)
         SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(qMax(0, visible - onScreen / 2)));
-    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(lineStart(line)));
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(position));
 }
 
 void CodeView::replaceSelectionBytes(const QByteArray& bytes)

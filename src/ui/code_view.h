@@ -61,6 +61,8 @@ public:
     // Caret at the start of `line` (0-based), nothing selected, the line
     // brought to about the middle of the view when it is out of sight.
     void moveCaretToLineStart(int line);
+    // The same for a byte position anywhere in a line.
+    void moveCaretToPosition(int position);
     // Replaces the selection (or inserts at the caret) with the bytes as one
     // step of the edit history; the caret ends after them, nothing selected.
     void replaceSelectionBytes(const QByteArray& bytes);

@@ -127,8 +127,9 @@ public:
 
     std::vector<core::MenuEntry> rows;
     QByteArray owner;  // see RowMimeType
-    // Problem texts by cell; see cellKey.
+    // Problem texts by cell and the gravest level of each; see cellKey.
     QHash<quint64, QString> problems;
+    QHash<quint64, core::ProblemLevel> levels;
     static quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 1) | quint64(column & 1); }
 
     int rowCount(const QModelIndex& parent = {}) const override
@@ -159,7 +160,7 @@ public:
                 return QVariant();
             if (role == Qt::ToolTipRole)
                 return *problem;
-            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            return EntryGrid::problemIcon(levels.value(problem.key(), core::ProblemLevel::Warning));
         }
         if (!index.isValid())
             return QVariant();
@@ -382,16 +383,36 @@ private:
     EntryGrid* m_grid;
 };
 
+QIcon EntryGrid::problemIcon(core::ProblemLevel level)
+{
+    switch (level) {
+    case core::ProblemLevel::Error:
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    case core::ProblemLevel::Warning:
+        break;
+    case core::ProblemLevel::Note:
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    }
+    return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+}
+
 void EntryGrid::setProblems(const std::vector<CellProblem>& problems)
 {
     QHash<quint64, QString> marks;
+    QHash<quint64, core::ProblemLevel> levels;
     for (const CellProblem& p : problems) {
-        QString& text = marks[EntryModel::cellKey(p.row, p.column)];
+        const quint64 key = EntryModel::cellKey(p.row, p.column);
+        QString& text = marks[key];
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + p.text;
+        // Error < Warning < Note: the gravest is the smallest.
+        const auto held = levels.constFind(key);
+        if (held == levels.constEnd() || p.level < *held)
+            levels[key] = p.level;
     }
-    if (marks == m_model->problems)
+    if (marks == m_model->problems && levels == m_model->levels)
         return;
     m_model->problems = std::move(marks);
+    m_model->levels = std::move(levels);
     const int rows = m_model->rowCount(QModelIndex());
     emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, 1),
                               {Qt::DecorationRole, Qt::ToolTipRole});

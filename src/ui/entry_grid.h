@@ -14,10 +14,12 @@
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QPointer>
+#include <QIcon>
 #include <QTableView>
 #include <string>
 #include <vector>
 
+#include "core/menu_check.h"
 #include "core/menu_definition.h"
 
 class QLineEdit;
@@ -45,13 +47,17 @@ public:
     // Shows the one empty row when there are no entries, and redraws.
     void syncRowCount();
     int entryCount() const;
-    // Marks cells with a problem: a warning icon, the text as tooltip.
-    // Replaces the marks set before. Column 0 is Item, 1 is URL.
+    // Marks cells with a problem: an icon for the gravest level (error,
+    // warning or note), the texts as tooltip. Replaces the marks set before.
+    // Column 0 is Item, 1 is URL.
     struct CellProblem {
         int row;
         int column;
         QString text;
+        core::ProblemLevel level = core::ProblemLevel::Warning;
     };
+    // The icon that marks a problem of this level.
+    static QIcon problemIcon(core::ProblemLevel level);
     void setProblems(const std::vector<CellProblem>& problems);
     using QTableView::edit;
 

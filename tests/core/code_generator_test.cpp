@@ -297,6 +297,28 @@ TEST(SelectElementTest, SpecialBytesAtEveryPlaceOfShortAndLongTexts) {
     }
 }
 
+TEST(Html5PageTest, IsByteExactWithTheCodeInHeadAndBody) {
+    MenuDefinition menu;
+    menu.Options.Target = OpenIn::NewWindow;
+    menu.Options.GoButtonText = "Go";
+    EXPECT_EQ(BuildHtml5Page(menu),
+              "<!DOCTYPE html>\r\n"
+              "<html lang=\"en\">\r\n"
+              "<head>\r\n"
+              "<meta charset=\"utf-8\">\r\n"
+              "<title>Untitled Document</title>\r\n" +
+                  BuildHeadCode(menu) +
+                  "\r\n"
+                  "</head>\r\n"
+                  "<body>\r\n" +
+                  BuildBodyCode(menu) +
+                  "\r\n"
+                  "</body>\r\n"
+                  "</html>\r\n");
+    // The preview page keeps its own bytes.
+    EXPECT_TRUE(BuildPreviewPage(MenuDefinition{}).starts_with("<html><head>\r\n"));
+}
+
 TEST(PreviewPageTest, CarriesEveryOtherByteOfTheEntries) {
     std::string bytes;
     std::string value;

@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     menu.Style.Width = read.Width;
     menu.Style.FontWeight = read.FontWeight;
     menu.MenuName = read.MenuName;
+    menu.Options = read.Options;
     menu.Entries.clear();
     // The one thing that cannot be saved back: an entry line of the longest
     // length without "=", which gains one on saving.
@@ -31,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         menu.Entries.push_back(EntryFromLine(line));
         longestWithoutEquals |= line.size() == kMaxProjectLine && line.find('=') == std::string::npos;
     }
+    // Options read from a hand-made header may take more room written back.
+    const bool optionsTooLong = ProjectHeader(read.Options).size() > kMaxProjectLine;
     const std::string problem = ProjectFieldProblem(menu);
-    FUZZ_CHECK(problem.empty() == !longestWithoutEquals);
+    FUZZ_CHECK(problem.empty() == !(longestWithoutEquals || optionsTooLong));
     if (!problem.empty()) {
         FUZZ_CHECK(problem.ends_with(" is longer than 65536 bytes"));
         return 0;
@@ -46,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again.Width == read.Width);
     FUZZ_CHECK(again.FontWeight == read.FontWeight);
     FUZZ_CHECK(again.MenuName == read.MenuName);
+    FUZZ_CHECK(again.Options == read.Options);
     FUZZ_CHECK(again.EntryLines.size() == menu.Entries.size());
     for (std::size_t i = 0; i < menu.Entries.size(); ++i) {
         const MenuEntry entry = EntryFromLine(again.EntryLines[i]);

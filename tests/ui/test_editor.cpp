@@ -31,11 +31,11 @@ using valtrove::ui::TForm4;
 namespace {
 
 const QByteArray TemplateCrLf =
-    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
-    "<html>\r\n"
+    "<!DOCTYPE html>\r\n"
+    "<html lang=\"en\">\r\n"
     "<head>\r\n"
+    "<meta charset=\"utf-8\">\r\n"
     "<title>Untitled Document</title>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html\">\r\n"
     "</head>\r\n"
     "<body>\r\n"
     "\r\n"

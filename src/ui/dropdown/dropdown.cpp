@@ -1,5 +1,7 @@
 #include "ui/dropdown/dropdown.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +10,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QCursor>
+#include <QStringList>
 #include <QFile>
 #include <QGroupBox>
 #include <QStyle>
@@ -434,28 +437,45 @@ void TForm2::updateProblems()
 {
     m_problems = core::CheckMenu(m_menu->definition());
     std::vector<EntryGrid::CellProblem> cells;
-    std::vector<std::pair<std::string, QString>> fields;
+    std::vector<const core::MenuProblem*> fields;
+    std::size_t notes = 0;
+    const core::MenuProblem* first = nullptr;  // the first error or warning, else the first note
     for (const core::MenuProblem& problem : m_problems) {
         const QString text = QString::fromStdString(problem.Message);
         if (problem.Entry >= 0)
-            cells.push_back({problem.Entry, problem.Field == "URL" ? 1 : 0, text});
+            cells.push_back({problem.Entry, problem.Field == "URL" ? 1 : 0, text, problem.Level});
         else
-            fields.emplace_back(problem.Field, text);
+            fields.push_back(&problem);
+        const bool note = problem.Level == core::ProblemLevel::Note;
+        notes += note ? 1 : 0;
+        if (!first || (!note && first->Level == core::ProblemLevel::Note))
+            first = &problem;
     }
     ValueListEditor1->setProblems(cells);
     for (const auto& [field, mark] : m_fieldMarks) {
         QString text;
-        for (const auto& [name, message] : fields)
-            if (name == field)
-                text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + message;
+        auto level = core::ProblemLevel::Note;
+        for (const core::MenuProblem* problem : fields) {
+            if (problem->Field != field)
+                continue;
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(problem->Message);
+            level = std::min(level, problem->Level);
+        }
         mark->setToolTip(text);
+        mark->setIcon(EntryGrid::problemIcon(level));
         mark->setVisible(!text.isEmpty());
     }
-    const auto count = m_problems.size();
-    ProblemsLabel1->setVisible(count != 0);
-    if (count != 0) {
-        ProblemsLabel1->setText(count == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(count));
-        ProblemsLabel1->setToolTip(QString::fromStdString(m_problems.front().Message));
+    // Errors and warnings are counted as problems, notes apart.
+    const auto count = m_problems.size() - notes;
+    QStringList parts;
+    if (count != 0)
+        parts << (count == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(count));
+    if (notes != 0)
+        parts << (notes == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(notes));
+    ProblemsLabel1->setVisible(first != nullptr);
+    if (first) {
+        ProblemsLabel1->setText(parts.join(QStringLiteral(", ")));
+        ProblemsLabel1->setToolTip(QString::fromStdString(first->Message));
     }
 }
 
@@ -471,6 +491,10 @@ QWidget* TForm2::fieldWidget(const std::string& field) const
         return JvSpinEdit1;
     if (field == "FontWeight")
         return ComboBox1;
+    if (field == "Label")
+        return findChild<QLineEdit*>(QStringLiteral("MenuLabel1"));
+    if (field == "GoButtonText")
+        return findChild<QLineEdit*>(QStringLiteral("GoButtonText1"));
     return nullptr;
 }
 
@@ -478,7 +502,11 @@ void TForm2::ProblemsLabel1Click()
 {
     if (m_problems.empty())
         return;
-    const core::MenuProblem& first = m_problems.front();
+    // The first error or warning, else the first note.
+    const auto grave = std::find_if(m_problems.begin(), m_problems.end(), [](const core::MenuProblem& problem) {
+        return problem.Level != core::ProblemLevel::Note;
+    });
+    const core::MenuProblem& first = grave != m_problems.end() ? *grave : m_problems.front();
     if (first.Entry >= 0) {
         const int column = first.Field == "URL" ? 1 : 0;
         ValueListEditor1->setCurrentIndex(ValueListEditor1->model()->index(first.Entry, column));
@@ -753,7 +781,7 @@ void TForm2::openEditor(bool withPage)
     editor->SetHeadCode(SynMemo1->textBytes());
     editor->SetBodyCode(SynMemo2->textBytes());
     if (withPage) {
-        const std::string page = core::BuildPreviewPage(m_menu->definition());
+        const std::string page = core::BuildHtml5Page(m_menu->definition());
         editor->SetDocumentText(QByteArray(page.data(), qsizetype(page.size())));
     }
     editor->ShowModal();

@@ -22,6 +22,7 @@
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/preview_files.h"
 #include "core/files.h"
+#include "core/page_insert.h"
 #include "core/page_text.h"
 #include "ui/code_view.h"
 #include "ui/dialogs.h"
@@ -41,11 +42,11 @@ const QString HtmlFilter = QStringLiteral("HTML Files|*.htm;*.html|All Files (*.
 
 // The page New starts from; setTextBytes gives it the document's breaks.
 const QByteArray Template = QByteArrayLiteral(
-    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
-    "<html>\n"
+    "<!DOCTYPE html>\n"
+    "<html lang=\"en\">\n"
     "<head>\n"
+    "<meta charset=\"utf-8\">\n"
     "<title>Untitled Document</title>\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html\">\n"
     "</head>\n"
     "<body>\n"
     "\n"
@@ -89,6 +90,8 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(paren
 
     // Document and the pages around it.
     SynEdit1 = new CodeView(CodeView::Mode::Editor, CodeView::Language::Html);
+    // A tag command's line break is owed only to the text it looked at.
+    connect(SynEdit1, &QsciScintilla::textChanged, this, [this] { m_breakBeforeAt = -1; });
     SynEdit1->setObjectName(QStringLiteral("SynEdit1"));
 
     TabSheet1 = new QWidget;
@@ -546,41 +549,55 @@ void TForm4::keyPressEvent(QKeyEvent* event)
 
 void TForm4::FindHEADpart1Click()
 {
-    GoToTag(QByteArrayLiteral("<head"), QStringLiteral("Can not find <HEAD> tag>"));
+    GoToTag(core::PageTag::HeadStart, QStringLiteral("Can not find <HEAD> tag>"));
 }
 
 void TForm4::Gobeforeclosingheadtag1Click()
 {
-    GoToTag(QByteArrayLiteral("</head"), QStringLiteral("Can not find closing </HEAD> tag>"));
+    GoToTag(core::PageTag::HeadEnd, QStringLiteral("Can not find closing </HEAD> tag>"));
 }
 
 void TForm4::FindBODYpart1Click()
 {
-    GoToTag(QByteArrayLiteral("<body"), QStringLiteral("Can not find <BODY> tag"));
+    GoToTag(core::PageTag::BodyStart, QStringLiteral("Can not find <BODY> tag"));
 }
 
-void TForm4::GoToTag(const QByteArray& searchText, const QString& message)
+// The caret goes where valtrove-gen --insert puts the code, by the same
+// rule: a tag command followed by Insert Code gives the same page.
+void TForm4::GoToTag(core::PageTag tag, const QString& message)
 {
     const int from = static_cast<int>(SynEdit1->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
     const int to = static_cast<int>(SynEdit1->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
 
-    const int match = SynEdit1->findNoCase(searchText);
-    int line = 0;
-    if (match >= 0) {
-        line = SynEdit1->lineOfPosition(match);
+    const QByteArray bytes = SynEdit1->rawBytes();
+    const std::optional<core::InsertPoint> point =
+        core::FindInsertPoint(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), tag);
+    m_breakBeforeAt = -1;
+    if (point) {
+        SynEdit1->moveCaretToPosition(static_cast<int>(point->At));
+        if (point->BreakBefore)
+            m_breakBeforeAt = static_cast<int>(point->At);
     } else {
         Dialogs::information(this, message);
         // The selection from before the command is dropped at its later end.
-        if (to > from)
-            line = SynEdit1->lineOfPosition(to);
+        SynEdit1->moveCaretToLineStart(to > from ? SynEdit1->lineOfPosition(to) : 0);
     }
-    SynEdit1->moveCaretToLineStart(line);
     SynEdit1->setFocus();
 }
 
 void TForm4::JvHTButton1Click() { InsertCode(SynMemo1); }
 void TForm4::JvHTButton5Click() { InsertCode(SynMemo2); }
 
-void TForm4::InsertCode(const CodeView* viewer) { SynEdit1->replaceSelectionBytes(viewer->textBytes()); }
+void TForm4::InsertCode(const CodeView* viewer)
+{
+    QByteArray code = viewer->textBytes();
+    // At a tag that shares its line with other markup, the code starts a
+    // line of its own.
+    if (m_breakBeforeAt >= 0 && !code.isEmpty() && !SynEdit1->hasSelectedText() &&
+        SynEdit1->caretPosition() == m_breakBeforeAt)
+        code.prepend(SynEdit1->lineBreakBytes());
+    m_breakBeforeAt = -1;
+    SynEdit1->replaceSelectionBytes(code);
+}
 
 }  // namespace valtrove::ui

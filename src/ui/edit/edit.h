@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "core/page_insert.h"
 #include "ui/shell/preview_location.h"
 
 class QAction;
@@ -85,7 +86,7 @@ private:
     void createMenuAndToolBar();
     QWidget* createSidePanel();
     void setTagCommandsEnabled(bool enabled);
-    void GoToTag(const QByteArray& searchText, const QString& message);
+    void GoToTag(core::PageTag tag, const QString& message);
     void InsertCode(const CodeView* viewer);
     void showCodeView();
     // False, after telling the user, when the file cannot be written.
@@ -147,6 +148,9 @@ private:
     QString m_lastOpenName;
     QString m_lastSaveName;
     bool m_shownBefore = false;
+    // Where the last tag command put the caret at a tag sharing its line
+    // with other markup (Insert Code there starts a new line); -1 for none.
+    int m_breakBeforeAt = -1;
 };
 
 }  // namespace valtrove::ui

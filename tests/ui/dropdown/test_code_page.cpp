@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(whole));
     }
 
-    void createPageHandsOverThePreviewPage()
+    void createPageHandsOverANewHtml5Page()
     {
         c->ViewCode1->trigger();
         QByteArray document, head, body;
@@ -127,7 +127,7 @@ private slots:
             caption = editor->windowTitle();
             sidePanel = child<QWidget>(*editor, "Panel2")->isVisible();
         }));
-        QCOMPARE(document, bytes(core::BuildPreviewPage(core::MenuDefinition{})) + "\r\n");
+        QCOMPARE(document, bytes(core::BuildHtml5Page(core::MenuDefinition{})));
         QCOMPARE(head, c->SynMemo1->textBytes());
         QCOMPARE(body, c->SynMemo2->textBytes());
         QCOMPARE(caption, QStringLiteral("Internal HTML Editor"));

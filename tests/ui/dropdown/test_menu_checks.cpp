@@ -1,10 +1,14 @@
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "builder_controls.h"
 #include "core/code_generator.h"
+#include "core/menu_check.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
+#include "ui/entry_grid.h"
 
 using namespace valtrove;
 using valtrove::ui::Dialogs;
@@ -34,6 +38,12 @@ class TestMenuChecks : public QObject {
     {
         const QAbstractItemModel* model = c->ValueListEditor1->model();
         return !model->data(model->index(row, column), Qt::DecorationRole).isNull();
+    }
+    static QImage iconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+    QImage cellIcon(int row, int column) const
+    {
+        const QAbstractItemModel* model = c->ValueListEditor1->model();
+        return iconImage(qvariant_cast<QIcon>(model->data(model->index(row, column), Qt::DecorationRole)));
     }
     QString writePage(const QString& name, const QByteArray& text) const
     {
@@ -66,23 +76,29 @@ private slots:
 
     void problemsAreMarkedCountedAndSelected()
     {
-        QVERIFY(!problems->isVisible());
-        c->ValueListEditor1->setEntryLines({"[Select Item]=", "Home=index.html", "O'Brien=o'brien.html", "=x.html"});
+        // A new menu has no label and no Go button: two notes.
         QVERIFY(problems->isVisible());
-        QCOMPARE(problems->text(), QStringLiteral("2 problems"));
+        QCOMPARE(problems->text(), QStringLiteral("2 notes"));
+        c->ValueListEditor1->setEntryLines({"[Select Item]=", "Home=index.html", "O'Brien=o'brien.html", "=x.html"});
+        QCOMPARE(problems->text(), QStringLiteral("1 problem, 3 notes"));
         QVERIFY(cellMarked(2, 1));
         QVERIFY(cellTip(2, 1).contains("o%27brien.html"));
         QVERIFY(cellMarked(3, 0));
         QVERIFY(!cellMarked(2, 0) && !cellMarked(1, 1));
+        // The mark shows the level: a note, a warning.
+        QCOMPARE(cellIcon(2, 1), iconImage(ui::EntryGrid::problemIcon(core::ProblemLevel::Note)));
+        QCOMPARE(cellIcon(3, 0), iconImage(ui::EntryGrid::problemIcon(core::ProblemLevel::Warning)));
+        QVERIFY(cellIcon(2, 1) != cellIcon(3, 0));
 
+        // The first problem is chosen before the notes.
         problems->click();
-        QCOMPARE(c->ValueListEditor1->currentIndex().row(), 2);
-        QCOMPARE(c->ValueListEditor1->currentIndex().column(), 1);
+        QCOMPARE(c->ValueListEditor1->currentIndex().row(), 3);
+        QCOMPARE(c->ValueListEditor1->currentIndex().column(), 0);
         QVERIFY(c->ValueListEditor1->hasFocus());
 
         // A field of the menu: its mark shows in the text box, and comes first.
         QTest::keyClicks(c->ComboBox1, "heavy");
-        QCOMPARE(problems->text(), QStringLiteral("3 problems"));
+        QCOMPARE(problems->text(), QStringLiteral("2 problems, 3 notes"));
         auto* mark = test::child<QAction>(form.get(), "ProblemMarkFontWeight");
         QVERIFY(mark->isVisible());
         QVERIFY(mark->toolTip().contains("font weight"));
@@ -90,10 +106,14 @@ private slots:
         problems->click();
         QVERIFY(c->ComboBox1->hasFocus());
 
+        // An error: a caption a project cannot keep.
+        c->ValueListEditor1->setEntries({core::MenuEntry{"a=b", "x.html"}});
+        QCOMPARE(cellIcon(0, 0), iconImage(ui::EntryGrid::problemIcon(core::ProblemLevel::Error)));
+
         c->ComboBox1->setEditText("bold");
         c->ValueListEditor1->setEntryLines({"Home=index.html"});
         QVERIFY(!mark->isVisible());
-        QVERIFY(!problems->isVisible());
+        QCOMPARE(problems->text(), QStringLiteral("2 notes"));
         QVERIFY(!cellMarked(0, 0) && !cellMarked(0, 1));
     }
 
@@ -156,7 +176,7 @@ private slots:
         QVERIFY(cellMarked(1, 0) && cellMarked(3, 0));
         QVERIFY(cellTip(1, 0).contains("&#61;"));
         QVERIFY(!cellMarked(1, 1) && !cellMarked(2, 0) && !cellMarked(2, 1));
-        QCOMPARE(problems->text(), QStringLiteral("2 problems"));
+        QCOMPARE(problems->text(), QStringLiteral("2 problems, 2 notes"));
     }
 
     void pagesWithoutMenusAndUnreadableFiles()

@@ -94,8 +94,14 @@ private slots:
         const auto asked = ui::Dialogs::takeMessages();  // "create it?", answered Yes
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].icon, QMessageBox::Question);
-        // The page is written line by line, each line ending in CR LF.
-        QCOMPARE(test::readAll(saved + ".htm"), preview + "\r\n");
+        // A new HTML5 page in UTF-8 with the menu inside its body, written
+        // line by line, each line ending in CR LF.
+        const QByteArray page = test::readAll(saved + ".htm");
+        QCOMPARE(page, bytes(core::BuildHtml5Page(form->currentDefinition())));
+        QVERIFY(page.startsWith("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"));
+        const qsizetype select = preview.indexOf("<select");
+        QVERIFY(page.contains("<body>\r\n" + preview.mid(select, preview.indexOf("</select>") + 9 - select) +
+                              "\r\n</body>\r\n</html>\r\n"));
 
         // The saved page works in a browser: choosing "Home" opens index.html.
         QFile home(dir.filePath("index.html"));
@@ -128,16 +134,17 @@ private slots:
         QCOMPARE(ui::Dialogs::takeMessages().size(), 1);  // "create it?"
         core::MenuDefinition menu;
         menu.MenuName = "DropMenu1X";
+        // The menu goes on lines of its own just inside the body.
         const QByteArray expected =
-            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
-            "<html>\r\n"
+            "<!DOCTYPE html>\r\n"
+            "<html lang=\"en\">\r\n"
             "<head>\r\n"
+            "<meta charset=\"utf-8\">\r\n"
             "<title>Untitled Document</title>\r\n"
-            "<meta http-equiv=\"Content-Type\" content=\"text/html\">\r\n"
             + bytes(core::BuildHeadCode()) + "\r\n"
             "</head>\r\n"
-            + bytes(core::BuildBodyCode(menu)) + "\r\n"
             "<body>\r\n"
+            + bytes(core::BuildBodyCode(menu)) + "\r\n"
             "\r\n"
             "\r\n"
             "</body>\r\n"
