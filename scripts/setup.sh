@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs (only those missing), then
-# configures and builds into ./build. Safe to run again: it does nothing that
-# is already done.
+# Installs the Debian packages the project needs (only those missing), the
+# outside checkers the tests judge generated pages with (tests/judges, from
+# its lockfile), then configures and builds into ./build. Safe to run again:
+# it does nothing that is already done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,11 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# The checkers' runtimes count as present whatever package brought them (a
+# Node.js that ships its own npm, another Java).
+for pair in java:default-jre-headless node:nodejs npm:npm; do
+  command -v "${pair%%:*}" >/dev/null 2>&1 || missing+=("${pair#*:}")
+done
 
 if ((${#missing[@]})); then
   if [ "$(id -u)" = 0 ]; then
@@ -33,6 +39,15 @@ if ((${#missing[@]})); then
   "${as_root[@]}" apt-get update
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The Nu Html Checker and axe-core, as pinned in the lockfile; installed
+# again only when the lockfile changed. No package script runs.
+judges=tests/judges
+if ! cmp -s "$judges/package-lock.json" "$judges/node_modules/.installed-lock.json"; then
+  echo "setup: installing the page checkers into $judges/node_modules"
+  (cd "$judges" && npm ci --ignore-scripts --no-audit --no-fund </dev/null)
+  cp "$judges/package-lock.json" "$judges/node_modules/.installed-lock.json"
 fi
 
 if [ ! -f build/CMakeCache.txt ]; then

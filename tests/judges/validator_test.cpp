@@ -1,0 +1,414 @@
+// Every menu of a table inserted by valtrove-gen into every page of a table,
+// judged by the Nu Html Checker: an insertion adds no error to its page and
+// leaves the doctype and the charset declaration where a browser finds them.
+// The checker (a Java program) starts once for all pages.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/project_file.h"
+
+namespace fs = std::filesystem;
+
+namespace valtrove {
+namespace {
+
+const fs::path kValidatorJar = fs::path(VALTROVE_JUDGES_DIR) / "node_modules/vnu-jar/build/dist/vnu.jar";
+constexpr int kSkipped = 77;  // SKIP_RETURN_CODE of the CTest entry
+
+const std::string kInjectionUrl = "x&#39;+(document.title=&#39;INJECTED&#39;)+&#39;.html";
+
+core::MenuDefinition OrdinaryMenu() {
+    core::MenuDefinition menu;
+    menu.MenuName = "SiteMenu";
+    menu.Entries = {{"[Select Item]", ""}, {"Home", "index.html"}, {"Search", "find.php?q=a=b"}};
+    menu.Style = {true, "#FFFFFF", true, "#336699", "180", "bold"};
+    return menu;
+}
+
+// The special captions and URLs: entities authors type, characters that end
+// attributes or scripts, markup, non-ASCII, and a URL that would run script
+// if the page's parser turned its entities into quotes. Captions keep "&" as
+// typed, so the entities in them are whole ones; URLs hold any "&".
+core::MenuDefinition SpecialMenu() {
+    core::MenuDefinition menu;
+    menu.MenuName = "Menu&amp;\"<1>";
+    menu.Entries = {{"[Select Item]", ""},
+                    {"Fish & Chips", "shop.php?a=1&b=2"},
+                    {"rock&#39;n&#39;roll", "rock&#39;n&#39;roll.html"},
+                    {"Section &para; 2", "page.php?x=1&para_id=2"},
+                    {"O'Brien \"quoted\"", "o'brien.html"},
+                    {"say \"hi\"", "say\"hi\".html"},
+                    {"a < b > c", "a<b>.html"},
+                    {"back\\slash", "back\\slash.html"},
+                    {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9.html"},
+                    {"<b>bold</b> &amp; &lt;", "bold.html#a&b"},
+                    {"Injection", kInjectionUrl}};
+    menu.Style = {true, "red", true, "#FFF url('a&b.png')", "200", "bold"};
+    return menu;
+}
+
+struct MenuCase {
+    const char* name;
+    core::MenuDefinition menu;
+    std::vector<std::string> options;  // valtrove-gen's menu options
+};
+
+const std::vector<MenuCase>& Menus() {
+    static const std::vector<MenuCase> menus = {
+        {"ordinary", OrdinaryMenu(), {}},
+        {"special", SpecialMenu(), {}},
+        {"ordinary_label", OrdinaryMenu(), {"--label", "Site navigation"}},
+        {"ordinary_go_top", OrdinaryMenu(), {"--label", "Pages", "--go-button", "Go", "--open-in", "top"}},
+        {"ordinary_self_prompt", OrdinaryMenu(), {"--open-in", "self", "--show-prompt-again"}},
+        {"special_every_option",
+         SpecialMenu(),
+         {"--label", "Caf\xC3\xA9 & <menu> \"nav\" 'x' \\", "--go-button", "Go & <see> \"it\"", "--open-in",
+          "new", "--show-prompt-again"}},
+    };
+    return menus;
+}
+
+struct PageCase {
+    const char* name;
+    std::string text;  // lines end in "\n"; written with lineBreak
+    std::string lineBreak;
+};
+
+const std::vector<PageCase>& Pages() {
+    static const std::string html5 =
+        "<!DOCTYPE html>\n"
+        "<html lang=\"en\">\n"
+        "<head>\n"
+        "<meta charset=\"utf-8\">\n"
+        "<title>Multi-line</title>\n"
+        "</head>\n"
+        "<body>\n"
+        "<p>Caf\xC3\xA9</p>\n"
+        "</body>\n"
+        "</html>\n";
+    static const std::vector<PageCase> pages = {
+        {"html5_lf", html5, "\n"},
+        {"html5_crlf", html5, "\r\n"},
+        {"one_line",
+         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head><body><p>x</p></body></html>",
+         "\n"},
+        {"capitals_crlf",
+         "<!DOCTYPE HTML>\n"
+         "<HTML LANG=\"en\">\n"
+         "<HEAD>\n"
+         "<META CHARSET=\"utf-8\">\n"
+         "<TITLE>Capitals</TITLE>\n"
+         "</HEAD>\n"
+         "<BODY CLASS=\"main\">\n"
+         "<P>Text</P>\n"
+         "</BODY>\n"
+         "</HTML>\n",
+         "\r\n"},
+        {"legacy_no_doctype",
+         "<html>\n"
+         "<head>\n"
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
+         "<title>Legacy</title>\n"
+         "</head>\n"
+         "<body bgcolor=\"#FFFFFF\">\n"
+         "<p>Text</p>\n"
+         "</body>\n"
+         "</html>\n",
+         "\n"},
+        // The declaration ends just short of the 1024 bytes a browser scans
+        // for it, so code put anywhere before it pushes it out of reach.
+        {"charset_at_1000",
+         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<!--" + std::string(936, '-') +
+             "-->\n<meta charset=\"utf-8\">\n<title>Late charset</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n",
+         "\n"},
+        {"header_in_body",
+         "<!DOCTYPE html>\n"
+         "<html lang=\"en\">\n"
+         "<head><meta charset=\"utf-8\"><title>Header</title></head>\n"
+         "<body><header><h1>Site</h1></header>\n"
+         "<main><p>Text</p></main>\n"
+         "</body>\n"
+         "</html>\n",
+         "\n"},
+    };
+    return pages;
+}
+
+std::string WithBreaks(const std::string& text, const std::string& lineBreak) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += lineBreak;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Runs a program with stdout and stderr going to files; its exit status,
+// or -1 when it did not end normally.
+int RunProgram(std::vector<std::string> command, const fs::path& out, const fs::path& err) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto redirect = [](const fs::path& path, int target) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || ::dup2(fd, target) < 0) {
+                ::_exit(126);
+            }
+            ::close(fd);
+        };
+        const int none = ::open("/dev/null", O_RDONLY);
+        if (none < 0 || ::dup2(none, STDIN_FILENO) < 0) {
+            ::_exit(126);
+        }
+        redirect(out, STDOUT_FILENO);
+        redirect(err, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (std::string& argument : command) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+struct Message {
+    std::string type;  // "error", "info warning", "info", "fatal error", ...
+    std::string text;
+};
+
+// The checker's GNU-style report, one message a line:
+// "file:/dir/name.html":1.1-1.6: error: Text
+std::map<std::string, std::vector<Message>> ParseReport(const std::string& report) {
+    std::map<std::string, std::vector<Message>> byFile;
+    std::size_t start = 0;
+    while (start < report.size()) {
+        std::size_t end = report.find('\n', start);
+        if (end == std::string::npos) {
+            end = report.size();
+        }
+        const std::string line = report.substr(start, end - start);
+        start = end + 1;
+        const std::size_t close = line.find("\":");
+        if (line.empty() || line[0] != '"' || close == std::string::npos) {
+            continue;
+        }
+        const std::string file = fs::path(line.substr(1, close - 1)).filename().string();
+        const std::size_t typeStart = line.find(": ", close + 2);
+        const std::size_t typeEnd = typeStart == std::string::npos ? typeStart : line.find(": ", typeStart + 2);
+        if (typeEnd == std::string::npos) {
+            continue;
+        }
+        byFile[file].push_back({line.substr(typeStart + 2, typeEnd - typeStart - 2), line.substr(typeEnd + 2)});
+    }
+    return byFile;
+}
+
+// The messages of `after` not matched one for one by a message of `before`
+// with the same type and text (their positions move with the insertion).
+std::vector<Message> Added(const std::vector<Message>& before, std::vector<Message> after) {
+    std::vector<Message> left = before;
+    std::vector<Message> added;
+    for (const Message& message : after) {
+        const auto same = std::find_if(left.begin(), left.end(), [&](const Message& old) {
+            return old.type == message.type && old.text == message.text;
+        });
+        if (same == left.end()) {
+            added.push_back(message);
+        } else {
+            left.erase(same);
+        }
+    }
+    return added;
+}
+
+bool IsError(const Message& message) {
+    return message.type.find("error") != std::string::npos;
+}
+
+// Where a browser's encoding prescan finds the declaration: the end of the
+// first "charset=" (of <meta charset> or of the http-equiv content).
+std::size_t CharsetEnd(const std::string& page) {
+    const std::size_t at = Lower(page).find("charset=");
+    return at == std::string::npos ? at : at + 8;
+}
+
+class ValidatorTest : public ::testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {
+protected:
+    struct Row {
+        std::string original, inserted;  // page bytes before and after
+        int genStatus = -1;
+        std::string genErrors;
+    };
+
+    static fs::path PagePath(std::size_t page) { return dir_ / ("p" + std::to_string(page) + ".html"); }
+    static fs::path InsertedPath(std::size_t menu, std::size_t page) {
+        return dir_ / ("m" + std::to_string(menu) + "-p" + std::to_string(page) + ".html");
+    }
+
+    // Writes every page and project, inserts every menu into every page and
+    // checks all files in one run of the checker.
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/valtrove_validator_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::vector<std::string> checked = {"java", "-jar", kValidatorJar.string(), "--format", "gnu",
+                                            "--exit-zero-always"};
+        for (std::size_t p = 0; p < Pages().size(); ++p) {
+            WriteBytes(PagePath(p), WithBreaks(Pages()[p].text, Pages()[p].lineBreak));
+            checked.push_back(PagePath(p).string());
+        }
+        for (std::size_t m = 0; m < Menus().size(); ++m) {
+            const fs::path project = dir_ / ("m" + std::to_string(m) + ".vtm");
+            core::SaveProject(Menus()[m].menu, project);
+            for (std::size_t p = 0; p < Pages().size(); ++p) {
+                std::vector<std::string> command = {VALTROVE_GEN};
+                command.insert(command.end(), Menus()[m].options.begin(), Menus()[m].options.end());
+                command.insert(command.end(), {project.string(), "--insert", PagePath(p).string(), "-o",
+                                               InsertedPath(m, p).string()});
+                Row& row = rows_[{m, p}];
+                row.genStatus = RunProgram(command, dir_ / "gen.out", dir_ / "gen.err");
+                row.genErrors = ReadBytes(dir_ / "gen.err");
+                row.original = ReadBytes(PagePath(p));
+                row.inserted = ReadBytes(InsertedPath(m, p));
+                if (row.genStatus == 0) {
+                    checked.push_back(InsertedPath(m, p).string());
+                }
+            }
+        }
+        const int status = RunProgram(checked, dir_ / "vnu.out", dir_ / "vnu.err");
+        ASSERT_EQ(status, 0) << ReadBytes(dir_ / "vnu.err");
+        // The report goes to standard error.
+        report_ = ParseReport(ReadBytes(dir_ / "vnu.err"));
+    }
+
+    static void TearDownTestSuite() {
+        if (std::getenv("VALTROVE_KEEP_PAGES")) {
+            std::printf("pages kept in %s\n", dir_.c_str());
+            return;
+        }
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    static inline fs::path dir_;
+    static inline std::map<std::pair<std::size_t, std::size_t>, Row> rows_;
+    static inline std::map<std::string, std::vector<Message>> report_;
+};
+
+TEST_P(ValidatorTest, InsertionAddsNoErrorAndKeepsDoctypeAndCharset) {
+    const auto [m, p] = GetParam();
+    const Row& row = rows_.at({m, p});
+    ASSERT_EQ(row.genStatus, 0) << row.genErrors;
+
+    const auto messagesOf = [](const fs::path& file) {
+        const auto found = report_.find(file.filename().string());
+        return found == report_.end() ? std::vector<Message>{} : found->second;
+    };
+    const auto errors = [](const std::vector<Message>& messages) {
+        return std::count_if(messages.begin(), messages.end(), IsError);
+    };
+    const std::vector<Message> before = messagesOf(PagePath(p));
+    const std::vector<Message> after = messagesOf(InsertedPath(m, p));
+    const std::vector<Message> added = Added(before, after);
+    std::string summary;
+    for (const Message& message : added) {
+        summary += "    + " + message.type + ": " + message.text + "\n";
+    }
+    const std::string original = Lower(row.original), inserted = Lower(row.inserted);
+    const bool hadDoctype = original.starts_with("<!doctype");
+    std::printf("[checker] %-20s in %-17s errors %td -> %td, added %td errors and %td other; doctype %s, "
+                "charset at %zu -> %zu\n%s",
+                Menus()[m].name, Pages()[p].name, errors(before), errors(after), errors(added),
+                std::ssize(added) - errors(added),
+                hadDoctype ? (inserted.starts_with("<!doctype") ? "kept at 0" : "MOVED") : "none",
+                CharsetEnd(original), CharsetEnd(inserted), summary.c_str());
+
+    for (const Message& message : added) {
+        EXPECT_FALSE(IsError(message)) << message.type << ": " << message.text;
+    }
+    // The pages with a doctype are valid as written, so no error of theirs
+    // can stand in for one the insertion adds.
+    if (hadDoctype) {
+        EXPECT_EQ(errors(before), 0) << row.original;
+    }
+
+    // The menu went in, and inside the body.
+    const std::size_t select = inserted.find("<select");
+    EXPECT_NE(select, std::string::npos) << row.inserted;
+    EXPECT_LT(inserted.find("<body"), select) << row.inserted;
+
+    // A doctype at the start stays there; the page's own charset declaration
+    // stays where the browser's prescan of the first 1024 bytes finds it.
+    if (hadDoctype) {
+        EXPECT_TRUE(inserted.starts_with("<!doctype")) << row.inserted.substr(0, 300);
+    }
+    ASSERT_LT(CharsetEnd(original), 1024U);
+    ASSERT_LT(CharsetEnd(inserted), 1024U) << row.inserted.substr(0, 1100);
+    EXPECT_EQ(inserted.substr(CharsetEnd(inserted), 6), original.substr(CharsetEnd(original), 6))
+        << "the first charset declaration is the page's own";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MenusInPages, ValidatorTest,
+    ::testing::Combine(::testing::Range<std::size_t>(0, Menus().size()),
+                       ::testing::Range<std::size_t>(0, Pages().size())),
+    [](const ::testing::TestParamInfo<ValidatorTest::ParamType>& info) {
+        return std::string(Menus()[std::get<0>(info.param)].name) + "__" + Pages()[std::get<1>(info.param)].name;
+    });
+
+}  // namespace
+}  // namespace valtrove
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string missing;
+    if (std::system("java -version >/dev/null 2>&1") != 0) {
+        missing = "java (Debian package default-jre-headless)";
+    } else if (!fs::exists(valtrove::kValidatorJar)) {
+        missing = valtrove::kValidatorJar.string() + " (run scripts/setup.sh)";
+    }
+    if (!missing.empty()) {
+        std::printf("SKIPPED: the Nu Html Checker cannot run without %s\n", missing.c_str());
+        return valtrove::kSkipped;
+    }
+    return RUN_ALL_TESTS();
+}
