@@ -116,6 +116,25 @@ QStringList clipped(QWidget* window)
     return found;
 }
 
+// Labels whose text colour is too close to the ground they stand on: the
+// window colour of the nearest widget that fills its own background.
+QStringList unreadableLabels(QWidget* window)
+{
+    QStringList found;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty())
+            continue;
+        const QWidget* ground = label;
+        while (ground != window && !ground->autoFillBackground())
+            ground = ground->parentWidget();
+        const QColor text = label->palette().color(QPalette::WindowText);
+        const QColor fill = ground->palette().color(QPalette::Window);
+        if (qAbs(text.lightness() - fill.lightness()) < 80)
+            found << QStringLiteral("%1: %2 on %3").arg(label->objectName(), text.name(), fill.name());
+    }
+    return found;
+}
+
 // Controls that take the focus but have no name for assistive technology.
 QStringList unnamed(QWidget* window)
 {
@@ -223,6 +242,9 @@ private slots:
             QEXPECT_FAIL("", "the builder's pages are still placed by coordinates; its layout comes next", Continue);
         }
         QVERIFY2(cut.isEmpty(), qPrintable("clipped: " + cut.join("; ")));
+
+        const QStringList faint = unreadableLabels(window);
+        QVERIFY2(faint.isEmpty(), qPrintable("unreadable: " + faint.join("; ")));
 
         // The views take the dark palette's colours.
         for (CodeView* view : window->findChildren<CodeView*>()) {

@@ -84,6 +84,9 @@ TForm1::TForm1(QWidget* parent)
     setFont(windowFont(11));
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Background);
+    // The background is light blue whatever the desktop's palette, so the
+    // texts on it are dark whatever the palette's text colour.
+    colours.setColor(QPalette::WindowText, Qt::black);
     setPalette(colours);
     setAutoFillBackground(true);
 
