@@ -31,10 +31,17 @@ if [ -z "$deb" ]; then
   exit 1
 fi
 echo "package: $(basename "$deb")"
-dpkg-deb --field "$deb" Depends
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+# Each package is named once, whether listed by hand or found by shlibdeps.
+twice=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | sort | uniq -d)
+if [ -n "$twice" ]; then
+  echo "FAIL: Depends names more than once: $twice"
+  exit 1
+fi
 
 # Running as root, lintian asks to be run otherwise; --allow-root is for that.
-lintian_args=(--fail-on error,warning --display-info --no-tag-display-limit)
+lintian_args=(--fail-on error,warning --display-info --tag-display-limit 0)
 [ "$(id -u)" = 0 ] && lintian_args+=(--allow-root)
 out=$(lintian "${lintian_args[@]}" "$deb" 2>&1); rc=$?
 echo "lintian: rc=$rc"
