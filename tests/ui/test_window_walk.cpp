@@ -243,6 +243,18 @@ private slots:
         }
         QVERIFY2(cut.isEmpty(), qPrintable("clipped: " + cut.join("; ")));
 
+        // Nor does it stand partly off the screen. The builder keeps its
+        // classic place, which at scale 2 puts its buttons below the edge.
+        const QRect room = window->screen()->availableGeometry();
+        if (name == "builder" && window->devicePixelRatio() > 1)
+            QEXPECT_FAIL("", "the builder opens at its classic place; its layout and placing come next", Continue);
+        QVERIFY2(room.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("at %1,%2 %3x%4")
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())));
+
         const QStringList faint = unreadableLabels(window);
         QVERIFY2(faint.isEmpty(), qPrintable("unreadable: " + faint.join("; ")));
 
