@@ -6,6 +6,8 @@
 // views and the builder's header band take their colours from the palette.
 
 #include <QAccessible>
+#include <QFile>
+#include <QTextStream>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -116,6 +118,22 @@ QStringList clipped(QWidget* window)
     return found;
 }
 
+// The accessibility tree under `node`, one line per element: role, name.
+void dumpTree(QAccessibleInterface* node, int depth, QTextStream& out)
+{
+    if (!node || depth > 12)
+        return;
+    out << QString(depth * 2, ' ') << QAccessible::staticMetaObject.enumerator(
+                                           QAccessible::staticMetaObject.indexOfEnumerator("Role"))
+                                           .valueToKey(node->role())
+        << " \"" << node->text(QAccessible::Name) << "\"";
+    if (node->state().focusable)
+        out << " (focusable)";
+    out << "\n";
+    for (int i = 0; i < node->childCount(); ++i)
+        dumpTree(node->child(i), depth + 1, out);
+}
+
 // Labels whose text colour is too close to the ground they stand on: the
 // window colour of the nearest widget that fills its own background.
 QStringList unreadableLabels(QWidget* window)
@@ -217,6 +235,11 @@ private slots:
             window->grab().save(QStringLiteral("%1/%2-scale%3.png")
                                     .arg(shots, QString(name).replace(' ', '-'))
                                     .arg(window->devicePixelRatio()));
+            QFile tree(QStringLiteral("%1/%2-accessibility.txt").arg(shots, QString(name).replace(' ', '-')));
+            if (tree.open(QIODevice::WriteOnly | QIODevice::Text)) {
+                QTextStream out(&tree);
+                dumpTree(QAccessible::queryAccessibleInterface(window), 0, out);
+            }
         }
 
         const QStringList noName = unnamed(window);
