@@ -10,6 +10,7 @@
 #include "core/page_text.h"
 
 #include "ui/text_codec.h"
+#include "ui/theme.h"
 
 namespace valtrove::ui {
 
@@ -85,6 +86,9 @@ CodeView::CodeView(Mode mode, Language language, QWidget* parent) : QsciScintill
         setCaretLineVisible(false);
         setEolMode(EolWindows);
     }
+    ApplyCodeColors(this, lexer, palette());
+    // A frame in the highlight colour shows which view has the focus.
+    setStyleSheet(QStringLiteral("QsciScintilla:focus { border: 2px solid palette(highlight); }"));
 }
 
 QFont CodeView::textFont()
@@ -341,6 +345,11 @@ bool CodeView::event(QEvent* event)
             }
         }
     }
+    // Colours follow the palette; the caret line marks the focus.
+    if (event->type() == QEvent::PaletteChange)
+        ApplyCodeColors(this, lexer(), palette());
+    else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        setCaretLineVisible(event->type() == QEvent::FocusIn);
     return QsciScintilla::event(event);
 }
 

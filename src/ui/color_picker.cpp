@@ -34,6 +34,9 @@ ColorPicker::ColorPicker(QWidget* parent)
     m_lightnessSlider->setObjectName(QStringLiteral("lightnessSlider"));
     m_lightnessSlider->setRange(0, 255);
     m_lightnessSlider->setToolTip(QStringLiteral("Lightness"));
+    m_wheel->setAccessibleName(QStringLiteral("Hue and saturation"));
+    m_lightnessSlider->setAccessibleName(QStringLiteral("Lightness"));
+    m_sample->setAccessibleName(QStringLiteral("Chosen colour"));
     m_sample->setObjectName(QStringLiteral("sample"));
     m_sample->setMinimumSize(60, 40);
     m_sample->setFrameShape(QFrame::Box);

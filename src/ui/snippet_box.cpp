@@ -1,6 +1,8 @@
 #include "ui/snippet_box.h"
 
+#include <QGridLayout>
 #include <QIcon>
+#include <algorithm>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,7 +37,23 @@ SnippetBox::SnippetBox(Arrangement arrangement, const QString& title, const QStr
         layout->addWidget(m_caption);
         layout->addWidget(m_viewer);
         layout->addWidget(m_button);
+        return;
     }
+    // Beside: the viewer takes the room on the left; on the right, a column
+    // at least ColumnWidth wide holds the button and, lower, the caption.
+    m_beside = new QGridLayout(this);
+    m_beside->setContentsMargins(Margin, 2, Margin, Margin);
+    m_beside->setHorizontalSpacing(Margin);
+    m_beside->setVerticalSpacing(0);
+    m_beside->addWidget(m_viewer, 0, 0, 4, 1);
+    m_beside->addWidget(m_button, 0, 1);
+    m_beside->addWidget(m_caption, 2, 1, Qt::AlignTop);
+    m_beside->setColumnStretch(0, 1);
+    m_beside->setColumnMinimumWidth(1, ColumnWidth);
+    m_beside->setRowStretch(3, 1);
+    m_caption->setIndent(2);
+    m_button->setMinimumHeight(ButtonHeight);
+    setCaptionPlace(m_captionTop, m_captionHeight);
 }
 
 void SnippetBox::setNames(const QString& box, const QString& caption, const QString& viewer, const QString& button)
@@ -50,31 +68,18 @@ void SnippetBox::setCaptionPlace(int top, int height)
 {
     m_captionTop = top;
     m_captionHeight = height;
-    placeBeside();
+    if (!m_beside)
+        return;
+    // The caption stands `top` pixels below the box's top edge, below the
+    // button, and is at least `height` tall.
+    m_beside->setRowMinimumHeight(1, std::max(0, top - TitleHeight - ButtonHeight));
+    m_caption->setMinimumHeight(height);
 }
 
 void SnippetBox::setFixedViewerSize(const QSize& size)
 {
     m_viewer->setScrollBarsVisible(false);
     m_viewer->setFixedSize(size);
-}
-
-void SnippetBox::resizeEvent(QResizeEvent* event)
-{
-    QGroupBox::resizeEvent(event);
-    placeBeside();
-}
-
-void SnippetBox::placeBeside()
-{
-    if (m_arrangement != Arrangement::Beside)
-        return;
-    const int column = width() - Margin - ColumnWidth;
-    m_viewer->setGeometry(Margin, TitleHeight, column - 2 * Margin, height() - TitleHeight - Margin);
-    m_button->setGeometry(column, TitleHeight, ColumnWidth, ButtonHeight);
-    // A sliding caption keeps its own x until it arrives.
-    if (!m_caption->isSliding())
-        m_caption->setGeometry(column + 2, m_captionTop, ColumnWidth, m_captionHeight);
 }
 
 }  // namespace valtrove::ui

@@ -9,6 +9,7 @@
 
 #include "ui/code_view.h"
 
+class QGridLayout;
 class QIcon;
 class QPushButton;
 class QVBoxLayout;
@@ -21,8 +22,9 @@ class SnippetBox : public QGroupBox {
     Q_OBJECT
 public:
     enum class Arrangement {
-        // The viewer fills the left, the button and caption stand on the
-        // right; the owner gives the box its place and size.
+        // The viewer fills the left, the button and caption stand in a
+        // column on the right, in a layout; the owner gives the box its
+        // place and size.
         Beside,
         // Caption, viewer and button from top to bottom, in a layout.
         Stacked,
@@ -43,16 +45,12 @@ public:
     // Stacked: a viewer of this fixed size, without scroll bars.
     void setFixedViewerSize(const QSize& size);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    void placeBeside();
-
     Arrangement m_arrangement;
     SlidingLabel* m_caption;
     CodeView* m_viewer;
     QPushButton* m_button;
+    QGridLayout* m_beside = nullptr;  // the Beside arrangement's layout
     int m_captionTop = 44;
     int m_captionHeight = 80;
 };

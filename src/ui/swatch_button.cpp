@@ -12,6 +12,8 @@ SwatchButton::SwatchButton(QWidget* parent)
     , m_palette(new SwatchPalette(palette().color(QPalette::Button), this))
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Its owner names what the colour is for; the colour itself is told here.
+    setAccessibleDescription(SwatchPalette::colorName(m_color));
     connect(this, &QToolButton::clicked, this, [this] { m_palette->popup(this, m_color); });
     connect(m_palette, &SwatchPalette::colorPicked, this, &SwatchButton::setColor);
 }
@@ -27,6 +29,7 @@ void SwatchButton::setColor(const QColor& c)
     if (color == m_color)
         return;
     m_color = color;
+    setAccessibleDescription(SwatchPalette::colorName(m_color));
     update();
     emit colorChanged(m_color);
 }

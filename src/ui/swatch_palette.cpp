@@ -1,6 +1,12 @@
 #include "ui/swatch_palette.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QColorDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -17,15 +23,83 @@ constexpr int Margin = 5;
 constexpr int Gap = 5;
 constexpr int Columns = 4;
 constexpr int Rows = 5;
-constexpr int GridWidth = Columns * SwatchPalette::CellSize + (Columns - 1) * Gap;
-constexpr int GridHeight = Rows * SwatchPalette::CellSize + (Rows - 1) * Gap;
 
-int bottomRowHeight(const QWidget* widget)
-{
-    return std::max(24, widget->fontMetrics().height() + 10);
-}
+// One colour cell: painted here, named for assistive technology; the
+// palette takes its mouse and keys.
+class SwatchCell : public QWidget {
+public:
+    SwatchCell(int index, QWidget* parent) : QWidget(parent), m_index(index)
+    {
+        setObjectName(QStringLiteral("cell%1").arg(index));
+        setFixedSize(SwatchPalette::CellSize, SwatchPalette::CellSize);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    int index() const { return m_index; }
+    void setColor(const QColor& color)
+    {
+        m_color = color;
+        setAccessibleName(m_index == SwatchPalette::ExtraCell
+                              ? QStringLiteral("Other colour, ") + SwatchPalette::colorName(color)
+                              : SwatchPalette::colorName(color));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_color);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    int m_index;
+    QColor m_color;
+};
 
 }  // namespace
+
+// A cell to assistive technology: a list item that can be pressed, selected
+// and focused while the palette highlights it.
+class SwatchCellAccessible : public QAccessibleWidget {
+public:
+    explicit SwatchCellAccessible(QWidget* cell) : QAccessibleWidget(cell, QAccessible::ListItem) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.focusable = true;
+        if (const SwatchPalette* owner = palette(); owner && owner->highlighted() == index()) {
+            state.selected = true;
+            state.focused = owner->hasFocus();
+        }
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            if (SwatchPalette* owner = palette())
+                owner->pick(index());
+    }
+
+    // Cells are list items; the palette is the list that holds them.
+    static QAccessibleInterface* factory(const QString&, QObject* object)
+    {
+        if (auto* cell = dynamic_cast<SwatchCell*>(object))
+            return new SwatchCellAccessible(cell);
+        if (auto* palette = qobject_cast<SwatchPalette*>(object))
+            return new QAccessibleWidget(palette, QAccessible::List);
+        return nullptr;
+    }
+
+private:
+    SwatchPalette* palette() const { return qobject_cast<SwatchPalette*>(widget()->parentWidget()); }
+    int index() const { return static_cast<SwatchCell*>(widget())->index(); }
+};
 
 const std::array<QRgb, SwatchPalette::CellCount>& SwatchPalette::cellColors()
 {
@@ -43,19 +117,63 @@ SwatchPalette::SwatchPalette(const QColor& extraColor, QWidget* parent)
     , m_extra(extraColor.rgb())
     , m_other(new QPushButton(QStringLiteral("&Other"), this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&SwatchCellAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("SwatchPalette"));
+    setAccessibleName(QStringLiteral("Colour palette"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_DeleteOnClose, false);
 
-    const int rowTop = Margin + GridHeight + Gap;
-    const int rowHeight = bottomRowHeight(this);
+    auto* cells = new QGridLayout;
+    cells->setSpacing(Gap);
+    for (int index = 0; index < CellCount; ++index) {
+        auto* cell = new SwatchCell(index, this);
+        cell->setColor(cellColor(index));
+        m_cells[size_t(index)] = cell;
+        cells->addWidget(cell, index % Rows, index / Rows);
+    }
+    auto* extra = new SwatchCell(ExtraCell, this);
+    extra->setColor(m_extra);
+    m_cells[ExtraCell] = extra;
+
     m_other->setObjectName(QStringLiteral("otherButton"));
     m_other->setFocusPolicy(Qt::NoFocus);  // Enter belongs to the highlighted cell
-    m_other->setGeometry(Margin, rowTop, GridWidth - CellSize - Gap, rowHeight);
     connect(m_other, &QPushButton::clicked, this, &SwatchPalette::chooseOther);
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(Gap);
+    bottom->addWidget(m_other, 1);
+    bottom->addWidget(extra, 0, Qt::AlignVCenter);
 
-    setFixedSize(2 * Margin + GridWidth, rowTop + rowHeight + Margin);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(Margin, Margin, Margin, Margin);
+    layout->setSpacing(Gap);
+    layout->addLayout(cells);
+    layout->addLayout(bottom);
+    // As large as the cells and the button's caption need, no larger.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString SwatchPalette::colorName(const QColor& color)
+{
+    static const QHash<QRgb, const char*> names{
+        {0xFFFFFF, "White"},      {0xFF0000, "Red"},        {0x00FF00, "Green"},       {0x0000FF, "Blue"},
+        {0xBFD7BF, "Pale green"}, {0x000000, "Black"},      {0x7F0000, "Maroon"},      {0x007F00, "Dark green"},
+        {0x00007F, "Navy"},       {0x9FBFEF, "Light blue"}, {0xBFBFBF, "Silver"},      {0xFFFF00, "Yellow"},
+        {0x00FFFF, "Cyan"},       {0xFF00FF, "Magenta"},    {0xFFF7EF, "Cream"},       {0x7F7F7F, "Grey"},
+        {0x7F7F00, "Olive"},      {0x007F7F, "Teal"},       {0x7F007F, "Purple"},      {0x9F9F9F, "Medium grey"},
+    };
+    const QString hex = color.name().toUpper();
+    const auto name = names.constFind(color.rgb() & 0xFFFFFF);
+    return name == names.constEnd() ? hex : QLatin1String(*name) + QStringLiteral(", ") + hex;
+}
+
+QWidget* SwatchPalette::cellWidget(int index) const
+{
+    return index >= 0 && index <= ExtraCell ? m_cells[size_t(index)] : nullptr;
 }
 
 QPoint SwatchPalette::placement(const QRect& anchor, const QSize& size, const QRect& available)
@@ -79,16 +197,13 @@ QColor SwatchPalette::cellColor(int index) const
 
 QRect SwatchPalette::cellRect(int index) const
 {
-    if (index == ExtraCell) {
-        const int rowTop = Margin + GridHeight + Gap;
-        return QRect(Margin + GridWidth - CellSize, rowTop + (bottomRowHeight(this) - CellSize) / 2, CellSize,
-                     CellSize);
-    }
-    if (index < 0 || index >= CellCount)
+    const QWidget* cell = cellWidget(index);
+    if (!cell)
         return QRect();
-    const int column = index / Rows;
-    const int row = index % Rows;
-    return QRect(Margin + column * (CellSize + Gap), Margin + row * (CellSize + Gap), CellSize, CellSize);
+    // Placed by the layout, which may not have run yet.
+    if (QWidget* self = const_cast<SwatchPalette*>(this); self->layout() && !testAttribute(Qt::WA_WState_Created))
+        self->layout()->activate();
+    return cell->geometry();
 }
 
 QString SwatchPalette::cellHint(int index) const
@@ -115,24 +230,20 @@ void SwatchPalette::popup(QWidget* anchor, const QColor& current)
     setToolTip(QString());
 
     const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    layout()->activate();
     move(placement(anchorRect, size(), anchor->screen()->availableGeometry()));
     show();
     setFocus(Qt::PopupFocusReason);
+    announceHighlight();
 }
 
 void SwatchPalette::paintEvent(QPaintEvent*)
 {
+    // The frame and the highlight around a cell; the cells paint themselves.
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::Shadow));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-
-    for (int index = 0; index <= ExtraCell; ++index) {
-        const QRect cell = cellRect(index);
-        painter.fillRect(cell, cellColor(index));
-        painter.setPen(palette().color(QPalette::Mid));
-        painter.drawRect(cell.adjusted(0, 0, -1, -1));
-    }
     if (m_highlight >= 0) {
         QPen pen(palette().color(QPalette::Highlight), 2);
         pen.setJoinStyle(Qt::MiterJoin);
@@ -140,6 +251,19 @@ void SwatchPalette::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(cellRect(m_highlight)).adjusted(-1.5, -1.5, 1.5, 1.5));
     }
+}
+
+bool SwatchPalette::event(QEvent* event)
+{
+    // A drop-down window is no child of the application's window list for
+    // assistive technology; as a menu does, the palette says when it opens
+    // and closes.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        QAccessibleEvent popup(this, event->type() == QEvent::Show ? QAccessible::PopupMenuStart
+                                                                   : QAccessible::PopupMenuEnd);
+        QAccessible::updateAccessibility(&popup);
+    }
+    return QWidget::event(event);
 }
 
 void SwatchPalette::mouseMoveEvent(QMouseEvent* event)
@@ -193,6 +317,17 @@ void SwatchPalette::setHighlight(int index)
         return;
     m_highlight = index;
     update();
+    announceHighlight();
+}
+
+void SwatchPalette::announceHighlight()
+{
+    // Assistive technology follows the highlight as the keyboard focus.
+    QWidget* cell = cellWidget(m_highlight);
+    if (!cell || !isVisible())
+        return;
+    QAccessibleEvent focus(cell, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void SwatchPalette::moveHighlight(int key)
@@ -245,6 +380,7 @@ void SwatchPalette::chooseOther()
     const std::optional<QColor> chosen = Dialogs::standardColor(owner, m_extra);
     if (chosen && chosen->isValid()) {
         m_extra = QColor::fromRgb(chosen->rgb());
+        static_cast<SwatchCell*>(m_cells[ExtraCell])->setColor(m_extra);
         setHighlight(ExtraCell);
         pick(ExtraCell);
         return;

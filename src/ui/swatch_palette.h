@@ -1,8 +1,10 @@
 #pragma once
 // The drop-down palette of a SwatchButton: twenty colour cells in four
 // columns of five, an "&Other" button and an extra cell for a colour of the
-// user's own. Borderless and not modal; it closes as soon as a colour is
-// picked, on Esc, or on any click.
+// user's own. Borderless, laid out by its font, and not modal; it closes as
+// soon as a colour is picked, on Esc, or on any click. To assistive
+// technology it is a list of cells named by their colour, announced as it
+// opens and closes, whose highlight is followed as the focus is.
 
 #include <QColor>
 #include <QWidget>
@@ -30,6 +32,10 @@ public:
     QColor cellColor(int index) const;  // 0..19, or ExtraCell
     QRect cellRect(int index) const;
     QString cellHint(int index) const;  // "RGB = 255 000 000"
+    // "Red, #FF0000": the colour's name where it has a common one, and its
+    // hexadecimal value.
+    static QString colorName(const QColor& color);
+    QWidget* cellWidget(int index) const;  // the cell as assistive technology sees it
     int cellAt(const QPoint& pos) const;  // -1 when between cells
     int highlighted() const { return m_highlight; }
     QPushButton* otherButton() const { return m_other; }
@@ -45,16 +51,21 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void setHighlight(int index);
     void moveHighlight(int key);
     void pick(int index);
     void chooseOther();
+    void announceHighlight();
+
+    friend class SwatchCellAccessible;
 
     QColor m_extra;
     int m_highlight = -1;
     QPushButton* m_other;
+    std::array<QWidget*, CellCount + 1> m_cells{};
 };
 
 }  // namespace valtrove::ui

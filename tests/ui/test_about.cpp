@@ -73,7 +73,9 @@ private slots:
         about.show();
         auto* element = about.findChild<QWidget*>(name);
         QVERIFY(element);
-        QCOMPARE(element->pos(), place.topLeft());
+        // Laid out, at the classic place within a few pixels.
+        QVERIFY2((element->pos() - place.topLeft()).manhattanLength() <= 6,
+                 qPrintable(QStringLiteral("at %1,%2").arg(element->x()).arg(element->y())));
         // Text labels may grow to fit the font, never shrink.
         QVERIFY2(element->width() >= place.width() && element->height() >= place.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(element->width()).arg(element->height())));
@@ -103,6 +105,11 @@ private slots:
         QCOMPARE(contact.size(), 2);
         QCOMPARE(contact[0], QLatin1String(valtrove::SupportAddress));
         QCOMPARE(about.findChild<QLabel*>("Label3")->text().split('\n').size(), 5);
+
+        // The licence the program comes under, on a line of its own.
+        const QString licence = about.findChild<QLabel*>("LicenceLabel")->text();
+        QVERIFY(licence.contains(QStringLiteral("GNU GPL, version 3 or later")));
+        QVERIFY(!licence.contains('\n'));
 
         auto* band = about.findChild<GradientBand*>("JvGradientCaption3");
         QVERIFY(!band->text().isEmpty());
@@ -216,14 +223,17 @@ private slots:
         about.show();
         about.move(300, 200);
         about.resize(500, 340);
-        QCOMPARE(ok->pos(), QPoint(320, 340 - 39));
+        // OK holds on to the left and the bottom edges.
+        QCOMPARE(ok->x(), 320);
+        QCOMPARE(ok->geometry().bottom(), 340 - 14 - 1);
         about.hide();
 
         clickOkSoon();
         QCOMPARE(about.exec(), int(QDialog::Accepted));
         QCOMPARE(about.pos(), QPoint(300, 200));
         QCOMPARE(about.size(), QSize(500, 340));
-        QCOMPARE(ok->pos(), QPoint(320, 340 - 39));
+        QCOMPARE(ok->x(), 320);
+        QCOMPARE(ok->geometry().bottom(), 340 - 14 - 1);
     }
 };
 

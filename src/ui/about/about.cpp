@@ -3,12 +3,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QResizeEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QSvgRenderer>
 
 #include "ui/shell/help_launcher.h"
 #include "ui/gradient_band.h"
 #include "ui/hot_label.h"
+#include "ui/theme.h"
 
 static void initAboutResources()
 {
@@ -44,27 +47,28 @@ QFont windowFont(int pixelSize)
     return font;
 }
 
-QLabel* pictureLabel(QWidget* parent, const char* name, const QRect& place, const QString& path,
+QLabel* pictureLabel(QWidget* parent, const char* name, const QSize& place, const QString& path,
                      const QSize& pictureSize)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
-    label->setGeometry(place);
+    // The classic place, grown where the picture needs more.
+    label->setMinimumSize(place);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     label->setAlignment(Qt::AlignCenter);
     label->setPixmap(svgPixmap(path, pictureSize, parent->devicePixelRatioF()));
     return label;
 }
 
-// Plain text labels keep their place but grow when the font needs more room
-// than the classic face did.
-QLabel* textLabel(QWidget* parent, const char* name, const QRect& place, const QString& text)
+// Plain text labels are at least as large as their place in the classic
+// design and grow with the font.
+QLabel* textLabel(QWidget* parent, const char* name, const QSize& place, const QString& text)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
-    const QSize needed = label->sizeHint();
-    label->setGeometry(QRect(place.topLeft(), place.size().expandedTo(needed)));
+    label->setMinimumSize(place);
     return label;
 }
 
@@ -80,17 +84,18 @@ TForm1::TForm1(QWidget* parent)
     setFont(windowFont(11));
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Background);
+    // The background is light blue whatever the desktop's palette, so the
+    // texts on it are dark whatever the palette's text colour.
+    colours.setColor(QPalette::WindowText, Qt::black);
     setPalette(colours);
     setAutoFillBackground(true);
 
-    Image2 = pictureLabel(this, "Image2", QRect(0, 0, 31, 159), QStringLiteral(":/about/logo_strip.svg"),
-                          QSize(31, 159));
-    Image1 = pictureLabel(this, "Image1", QRect(50, 12, 33, 35),
-                          QStringLiteral(":/about/product_logo.svg"), QSize(32, 32));
+    Image2 = pictureLabel(this, "Image2", QSize(31, 159), QStringLiteral(":/about/logo_strip.svg"), QSize(31, 159));
+    Image1 = pictureLabel(this, "Image1", QSize(33, 35), QStringLiteral(":/about/product_logo.svg"), QSize(32, 32));
 
     JvAppearingLabel1 = new HotLabel(QStringLiteral("Ostrel Valtrove\nv.2.0"), this);
     JvAppearingLabel1->setObjectName(QStringLiteral("JvAppearingLabel1"));
-    JvAppearingLabel1->setGeometry(90, 13, 221, 32);
+    JvAppearingLabel1->setMinimumSize(221, 32);
     JvAppearingLabel1->setTextFormat(Qt::PlainText);
     JvAppearingLabel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont titleFont = windowFont(13);
@@ -100,13 +105,15 @@ TForm1::TForm1(QWidget* parent)
     titleColours.setColor(QPalette::WindowText, Qt::blue);
     JvAppearingLabel1->setPalette(titleColours);
 
-    Image3 = pictureLabel(this, "Image3", QRect(52, 62, 33, 29),
-                          QStringLiteral(":/about/contact_card.svg"), QSize(32, 32));
+    Image3 = pictureLabel(this, "Image3", QSize(33, 29), QStringLiteral(":/about/contact_card.svg"), QSize(32, 32));
 
-    Label5 = textLabel(this, "Label5", QRect(88, 64, 94, 26),
+    Label5 = textLabel(this, "Label5", QSize(94, 26),
                        QLatin1String(SupportAddress) + QStringLiteral("\nwww.valtrove.example"));
 
-    Label3 = textLabel(this, "Label3", QRect(86, 112, 280, 65),
+    LicenceLabel = textLabel(this, "LicenceLabel", QSize(0, 0),
+                             QStringLiteral("Free software under the GNU GPL, version 3 or later."));
+
+    Label3 = textLabel(this, "Label3", QSize(280, 65),
                        QStringLiteral("This program is protected by copyright law\n"
                                       "and international treaties. Unauthorised\n"
                                       "copying or distribution of this program, or\n"
@@ -115,20 +122,63 @@ TForm1::TForm1(QWidget* parent)
 
     JvGradientCaption3 = new GradientBand(this);
     JvGradientCaption3->setObjectName(QStringLiteral("JvGradientCaption3"));
-    JvGradientCaption3->setGeometry(4, 188, 410, 28);
+    JvGradientCaption3->setMinimumSize(410, 28);
     JvGradientCaption3->setText(
         QStringLiteral("Copyright (c) 2026 Ostrel Software. All rights reserved."));
 
     dxButton15 = new QPushButton(QStringLiteral("OK"), this);
     dxButton15->setObjectName(QStringLiteral("dxButton15"));
-    dxButton15->setGeometry(320, 228, 91, 25);
+    dxButton15->setMinimumSize(91, 25);
     dxButton15->setIcon(QIcon(svgPixmap(QStringLiteral(":/about/ok_tick.svg"), QSize(16, 16),
                                         devicePixelRatioF())));
     dxButton15->setIconSize(QSize(16, 16));
     connect(dxButton15, &QPushButton::clicked, this, &TForm1::dxButton15Click);
-    m_buttonBottomGap = ClientSize.height() - (dxButton15->y() + dxButton15->height());
 
-    resize(ClientSize);
+    // The classic arrangement, laid out so that a larger font or a wider
+    // style moves the elements apart instead of cutting their texts: the
+    // logo strip down the left edge; the product and contact lines, the
+    // licence and the legal notice beside it; the band across; OK below,
+    // held at the left and the bottom edges.
+    auto* texts = new QGridLayout;
+    texts->setContentsMargins(19, 12, 0, 0);
+    texts->setHorizontalSpacing(5);
+    texts->setVerticalSpacing(0);
+    texts->addWidget(Image1, 0, 0);
+    texts->addWidget(JvAppearingLabel1, 0, 1);
+    texts->setRowMinimumHeight(1, 14);
+    texts->addWidget(Image3, 2, 0, Qt::AlignTop);
+    texts->addWidget(Label5, 2, 1, Qt::AlignTop);
+    texts->addWidget(LicenceLabel, 3, 1);
+    texts->setRowMinimumHeight(4, 4);
+    texts->addWidget(Label3, 5, 1);
+    texts->setColumnStretch(1, 1);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(0);
+    top->addWidget(Image2, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+
+    auto* band = new QHBoxLayout;
+    band->setContentsMargins(4, 0, 3, 0);
+    band->addWidget(JvGradientCaption3);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(320, 0, 6, 14);
+    buttons->addWidget(dxButton15);
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(top);
+    layout->addSpacing(11);
+    layout->addLayout(band);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    // The classic size where the font lets it, larger where it needs more,
+    // never larger than the screen.
+    resize(FitToScreen(this, ClientSize.expandedTo(minimumSizeHint())));
     // Placed once here: a dialog that was moved is not centred again by
     // exec(), and later showings keep wherever the user left it.
     move(ScreenPosition);
@@ -137,13 +187,6 @@ TForm1::TForm1(QWidget* parent)
 void TForm1::dxButton15Click()
 {
     accept();
-}
-
-void TForm1::resizeEvent(QResizeEvent* event)
-{
-    // The OK button hangs on the bottom edge; everything else on the top.
-    dxButton15->move(dxButton15->x(), height() - m_buttonBottomGap - dxButton15->height());
-    QDialog::resizeEvent(event);
 }
 
 }  // namespace valtrove::ui

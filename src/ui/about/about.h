@@ -20,19 +20,16 @@ public:
 public slots:
     void dxButton15Click();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     QLabel* Image2;
     QLabel* Image1;
     HotLabel* JvAppearingLabel1;
     QLabel* Image3;
     QLabel* Label5;
+    QLabel* LicenceLabel;  // the licence the program is distributed under
     QLabel* Label3;
     GradientBand* JvGradientCaption3;
     QPushButton* dxButton15;
-    int m_buttonBottomGap = 0;
 };
 
 }  // namespace valtrove::ui

@@ -54,6 +54,7 @@
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/preview_files.h"
 #include "ui/text_codec.h"
+#include "ui/theme.h"
 
 static void initBuilderResources() { Q_INIT_RESOURCE(builder); }
 
@@ -88,6 +89,42 @@ QToolButton* flatPictureButton(const char* name, const char* icon, const QString
     button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// What assistive technology calls the controls whose caption does not say
+// what they are: picture buttons, fields beside a caption of another
+// control, the views.
+void nameForAssistiveTechnology(QWidget* window)
+{
+    static const std::pair<const char*, const char*> names[] = {
+        {"ValueListEditor1", "Menu entries"},
+        {"SpeedButton2", "Add entry"},
+        {"SpeedButton3", "Delete entry"},
+        {"CheckBox1", "Use a text colour"},
+        {"Edit1", "Text colour"},
+        {"SpeedButton1", "Pick text colour"},
+        {"dfsColorButton1", "Text colour palette"},
+        {"Button1", "Clear text colour"},
+        {"CheckBox2", "Use a background colour"},
+        {"Edit2", "Background colour"},
+        {"SpeedButton4", "Pick background colour"},
+        {"dfsColorButton2", "Background colour palette"},
+        {"Button4", "Clear background colour"},
+        {"Button3", "Transparent background"},
+        {"JvSpinEdit1", "Width in pixels"},
+        {"Button6", "Default width"},
+        {"ComboBox1", "Font weight"},
+        {"LabeledEdit1", "Menu name"},
+        {"WebBrowser1", "Menu preview"},
+        {"SynMemo1", "Head script"},
+        {"SynMemo2", "Menu element"},
+        {"PageControl1", "Pages"},
+    };
+    for (const auto& [object, name] : names)
+        if (auto* widget = window->findChild<QWidget*>(QLatin1String(object)))
+            widget->setAccessibleName(QString::fromUtf8(name));
+    if (auto* combo = window->findChild<QComboBox*>(QStringLiteral("ComboBox1")); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(QStringLiteral("Font weight"));
 }
 
 FileDialogOptions projectDialog(const QString& caption)
@@ -147,8 +184,8 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setAutoFillBackground(true);
     QPalette bandPalette = Panel1->palette();
-    bandPalette.setColor(QPalette::Window, QColor(214, 223, 247));
-    bandPalette.setColor(QPalette::WindowText, Qt::black);
+    bandPalette.setColor(QPalette::Window, HeaderBandColor(palette()));
+    bandPalette.setColor(QPalette::WindowText, HeaderBandTextColor(palette()));
     Panel1->setPalette(bandPalette);
     QFont bandFont = Panel1->font();
     bandFont.setPixelSize(13);
@@ -177,6 +214,7 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     connect(dxButton15, &QPushButton::clicked, this, &TForm2::dxButton15Click);
 
     connectModel();
+    nameForAssistiveTechnology(this);
 
     // A fixed-size tool window: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -706,6 +744,14 @@ void TForm2::ImportFromPage1Click()
 
 const core::MenuDefinition& TForm2::currentDefinition() const { return m_menu->definition(); }
 
+void TForm2::setDocumentFolder(const QString& folder)
+{
+    if (folder == m_documentFolder)
+        return;
+    m_documentFolder = folder;
+    queuePreview();
+}
+
 void TForm2::queuePreview()
 {
     if (m_previewQueued || PreviewFile.isEmpty())
@@ -738,7 +784,8 @@ void TForm2::rechangeit()
         return;
     }
     emit previewWritten();
-    WebBrowser1->showHtml(bytes, m_location.baseUrl(QStringLiteral("tempfile.tmp")));
+    WebBrowser1->showHtml(bytes,
+                          m_location.withBaseFolder(m_documentFolder).baseUrl(QStringLiteral("tempfile.tmp")));
 }
 
 void TForm2::showError(const QString& message)

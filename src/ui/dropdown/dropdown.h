@@ -60,6 +60,11 @@ public:
     // The preview file; empty until the window has been shown.
     QString previewFile() const { return PreviewFile; }
     const PreviewLocation& previewLocation() const { return m_location; }
+    // The folder of the menu's project file, once it has one: the preview
+    // resolves the entries' relative addresses against it, so choosing an
+    // entry opens the page where the site sits beside the project. Empty:
+    // against the preview location's base folder.
+    void setDocumentFolder(const QString& folder);
 
     // Before the menu is replaced or the window closes: when the menu has
     // changed since start-up, the last load or the last save, asks whether
@@ -249,6 +254,7 @@ private:
 
     PreviewLocation m_location;
     QString PreviewFile;
+    QString m_documentFolder;  // the project file's folder; empty before it has one
     MenuModel* m_menu = nullptr;
     LineEditSession* m_nameSession = nullptr;
     LineEditSession* m_fontWeightSession = nullptr;

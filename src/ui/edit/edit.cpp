@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -34,6 +37,7 @@
 #include "ui/dialogs.h"
 #include "ui/html_view.h"
 #include "ui/sliding_label.h"
+#include "ui/theme.h"
 #include "ui/snippet_box.h"
 #include "ui/text_codec.h"
 
@@ -132,7 +136,20 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(paren
     codeLayout->setContentsMargins(0, 0, 0, 0);
     codeLayout->setSpacing(0);
     codeLayout->addWidget(SynEdit1, 1);
-    codeLayout->addWidget(createSidePanel());
+    // The side panel scrolls where the window is too short for it, so the
+    // window's least height stays that of the document's frame and buttons.
+    QWidget* sidePanel = createSidePanel();
+    m_sidePanelScroll = new QScrollArea;
+    m_sidePanelScroll->setObjectName(QStringLiteral("Panel2Scroll"));
+    m_sidePanelScroll->setFrameShape(QFrame::NoFrame);
+    m_sidePanelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sidePanelScroll->setWidgetResizable(true);
+    m_sidePanelScroll->setFocusPolicy(Qt::NoFocus);  // its buttons take the focus, and scroll into view
+    m_sidePanelScroll->setWidget(sidePanel);
+    m_sidePanelScroll->setMinimumWidth(sidePanel->minimumSizeHint().width()
+                                       + m_sidePanelScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    m_sidePanelScroll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    codeLayout->addWidget(m_sidePanelScroll);
 
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
@@ -167,7 +184,6 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(paren
     connect(dxButton2, &QPushButton::clicked, this, &TForm4::Gobeforeclosingheadtag1Click);
     connect(dxButton3, &QPushButton::clicked, this, &TForm4::FindBODYpart1Click);
     auto* tagRow = new QWidget;
-    tagRow->setFixedHeight(38);
     auto* tagLayout = new QHBoxLayout(tagRow);
     tagLayout->setContentsMargins(6, 4, 6, 4);
     tagLayout->addWidget(dxButton15);
@@ -182,7 +198,6 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(paren
     connect(dxButton6, &QPushButton::clicked, Help1, &QAction::trigger);
     connect(dxButton1, &QPushButton::clicked, this, &TForm4::JvHTButton14Click);
     auto* bottomRow = new QWidget;
-    bottomRow->setFixedHeight(41);
     auto* bottomLayout = new QHBoxLayout(bottomRow);
     bottomLayout->setContentsMargins(6, 4, 6, 8);
     bottomLayout->addWidget(dxButton6);
@@ -203,7 +218,14 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(paren
     layout->addWidget(tagRow);
     layout->addWidget(bottomRow);
 
-    resize(719, 527);
+    // What assistive technology calls the views, which have no caption.
+    SynEdit1->setAccessibleName(QStringLiteral("Page"));
+    WebBrowser1->setAccessibleName(QStringLiteral("Page preview"));
+    SynMemo1->setAccessibleName(QStringLiteral("Head script"));
+    SynMemo2->setAccessibleName(QStringLiteral("Menu element"));
+    PageControl1->setAccessibleName(QStringLiteral("Pages"));
+
+    resize(FitToScreen(this, QSize(719, 527)));
     RestoreWindowGeometry(QStringLiteral("editor"), this);
 
     // Pages dropped on the window, the document included, open in it.
@@ -295,7 +317,6 @@ void TForm4::createMenuAndToolBar()
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setFixedHeight(30);
     ToolBar1->setIconSize(QSize(16, 16));
     ToolBar1->addAction(New1);
     ToolBar1->addSeparator();
@@ -323,7 +344,7 @@ QWidget* TForm4::createSidePanel()
 {
     Panel2 = new QWidget;
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedWidth(185);
+    Panel2->setMinimumWidth(185);
     auto* panelLayout = new QVBoxLayout(Panel2);
     panelLayout->setContentsMargins(4, 0, 0, 0);
     panelLayout->setSpacing(4);
@@ -354,7 +375,7 @@ QWidget* TForm4::createSidePanel()
 
 // ---- opener interface ----
 
-void TForm4::SetSidePanelVisible(bool visible) { Panel2->setVisible(visible); }
+void TForm4::SetSidePanelVisible(bool visible) { m_sidePanelScroll->setVisible(visible); }
 void TForm4::SetHeadCode(const QByteArray& text) { SynMemo1->setTextBytes(text); }
 void TForm4::SetBodyCode(const QByteArray& text) { SynMemo2->setTextBytes(text); }
 void TForm4::SetDocumentText(const QByteArray& text)
@@ -380,6 +401,7 @@ void TForm4::ToolButton1Click()
     m_charset.clear();
     SynEdit1->setTextBytes(Template);
     markUnchanged();
+    m_documentFolder.clear();
     setWindowTitle(Caption + QStringLiteral(" - [Untitled]"));
 }
 
@@ -442,6 +464,7 @@ bool TForm4::openFile(const QString& path)
 void TForm4::setFileCaption(const QString& path)
 {
     m_filePath = QFileInfo(path).absoluteFilePath();
+    m_documentFolder = QFileInfo(path).absolutePath();
     setWindowTitle(Caption + QStringLiteral(" - [") + path + QLatin1Char(']'));
 }
 
@@ -573,12 +596,14 @@ void TForm4::TabSheet2Show()
         showError(QString::fromLocal8Bit(error.what()));
         return;
     }
-    // The written file is shown as it is when it already sits in the base
+    // Relative links resolve against the page's own folder once it has
+    // one. The written file is shown as it is when it already sits in that
     // folder; otherwise its bytes are shown with the base address.
-    if (InBaseFolder(m_location, m_previewFile))
+    const PreviewLocation shown = m_location.withBaseFolder(m_documentFolder);
+    if (InBaseFolder(shown, m_previewFile))
         WebBrowser1->showUrl(QUrl::fromLocalFile(m_previewFile));
     else
-        WebBrowser1->showHtml(bytes, m_location.baseUrl(QStringLiteral("~tmphtm.htm")));
+        WebBrowser1->showHtml(bytes, shown.baseUrl(QStringLiteral("~tmphtm.htm")));
 }
 
 void TForm4::setTagCommandsEnabled(bool enabled)

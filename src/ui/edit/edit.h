@@ -21,6 +21,7 @@ class QAction;
 class QGroupBox;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -143,6 +144,7 @@ private:
     QWidget* TabSheet2;
     CodeView* SynEdit1;
     QWidget* Panel2;
+    QScrollArea* m_sidePanelScroll;  // Panel2 scrolls in here
     SnippetBox* GroupBox6;  // the head code: JvAppearingLabel4, SynMemo1, dxButton5
     SnippetBox* GroupBox2;  // the body code: JvAppearingLabel1, SynMemo2, dxButton4
     CodeView* SynMemo1;
@@ -176,6 +178,9 @@ private:
     QByteArray m_charset;
     PreviewLocation m_location;
     QString m_previewFile;  // where the preview page was last written
+    // The folder of the page last opened or saved, against which the preview
+    // resolves relative links; empty for a page never saved.
+    QString m_documentFolder;
     QString m_lastOpenName;
     QString m_lastSaveName;
     QString m_filePath;  // the file last opened or saved, for the recovery file

@@ -49,6 +49,14 @@ QUrl PreviewLocation::baseUrl(const QString& name) const
     return QUrl::fromLocalFile(QDir::fromNativeSeparators(inside(baseFolder, name)));
 }
 
+PreviewLocation PreviewLocation::withBaseFolder(const QString& folder) const
+{
+    PreviewLocation location = *this;
+    if (!folder.isEmpty())
+        location.baseFolder = folder;
+    return location;
+}
+
 bool PreviewLocation::sameFolders() const
 {
     return QDir::cleanPath(QDir::fromNativeSeparators(fileFolder))

@@ -28,6 +28,10 @@ struct PreviewLocation {
     // The address of `name` inside baseFolder: a page shown with this base
     // resolves its relative links against baseFolder.
     QUrl baseUrl(const QString& name) const;
+    // The same place with `folder` as the pages' base, so a page shows with
+    // the stylesheets and pictures of the site it belongs to; an empty
+    // folder keeps the base as it is.
+    PreviewLocation withBaseFolder(const QString& folder) const;
     // True when a page written to fileFolder already has the base address
     // wanted, so the written file can be shown as it is.
     bool sameFolders() const;

@@ -1,0 +1,38 @@
+#pragma once
+// What follows the desktop: the palette's colours (whether it is a dark
+// one, the builder's header band, the code views' colouring for light and
+// for dark backgrounds) and the room on the window's screen.
+
+#include <QColor>
+#include <QPalette>
+#include <QSize>
+
+class QsciLexer;
+class QsciScintilla;
+class QWidget;
+
+namespace valtrove::ui {
+
+// A palette whose base (the background of text fields) is dark.
+bool IsDarkPalette(const QPalette& palette);
+
+// The header band: light blue (214, 223, 247) on a light palette, a blue
+// drawn from the palette's own highlight on a dark one; its text colour.
+QColor HeaderBandColor(const QPalette& palette);
+QColor HeaderBandTextColor(const QPalette& palette);
+
+// The colour of a style written for a white page, turned for a dark page:
+// the same hue, the lightness mirrored so it reads on the dark ground.
+QColor ForDarkBackground(const QColor& color);
+
+// Gives the view and its lexer (may be null) the colours of the palette:
+// the lexer's own set on a light base, the set turned for dark on a dark
+// one; text, paper, caret, caret line, selection and margins follow.
+void ApplyCodeColors(QsciScintilla* view, QsciLexer* lexer, const QPalette& palette);
+
+// `wanted`, made no larger than the available area of the window's screen
+// leaves once the frame and title bar are drawn, and no smaller than the
+// window's least size.
+QSize FitToScreen(const QWidget* window, const QSize& wanted);
+
+}  // namespace valtrove::ui

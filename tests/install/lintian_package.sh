@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the build with cpack into a temporary folder
+# and runs lintian on it: any error or warning fails. Skipped (exit 77)
+# where lintian or dpkg-deb is not installed.
+#   lintian_package.sh BUILD_DIR
+set -uo pipefail
+build=$1
+
+missing=()
+for tool in lintian dpkg-deb cpack; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if ((${#missing[@]})); then
+  echo "SKIP: not installed: ${missing[*]} (scripts/setup.sh installs them)"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The package is made from the build's own CPack settings, written to the
+# temporary folder so the build tree keeps no package from the test.
+if ! (cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack"
+  exit 1
+fi
+deb=$(find "$work/package" -maxdepth 1 -name '*.deb' | head -n1)
+if [ -z "$deb" ]; then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack wrote no .deb"
+  exit 1
+fi
+echo "package: $(basename "$deb")"
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+# Each package is named once, whether listed by hand or found by shlibdeps.
+twice=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | sort | uniq -d)
+if [ -n "$twice" ]; then
+  echo "FAIL: Depends names more than once: $twice"
+  exit 1
+fi
+
+# Running as root, lintian asks to be run otherwise; --allow-root is for that.
+lintian_args=(--fail-on error,warning --display-info --tag-display-limit 0)
+[ "$(id -u)" = 0 ] && lintian_args+=(--allow-root)
+out=$(lintian "${lintian_args[@]}" "$deb" 2>&1); rc=$?
+echo "lintian: rc=$rc"
+[ -n "$out" ] && echo "$out"
+if [ $rc -ne 0 ] || grep -qE '^(E|W): ' <<<"$out"; then
+  echo "FAIL: lintian"
+  exit 1
+fi

@@ -1,0 +1,357 @@
+// Walks every window under a dark palette with a font a quarter larger, at
+// the scale the environment sets (QT_SCALE_FACTOR; ctest runs 1 and 2, on a
+// screen of 1600 by 1000 pixels): no label, button or check box is smaller
+// than its size hint, every control that takes the focus has a name for
+// assistive technology, and no window is larger than its screen. The code
+// views and the builder's header band take their colours from the palette.
+
+#include <QAccessible>
+#include <QFile>
+#include <QTextStream>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolButton>
+#include <Qsci/qscilexer.h>
+#include <functional>
+#include <memory>
+
+#include "test_support.h"
+#include "ui/about/about.h"
+#include "ui/code_view.h"
+#include "ui/color_picker.h"
+#include "ui/dropdown/dropdown.h"
+#include "ui/edit/edit.h"
+#include "ui/swatch_button.h"
+#include "ui/swatch_palette.h"
+#include "ui/theme.h"
+
+using valtrove::test::child;
+using valtrove::ui::CodeView;
+
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette dark(QColor(53, 53, 53), QColor(45, 45, 45));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::ToolTipBase, QColor(53, 53, 53));
+    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    return dark;
+}
+
+// The windows, each made ready to be looked at. The builder owns the
+// swatch palette walked here: its background row's palette, open.
+struct Windows {
+    std::unique_ptr<valtrove::ui::TForm2> builder;
+    std::unique_ptr<valtrove::ui::TForm4> editor;
+    std::unique_ptr<valtrove::ui::TForm1> about;
+    std::unique_ptr<valtrove::ui::ColorPicker> picker;
+};
+
+QWidget* openWindow(Windows& windows, const QString& name)
+{
+    const auto location = valtrove::test::previewFolder();
+    if (name == "builder") {
+        windows.builder = std::make_unique<valtrove::ui::TForm2>(nullptr, location);
+        return windows.builder.get();
+    }
+    if (name == "editor") {
+        windows.editor = std::make_unique<valtrove::ui::TForm4>(nullptr, location);
+        windows.editor->SetHeadCode("<script>\nfunction go() {}\n</script>\n");
+        windows.editor->SetBodyCode("<select name=\"DropMenu1\"></select>\n");
+        return windows.editor.get();
+    }
+    if (name == "about") {
+        windows.about = std::make_unique<valtrove::ui::TForm1>();
+        return windows.about.get();
+    }
+    if (name == "colour picker") {
+        windows.picker = std::make_unique<valtrove::ui::ColorPicker>();
+        return windows.picker.get();
+    }
+    if (name == "swatch palette") {
+        windows.builder = std::make_unique<valtrove::ui::TForm2>(nullptr, location);
+        windows.builder->show();
+        if (!QTest::qWaitForWindowExposed(windows.builder.get()))
+            return nullptr;
+        auto* swatch = child<valtrove::ui::SwatchButton>(*windows.builder, "dfsColorButton2");
+        swatch->setFocus();
+        QTest::keyClick(swatch, Qt::Key_Space);  // the keyboard reaches the palette
+        return swatch->swatchPalette();
+    }
+    return nullptr;
+}
+
+// Labels, buttons and check boxes smaller than their size hint.
+QStringList clipped(QWidget* window)
+{
+    QStringList found;
+    const auto widgets = window->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(window) || widget->window() != window)
+            continue;
+        const bool text = qobject_cast<QLabel*>(widget) || qobject_cast<QPushButton*>(widget)
+                          || qobject_cast<QCheckBox*>(widget) || qobject_cast<QToolButton*>(widget);
+        if (!text)
+            continue;
+        QSize hint = widget->sizeHint();
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap())
+            hint = QSize(0, label->heightForWidth(label->width()));
+        if (widget->width() < hint.width() || widget->height() < hint.height())
+            found << QStringLiteral("%1 \"%2\": %3x%4, needs %5x%6")
+                         .arg(widget->objectName(), widget->property("text").toString().simplified())
+                         .arg(widget->width())
+                         .arg(widget->height())
+                         .arg(hint.width())
+                         .arg(hint.height());
+    }
+    return found;
+}
+
+// The accessibility tree under `node`, one line per element: role, name.
+void dumpTree(QAccessibleInterface* node, int depth, QTextStream& out)
+{
+    if (!node || depth > 12)
+        return;
+    out << QString(depth * 2, ' ') << QAccessible::staticMetaObject.enumerator(
+                                           QAccessible::staticMetaObject.indexOfEnumerator("Role"))
+                                           .valueToKey(node->role())
+        << " \"" << node->text(QAccessible::Name) << "\"";
+    if (node->state().focusable)
+        out << " (focusable)";
+    out << "\n";
+    for (int i = 0; i < node->childCount(); ++i)
+        dumpTree(node->child(i), depth + 1, out);
+}
+
+// Labels whose text colour is too close to the ground they stand on: the
+// window colour of the nearest widget that fills its own background.
+QStringList unreadableLabels(QWidget* window)
+{
+    QStringList found;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty())
+            continue;
+        const QWidget* ground = label;
+        while (ground != window && !ground->autoFillBackground())
+            ground = ground->parentWidget();
+        const QColor text = label->palette().color(QPalette::WindowText);
+        const QColor fill = ground->palette().color(QPalette::Window);
+        if (qAbs(text.lightness() - fill.lightness()) < 80)
+            found << QStringLiteral("%1: %2 on %3").arg(label->objectName(), text.name(), fill.name());
+    }
+    return found;
+}
+
+// Controls that take the focus but have no name for assistive technology.
+QStringList unnamed(QWidget* window)
+{
+    QStringList found;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(window) || widget->window() != window || widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        // Parts that hand their focus on: the control named is the one behind.
+        if (widget->focusProxy())
+            continue;
+        // The browser's drawing surface: behind it, the page's own
+        // document is what assistive technology reads.
+        if (qobject_cast<QWebEngineView*>(widget->parentWidget()) && widget->parentWidget()->focusProxy() == widget)
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            found << QStringLiteral("%1 (%2)").arg(widget->objectName(), widget->metaObject()->className());
+    }
+    return found;
+}
+
+// The view's colours read on its paper: every style's text differs enough
+// from the view's background in lightness.
+QStringList unreadableStyles(CodeView* view)
+{
+    QStringList found;
+    QsciLexer* lexer = view->lexer();
+    if (!lexer)
+        return found;
+    for (int style = 0; style < 32; ++style) {
+        if (lexer->description(style).isEmpty())
+            continue;
+        const int contrast = qAbs(lexer->color(style).lightness() - lexer->paper(style).lightness());
+        if (contrast < 80)
+            found << QStringLiteral("%1 style %2 (%3): %4 on %5")
+                         .arg(view->objectName())
+                         .arg(style)
+                         .arg(lexer->description(style), lexer->color(style).name(), lexer->paper(style).name());
+    }
+    return found;
+}
+
+}  // namespace
+
+class TestWindowWalk : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkPalette());
+        QFont larger = QApplication::font();
+        if (larger.pointSizeF() > 0)
+            larger.setPointSizeF(larger.pointSizeF() * 1.25);
+        else
+            larger.setPixelSize(larger.pixelSize() * 5 / 4);
+        QApplication::setFont(larger);
+    }
+
+    void window_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"builder", "editor", "about", "colour picker", "swatch palette"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void window()
+    {
+        QFETCH(QString, name);
+        Windows windows;
+        QWidget* window = openWindow(windows, name);
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        valtrove::test::settle();
+        // VALTROVE_WALK_SHOTS=folder keeps a picture of each window there.
+        if (const QString shots = qEnvironmentVariable("VALTROVE_WALK_SHOTS"); !shots.isEmpty()) {
+            QTest::qWait(1500);  // the preview and the sliding captions
+            window->grab().save(QStringLiteral("%1/%2-scale%3.png")
+                                    .arg(shots, QString(name).replace(' ', '-'))
+                                    .arg(window->devicePixelRatio()));
+            QFile tree(QStringLiteral("%1/%2-accessibility.txt").arg(shots, QString(name).replace(' ', '-')));
+            if (tree.open(QIODevice::WriteOnly | QIODevice::Text)) {
+                QTextStream out(&tree);
+                dumpTree(QAccessible::queryAccessibleInterface(window), 0, out);
+            }
+        }
+
+        const QStringList noName = unnamed(window);
+        QVERIFY2(noName.isEmpty(), qPrintable("no accessible name: " + noName.join(", ")));
+
+        // The window and its least size fit the screen it opens on.
+        const QSize screen = window->screen()->availableGeometry().size();
+        const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+        QVERIFY2(window->frameGeometry().width() <= screen.width()
+                     && window->frameGeometry().height() <= screen.height() && least.width() <= screen.width()
+                     && least.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2, at least %3x%4, on a screen of %5x%6")
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())
+                                .arg(least.width())
+                                .arg(least.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+
+        const QStringList cut = clipped(window);
+        if (name == "builder") {
+            qInfo().noquote() << "builder, clipped:" << cut.join("; ");
+            QEXPECT_FAIL("", "the builder's pages are still placed by coordinates; its layout comes next", Continue);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable("clipped: " + cut.join("; ")));
+
+        // Nor does it stand partly off the screen. The builder keeps its
+        // classic place, which at scale 2 puts its buttons below the edge.
+        const QRect room = window->screen()->availableGeometry();
+        if (name == "builder" && window->devicePixelRatio() > 1)
+            QEXPECT_FAIL("", "the builder opens at its classic place; its layout and placing come next", Continue);
+        QVERIFY2(room.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("at %1,%2 %3x%4")
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())));
+
+        const QStringList faint = unreadableLabels(window);
+        QVERIFY2(faint.isEmpty(), qPrintable("unreadable: " + faint.join("; ")));
+
+        // The views take the dark palette's colours.
+        for (CodeView* view : window->findChildren<CodeView*>()) {
+            const QStringList unreadable = unreadableStyles(view);
+            QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join("; ")));
+            QVERIFY2(view->paper().lightness() < 128 || view->lexer(), qPrintable(view->objectName()));
+        }
+    }
+
+    // The header band: today's light blue on a light palette, a dark band
+    // with light text on a dark one.
+    void headerBandFollowsThePalette()
+    {
+        valtrove::ui::TForm2 builder(nullptr, valtrove::test::previewFolder());
+        auto* band = child<QLabel>(builder, "Panel1");
+        const QColor fill = band->palette().color(QPalette::Window);
+        const QColor text = band->palette().color(QPalette::WindowText);
+        QVERIFY2(fill.lightness() < 128, qPrintable(fill.name()));
+        QVERIFY(text.lightness() - fill.lightness() > 100);
+
+        QPalette light = QApplication::style()->standardPalette();
+        QCOMPARE(valtrove::ui::HeaderBandColor(light), QColor(214, 223, 247));
+        QCOMPARE(valtrove::ui::HeaderBandTextColor(light), QColor(Qt::black));
+    }
+
+    // The palette's cells are named by their colour and tell which one the
+    // keyboard is on.
+    void swatchCellsAreNamedByColour()
+    {
+        valtrove::ui::SwatchButton button;
+        auto* palette = button.swatchPalette();
+        QAccessibleInterface* red = QAccessible::queryAccessibleInterface(palette->cellWidget(1));
+        QVERIFY(red);
+        QCOMPARE(red->text(QAccessible::Name), QStringLiteral("Red, #FF0000"));
+        QCOMPARE(red->role(), QAccessible::ListItem);
+        QCOMPARE(QAccessible::queryAccessibleInterface(palette->cellWidget(valtrove::ui::SwatchPalette::ExtraCell))
+                     ->text(QAccessible::Name)
+                     .left(14),
+                 QStringLiteral("Other colour, "));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(palette);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Colour palette"));
+        QVERIFY(list->childCount() > valtrove::ui::SwatchPalette::CellCount);
+
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        button.click();
+        QTRY_VERIFY(palette->isVisible());
+        QTest::keyClick(palette, Qt::Key_Right);  // from black, cell 5, to silver
+        QVERIFY(QAccessible::queryAccessibleInterface(palette->cellWidget(10))->state().selected);
+        QVERIFY(!QAccessible::queryAccessibleInterface(palette->cellWidget(5))->state().selected);
+        // Pressed by assistive technology, a cell is picked.
+        QAccessibleInterface* blue = QAccessible::queryAccessibleInterface(palette->cellWidget(3));
+        blue->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(button.color(), QColor(Qt::blue));
+        QVERIFY(!palette->isVisible());
+        QCOMPARE(button.accessibleDescription(), QStringLiteral("Blue, #0000FF"));
+    }
+
+    // The code views give assistive technology their text.
+    void codeViewsExposeTheirText()
+    {
+        CodeView view(CodeView::Mode::Viewer, CodeView::Language::Html);
+        view.setTextBytes("<select name=\"DropMenu1\">\n</select>\n");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+        QVERIFY(accessible);
+        QAccessibleTextInterface* text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), view.text());
+        QVERIFY(text->text(0, text->characterCount()).contains(QStringLiteral("DropMenu1")));
+    }
+};
+
+VALTROVE_TEST_MAIN(TestWindowWalk)
+#include "test_window_walk.moc"
