@@ -6,6 +6,8 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -15,16 +17,19 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include "ui/shell/application.h"
 #include "ui/shell/web_engine_setup.h"
+#include "core/code_generator.h"
 #include "core/menu_check.h"
 #include "core/project_file.h"
 #include "ui/dialogs.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/entry_grid.h"
 #include "ui/html_view.h"
+#include "ui/menu_patch.h"
 #include "ui/swatch_button.h"
 #include "ui/swatch_palette.h"
 
@@ -264,6 +269,171 @@ void BM_KeystrokeBurst100000(benchmark::State& state)
     state.counters["key_ms_max"] = slowestKey;
 }
 BENCHMARK(BM_KeystrokeBurst100000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+// Keystroke to preview, beside the browser's own floors. Each row times 7
+// changes and reports their median (median_ms) beside the mean; the menu
+// has state.range(0) entries.
+
+valtrove::core::MenuDefinition menuOf(int count, const std::string& name)
+{
+    valtrove::core::MenuDefinition menu;
+    menu.MenuName = name;
+    menu.Entries.clear();
+    for (const std::string& line : entryLines(count))
+        menu.Entries.push_back(valtrove::core::EntryFromLine(line));
+    return menu;
+}
+
+QByteArray pageOf(const valtrove::core::MenuDefinition& menu)
+{
+    return QByteArray::fromStdString(valtrove::core::BuildPreviewPage(menu));
+}
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
+// A keystroke in the menu name (range(1) == 0) or in the second entry's
+// caption (1) of the shown builder, until the preview's document holds it:
+// the view reports the page shown, loaded or patched. Checked afterwards
+// in the document itself. Counter loads: browser loads per keystroke.
+void BM_PreviewKeystroke(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const bool caption = state.range(1) == 1;
+    auto form = shownBuilder();
+    auto* view = browser(form.get());
+    grid(form.get())->setEntryLines(entryLines(count));
+    QLineEdit* edit = caption ? cellEditor(grid(form.get()), 1) : control<QLineEdit>(form.get(), "LabeledEdit1");
+    if (!edit) {
+        state.SkipWithError("no line edit");
+        return;
+    }
+    QSignalSpy loads(view, &QWebEngineView::loadStarted);
+    std::vector<double> times;
+    bool add = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        waitForIdlePreview(view, 200, 600000);
+        while (view->isBusy())
+            QTest::qWait(10);
+        loads.clear();
+        QSignalSpy shown(view, &valtrove::ui::HtmlView::menuPageShown);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(edit, add ? Qt::Key_X : Qt::Key_Backspace);
+        while (shown.isEmpty() || view->isBusy())
+            if (!shown.wait(600000))
+                break;
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(times.back() / 1000.0);
+        state.PauseTiming();
+        const QString probe = caption ? QStringLiteral("document.querySelector('select').options[1].text")
+                                      : QStringLiteral("document.querySelector('select').name");
+        const QString expected = caption ? (add ? QStringLiteral("Page 1X") : QStringLiteral("Page 1"))
+                                         : (add ? QStringLiteral("DropMenu1X") : QStringLiteral("DropMenu1"));
+        QVariant result;
+        bool done = false;
+        view->page()->runJavaScript(probe, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        while (!done)
+            QTest::qWait(2);
+        if (result.toString() != expected)
+            state.SkipWithError("the preview does not show the keystroke");
+        state.counters["loads"] += double(loads.size());
+        add = !add;
+        state.ResumeTiming();
+    }
+    state.counters["loads"] /= double(state.iterations());
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_PreviewKeystroke)
+    ->Args({10, 0})->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+
+// A bare web view given the page with the changed name by setHtml, until
+// it has loaded: what a reload of the preview costs the browser.
+void BM_BareSetHtml(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
+    const QString pages[] = {QString::fromUtf8(pageOf(menuOf(count, "DropMenu1"))),
+                             QString::fromUtf8(pageOf(menuOf(count, "DropMenu1X")))};
+    QWebEngineView view;
+    view.resize(400, 300);
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.setHtml(pages[0], base);
+    loaded.wait(600000);
+    std::vector<double> times;
+    int next = 1;
+    for (auto _ : state) {
+        loaded.clear();
+        QElapsedTimer timer;
+        timer.start();
+        view.setHtml(pages[next], base);
+        if (!loaded.wait(600000))
+            state.SkipWithError("the page never loaded");
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(times.back() / 1000.0);
+        next = 1 - next;
+    }
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_BareSetHtml)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+
+// A bare web view showing the page; the select element replaced with the
+// one of the changed name through runJavaScript, until the script's result
+// is back.
+void BM_BareRunJavaScriptPatch(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
+    QWebEngineView view;
+    view.resize(400, 300);
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.setHtml(QString::fromUtf8(pageOf(menuOf(count, "DropMenu1"))), base);
+    loaded.wait(600000);
+    QString scripts[2];
+    const char* const names[] = {"DropMenu1", "DropMenu1X"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string select = valtrove::core::BuildBodyCode(menuOf(count, names[i]));
+        scripts[i] = QStringLiteral("document.querySelector('select').outerHTML = %1; document.querySelector('select').name")
+                         .arg(QString::fromUtf8(valtrove::ui::MenuPatch::StringLiteral(
+                             QByteArrayView(select.data(), qsizetype(select.size())))));
+    }
+    std::vector<double> times;
+    int next = 1;
+    for (auto _ : state) {
+        QVariant result;
+        bool done = false;
+        QEventLoop loop;
+        QElapsedTimer timer;
+        timer.start();
+        view.page()->runJavaScript(scripts[next], [&](const QVariant& v) {
+            result = v;
+            done = true;
+            loop.quit();
+        });
+        if (!done)
+            loop.exec();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(times.back() / 1000.0);
+        if (result.toString() != QLatin1String(names[next]))
+            state.SkipWithError("the patch did not arrive");
+        next = 1 - next;
+    }
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_BareRunJavaScriptPatch)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 
 // Resident memory of this process in MB: now (VmRSS) or the peak (VmHWM).
 double residentMb(const char* field)

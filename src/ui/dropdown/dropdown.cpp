@@ -567,7 +567,10 @@ void TForm2::rechangeit()
         return;
     }
     emit previewWritten();
-    WebBrowser1->showHtml(bytes, m_location.baseUrl(QStringLiteral("tempfile.tmp")));
+    // The view patches the page it shows where it can, and loads it where not.
+    const std::string head = core::BuildHeadCode();
+    WebBrowser1->showMenuPage(bytes, m_location.baseUrl(QStringLiteral("tempfile.tmp")),
+                              QByteArray(head.data(), qsizetype(head.size())));
 }
 
 void TForm2::showError(const QString& message)
