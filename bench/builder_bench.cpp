@@ -270,7 +270,7 @@ void BM_KeystrokeBurst100000(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeBurst100000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
-// Keystroke to preview, beside the browser's own floors. Each row times 7
+// Keystroke to preview, beside the browser's own floors. Each row times 15
 // changes and reports their median (median_ms) beside the mean; the menu
 // has state.range(0) entries.
 
@@ -313,6 +313,8 @@ void BM_PreviewKeystroke(benchmark::State& state)
     }
     QSignalSpy loads(view, &QWebEngineView::loadStarted);
     std::vector<double> times;
+    std::vector<double> keyTimes;  // until the keystroke returned
+    std::vector<double> writtenTimes;  // until the preview file was written
     bool add = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -324,17 +326,24 @@ void BM_PreviewKeystroke(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
+        double writtenAt = 0;
+        const auto written = QObject::connect(form.get(), &valtrove::ui::TForm2::previewWritten, [&] {
+            writtenAt = double(timer.nsecsElapsed()) / 1e6;
+        });
         QTest::keyClick(edit, add ? Qt::Key_X : Qt::Key_Backspace);
+        keyTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
         while (shown.isEmpty() || view->isBusy())
             if (!shown.wait(600000))
                 break;
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         state.SetIterationTime(times.back() / 1000.0);
         state.PauseTiming();
+        QObject::disconnect(written);
+        writtenTimes.push_back(writtenAt);
         const QString probe = caption ? QStringLiteral("document.querySelector('select').options[1].text")
                                       : QStringLiteral("document.querySelector('select').name");
-        const QString expected = caption ? (add ? QStringLiteral("Page 1X") : QStringLiteral("Page 1"))
-                                         : (add ? QStringLiteral("DropMenu1X") : QStringLiteral("DropMenu1"));
+        const QString expected = caption ? (add ? QStringLiteral("Page 1x") : QStringLiteral("Page 1"))
+                                         : (add ? QStringLiteral("DropMenu1x") : QStringLiteral("DropMenu1"));
         QVariant result;
         bool done = false;
         view->page()->runJavaScript(probe, [&](const QVariant& v) {
@@ -343,18 +352,26 @@ void BM_PreviewKeystroke(benchmark::State& state)
         });
         while (!done)
             QTest::qWait(2);
-        if (result.toString() != expected)
-            state.SkipWithError("the preview does not show the keystroke");
+        if (result.toString() != expected) {
+            state.SkipWithError(qPrintable("the preview shows " + result.toString() + ", not " + expected));
+            break;
+        }
         state.counters["loads"] += double(loads.size());
         add = !add;
         state.ResumeTiming();
     }
     state.counters["loads"] /= double(state.iterations());
     state.counters["median_ms"] = median(times);
+    state.counters["key_ms"] = median(keyTimes);
+    state.counters["written_ms"] = median(writtenTimes);
+    std::vector<double> patchTimes;
+    for (size_t i = 0; i < times.size(); ++i)
+        patchTimes.push_back(times[i] - writtenTimes[i]);
+    state.counters["after_written_ms"] = median(patchTimes);
 }
 BENCHMARK(BM_PreviewKeystroke)
     ->Args({10, 0})->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
-    ->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 // A bare web view given the page with the changed name by setHtml, until
 // it has loaded: what a reload of the preview costs the browser.
@@ -386,7 +403,7 @@ void BM_BareSetHtml(benchmark::State& state)
     state.counters["median_ms"] = median(times);
 }
 BENCHMARK(BM_BareSetHtml)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 // A bare web view showing the page; the select element replaced with the
 // one of the changed name through runJavaScript, until the script's result
@@ -433,7 +450,41 @@ void BM_BareRunJavaScriptPatch(benchmark::State& state)
     state.counters["median_ms"] = median(times);
 }
 BENCHMARK(BM_BareRunJavaScriptPatch)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+
+// The preview view alone, without the builder: a page with the changed
+// name given to HtmlView::showMenuPage, until the view reports it shown.
+void BM_ViewMenuPatch(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
+    const QByteArray head = QByteArray::fromStdString(valtrove::core::BuildHeadCode());
+    const QByteArray pages[] = {pageOf(menuOf(count, "DropMenu1")), pageOf(menuOf(count, "DropMenu1X"))};
+    valtrove::ui::HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    QSignalSpy shown(&view, &valtrove::ui::HtmlView::menuPageShown);
+    view.showMenuPage(pages[0], base, head);
+    shown.wait(600000);
+    QSignalSpy loads(&view, &QWebEngineView::loadStarted);
+    std::vector<double> times;
+    int next = 1;
+    for (auto _ : state) {
+        shown.clear();
+        QElapsedTimer timer;
+        timer.start();
+        view.showMenuPage(pages[next], base, head);
+        if (!shown.wait(600000))
+            state.SkipWithError("the page was never shown");
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(times.back() / 1000.0);
+        next = 1 - next;
+    }
+    state.counters["loads"] = double(loads.size());
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_ViewMenuPatch)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 // Resident memory of this process in MB: now (VmRSS) or the peak (VmHWM).
 double residentMb(const char* field)

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kOptionStart = "<option value=\"";
 constexpr std::string_view kOptionEnd = "</option>";
+constexpr std::string_view kSelectStart = "<select";
 
 std::string_view view(QByteArrayView bytes) { return {bytes.data(), size_t(bytes.size())}; }
 
@@ -53,26 +54,37 @@ QByteArray bodyScript(const QByteArray& page, quint64 pageMark)
 }
 
 // Replaces the options [first, shownCount - kept) of the shown page's
-// select with `code`, the pieces of the new options in their place.
-QByteArray optionsScript(size_t shownCount, size_t first, size_t kept, const QByteArray& code, quint64 pageMark)
+// select with `code`, the pieces of the new options in their place, and,
+// when `start` is not null, the select's start tag and what follows it up
+// to the first option with those of `start`.
+QByteArray optionsScript(size_t shownCount, size_t first, size_t kept, const QByteArray& code,
+                         const QByteArray& start, quint64 pageMark)
 {
     const QByteArray count = QByteArray::number(qulonglong(shownCount));
     const QByteArray from = QByteArray::number(qulonglong(first));
     const QByteArray to = QByteArray::number(qulonglong(shownCount - kept));
-    // The pieces are parsed inside a select, as the page's parser reads them.
+    // Every piece is parsed inside a select, as the page's parser read it.
     return "(() => {"
            " if (window.valtroveShownPage !== " + QByteArray::number(pageMark) + ") return 'not the page shown';"
            " const s = document.querySelector('select');"
            " if (!s || s.options.length !== " + count + ") return 'other options';"
+           " const parse = code => new DOMParser().parseFromString(code + '</select>', 'text/html')"
+           "  .querySelector('select');"
+           " const contents = e => { const r = e.ownerDocument.createRange(); r.selectNodeContents(e);"
+           "  return document.adoptNode(r.extractContents()); };"
+           " const start = " + start + ";"
+           " if (start !== null) {"
+           "  const t = parse(start);"
+           "  while (s.attributes.length) s.removeAttribute(s.attributes[0].name);"
+           "  for (const a of t.attributes) s.setAttribute(a.name, a.value);"
+           "  while (s.firstChild !== s.options[0]) s.firstChild.remove();"
+           "  s.insertBefore(contents(t), s.firstChild); }"
            " const end = " + to + " < " + count + " ? s.options[" + to + "] : s.options[" + count + " - 1].nextSibling;"
            " if (" + from + " < " + to + ") {"
            "  const old = document.createRange(); old.setStartBefore(s.options[" + from + "]);"
            "  if (end) old.setEndBefore(end); else old.setEnd(s, s.childNodes.length);"
            "  old.deleteContents(); }"
-           " const parsed = new DOMParser().parseFromString('<select>' + " + code + " + '</select>', 'text/html')"
-           "  .querySelector('select');"
-           " const pieces = parsed.ownerDocument.createRange(); pieces.selectNodeContents(parsed);"
-           " s.insertBefore(document.adoptNode(pieces.extractContents()), end);"
+           " s.insertBefore(contents(parse('<select>' + " + code + ")), end);"
            // A page loaded anew shows the option marked selected.
            " const chosen = s.querySelector('option[selected]'); if (chosen) chosen.selected = true;"
            " return 'ok'; })()";
@@ -121,12 +133,21 @@ QString Script(QByteArrayView shown, QByteArrayView next, quint64 pageMark)
     const std::string_view after = view(next);
     const std::optional<Options> old = findOptions(before);
     const std::optional<Options> now = findOptions(after);
-    const bool sameFrame = old && now && before.substr(0, old->starts.front()) == after.substr(0, now->starts.front()) &&
+    // The select's start tag: the last one before the first option.
+    const size_t oldSelect = old ? before.rfind(kSelectStart, old->starts.front()) : std::string_view::npos;
+    const size_t newSelect = now ? after.rfind(kSelectStart, now->starts.front()) : std::string_view::npos;
+    const bool sameFrame = oldSelect != std::string_view::npos && newSelect != std::string_view::npos &&
+                           before.substr(0, oldSelect) == after.substr(0, newSelect) &&
                            before.substr(old->end) == after.substr(now->end);
     if (!sameFrame) {
         const QByteArray page = StringLiteral(next);
         return page.isEmpty() ? QString() : QString::fromUtf8(bodyScript(page, pageMark));
     }
+    const std::string_view oldStart = before.substr(oldSelect, old->starts.front() - oldSelect);
+    const std::string_view newStart = after.substr(newSelect, now->starts.front() - newSelect);
+    const QByteArray start = oldStart == newStart
+                                 ? QByteArray("null")
+                                 : StringLiteral(QByteArrayView(newStart.data(), qsizetype(newStart.size())));
     // The options alike at the start and at the end are kept.
     const size_t common = std::min(old->count(), now->count());
     size_t first = 0;
@@ -139,9 +160,9 @@ QString Script(QByteArrayView shown, QByteArrayView next, quint64 pageMark)
     const size_t from = now->begin(first);
     const size_t to = now->begin(now->count() - kept);
     const QByteArray code = StringLiteral(QByteArrayView(after.data() + from, qsizetype(to - from)));
-    if (code.isEmpty())
+    if (code.isEmpty() || start.isEmpty())
         return {};
-    return QString::fromUtf8(optionsScript(old->count(), first, kept, code, pageMark));
+    return QString::fromUtf8(optionsScript(old->count(), first, kept, code, start, pageMark));
 }
 
 QString MarkScript(quint64 pageMark)

@@ -4,10 +4,11 @@
 //
 // A menu page holds one select element whose options each start with
 // `<option value="`. Those bytes occur nowhere else: the generator writes
-// every double quote and `<` of a typed text in another form. The page
-// shown is split into the bytes before the first option, one piece per
-// option (the option and the line break after it; the last option without
-// the bytes after it) and the bytes after the last option.
+// every double quote and `<` of a typed text in another form. A page is
+// split into the bytes before the select's start tag, the start tag up to
+// the first option, one piece per option (the option and the line break
+// after it; the last option without the bytes after it) and the bytes after
+// the last option.
 
 #include <QByteArray>
 #include <QString>
@@ -25,9 +26,10 @@ QByteArray StringLiteral(QByteArrayView text);
 
 // A script that turns the page `shown` into `next` in the view's document,
 // given that the document was loaded from (or patched into) `shown` and the
-// head code of both pages is the same. Only the options that differ are
-// replaced when nothing else of the page changed; otherwise the body is
-// replaced with the body of `next`, parsed as a whole page. The script
+// head code of both pages is the same. When only the start tag and
+// options changed, the start tag's attributes and the options that differ
+// are replaced; otherwise the body is replaced with the body of `next`,
+// parsed as a whole page. The script
 // returns Done, or a reason why the page must be loaded instead (the
 // document is not the one shown, or it holds other options).
 // `pageMark` is the mark MarkScript set on the document when it loaded.

@@ -32,11 +32,21 @@ QByteArray headCode() { return bytes(valtrove::core::BuildHeadCode()); }
 const QString kDocument = QStringLiteral(
     "document.documentElement.outerHTML + '|' + (document.querySelector('select') || {}).selectedIndex");
 
+// The menu's preview page; with `button`, a button follows the select, as
+// where the body code holds more than the select.
+QByteArray menuPage(const valtrove::core::MenuDefinition& menu, bool button = false)
+{
+    QByteArray page = bytes(valtrove::core::BuildPreviewPage(menu));
+    if (button)
+        page.insert(page.lastIndexOf("</select>") + 9, "<input type=\"button\" value=\"Go\">");
+    return page;
+}
+
 // Shows the menu's preview page as the builder does and waits until the
 // view is done with it.
 bool showMenu(HtmlView& view, const valtrove::core::MenuDefinition& menu, const QUrl& base)
 {
-    view.showMenuPage(bytes(valtrove::core::BuildPreviewPage(menu)), base, headCode());
+    view.showMenuPage(menuPage(menu), base, headCode());
     QElapsedTimer timer;
     timer.start();
     while (view.isBusy() && timer.elapsed() < 30000)
@@ -150,7 +160,8 @@ private slots:
         QCOMPARE(test::runJs(&trapView, choose.arg(1) + " window.ran === undefined"), QVariant(true));
     }
 
-    // A seeded random run of menu edits, one to three at a time as fast
+    // A seeded random run of menu edits (and of a button after the select),
+    // one to three at a time as fast
     // as the builder hands them over: after each burst the patched page is
     // the page a load of the same menu shows, and nothing was loaded.
     void patchedMenusEqualLoadedMenus()
@@ -166,13 +177,14 @@ private slots:
         QVERIFY(showMenu(view, menu, base));
         QSignalSpy loads(&view, &QWebEngineView::loadStarted);
         QSignalSpy shown(&view, &HtmlView::menuPageShown);
+        bool button = false;
 
         for (int burst = 0; burst < 25; ++burst) {
             const int edits = 1 + int(random() % 3);
             for (int e = 0; e < edits; ++e) {
                 auto& entries = menu.Entries;
                 const size_t at = entries.empty() ? 0 : random() % entries.size();
-                switch (random() % 9) {
+                switch (random() % 10) {
                 case 0: if (!entries.empty()) entries[at].Item = randomText(random); break;
                 case 1: if (!entries.empty()) entries[at].URL = randomText(random); break;
                 case 2: entries.insert(entries.begin() + long(random() % (entries.size() + 1)),
@@ -186,16 +198,17 @@ private slots:
                     menu.Style.Width = std::to_string(random() % 3 * 50);
                     break;
                 case 7: menu.Style.FontWeight = random() % 2 ? "bold" : randomText(random); break;
+                case 8: button = !button; break;
                 default:
                     // The author picks an option that leads nowhere.
                     test::runJs(&view, QStringLiteral("const s = document.querySelector('select');"
                                                       " const o = Array.from(s.options).findLastIndex(o => !o.value);"
                                                       " if (o >= 0) s.selectedIndex = o;"));
                 }
-                view.showMenuPage(bytes(valtrove::core::BuildPreviewPage(menu)), base, headCode());
+                view.showMenuPage(menuPage(menu, button), base, headCode());
             }
             QTRY_VERIFY_WITH_TIMEOUT(!view.isBusy(), 30000);
-            const QByteArray page = bytes(valtrove::core::BuildPreviewPage(menu));
+            const QByteArray page = menuPage(menu, button);
             QCOMPARE(test::runJs(&view, kDocument).toString(), loadedDocument(page, base));
         }
         QCOMPARE(loads.size(), 0);
@@ -241,6 +254,11 @@ private slots:
         } else if (change == "base") {
             base = QUrl::fromLocalFile(dir.filePath("elsewhere/tempfile.tmp"));
         } else if (change == "navigate") {
+            // Chosen in a menu patched in, start tag and all.
+            menu.MenuName = "Renamed";
+            QVERIFY(showMenu(view, menu, base));
+            QCOMPARE(loads.size(), 0);
+            QCOMPARE(test::runJs(&view, "document.querySelector('select').name"), QVariant("Renamed"));
             test::runJs(&view, "const s = document.querySelector('select'); s.selectedIndex = 1;"
                                " s.dispatchEvent(new Event('change'));");
             QVERIFY(test::waitForJs(&view, "document.body.id", "arrived"));
