@@ -289,6 +289,17 @@ QByteArray pageOf(const valtrove::core::MenuDefinition& menu)
     return QByteArray::fromStdString(valtrove::core::BuildPreviewPage(menu));
 }
 
+// Waits until the page's layout has caught up with the last change, so
+// each timed change starts with the renderer idle.
+void settleRenderer(QWebEngineView* view)
+{
+    bool done = false;
+    view->page()->runJavaScript(QStringLiteral("document.body ? document.body.offsetHeight : 0"),
+                                [&](const QVariant&) { done = true; });
+    while (!done)
+        QTest::qWait(2);
+}
+
 double median(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
@@ -311,6 +322,7 @@ void BM_PreviewKeystroke(benchmark::State& state)
         state.SkipWithError("no line edit");
         return;
     }
+    edit->end(false);
     QSignalSpy loads(view, &QWebEngineView::loadStarted);
     std::vector<double> times;
     std::vector<double> keyTimes;  // until the keystroke returned
@@ -321,6 +333,7 @@ void BM_PreviewKeystroke(benchmark::State& state)
         waitForIdlePreview(view, 200, 600000);
         while (view->isBusy())
             QTest::qWait(10);
+        settleRenderer(view);
         loads.clear();
         QSignalSpy shown(view, &valtrove::ui::HtmlView::menuPageShown);
         state.ResumeTiming();
@@ -390,7 +403,10 @@ void BM_BareSetHtml(benchmark::State& state)
     std::vector<double> times;
     int next = 1;
     for (auto _ : state) {
+        state.PauseTiming();
+        settleRenderer(&view);
         loaded.clear();
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         view.setHtml(pages[next], base);
@@ -402,7 +418,42 @@ void BM_BareSetHtml(benchmark::State& state)
     }
     state.counters["median_ms"] = median(times);
 }
-BENCHMARK(BM_BareSetHtml)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
+BENCHMARK(BM_BareSetHtml)->Arg(10)->Arg(1000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+
+// The preview view given the page with the changed name by showHtml, as the
+// builder did on every change before it patched, until it has loaded.
+// Pages over HtmlView::MaxInlinePage load from a file, where setHtml fails.
+void BM_ViewReload(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
+    const QByteArray pages[] = {pageOf(menuOf(count, "DropMenu1")), pageOf(menuOf(count, "DropMenu1X"))};
+    valtrove::ui::HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.showHtml(pages[0], base);
+    loaded.wait(600000);
+    std::vector<double> times;
+    int next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settleRenderer(&view);
+        loaded.clear();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        view.showHtml(pages[next], base);
+        if (!loaded.wait(600000) || !loaded.front().front().toBool())
+            state.SkipWithError("the page never loaded");
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(times.back() / 1000.0);
+        next = 1 - next;
+    }
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_ViewReload)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 // A bare web view showing the page; the select element replaced with the
@@ -412,11 +463,12 @@ void BM_BareRunJavaScriptPatch(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
-    QWebEngineView view;
+    // Loaded as the preview loads it: pages over 2 MB cannot go by setHtml.
+    valtrove::ui::HtmlView view;
     view.resize(400, 300);
     view.show();
     QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
-    view.setHtml(QString::fromUtf8(pageOf(menuOf(count, "DropMenu1"))), base);
+    view.showHtml(pageOf(menuOf(count, "DropMenu1")), base);
     loaded.wait(600000);
     QString scripts[2];
     const char* const names[] = {"DropMenu1", "DropMenu1X"};
@@ -429,6 +481,9 @@ void BM_BareRunJavaScriptPatch(benchmark::State& state)
     std::vector<double> times;
     int next = 1;
     for (auto _ : state) {
+        state.PauseTiming();
+        settleRenderer(&view);
+        state.ResumeTiming();
         QVariant result;
         bool done = false;
         QEventLoop loop;
@@ -470,7 +525,10 @@ void BM_ViewMenuPatch(benchmark::State& state)
     std::vector<double> times;
     int next = 1;
     for (auto _ : state) {
+        state.PauseTiming();
+        settleRenderer(&view);
         shown.clear();
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         view.showMenuPage(pages[next], base, head);
