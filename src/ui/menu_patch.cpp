@@ -68,8 +68,9 @@ QByteArray optionsScript(size_t shownCount, size_t first, size_t kept, const QBy
            " if (window.valtroveShownPage !== " + QByteArray::number(pageMark) + ") return 'not the page shown';"
            " const s = document.querySelector('select');"
            " if (!s || s.options.length !== " + count + ") return 'other options';"
-           " const parse = code => new DOMParser().parseFromString(code + '</select>', 'text/html')"
-           "  .querySelector('select');"
+           // A template parses in the body's way, without a document of its own.
+           " const parse = code => { const t = document.createElement('template');"
+           "  t.innerHTML = code + '</select>'; return t.content.firstElementChild; };"
            " const contents = e => { const r = e.ownerDocument.createRange(); r.selectNodeContents(e);"
            "  return document.adoptNode(r.extractContents()); };"
            " const start = " + start + ";"
@@ -84,7 +85,8 @@ QByteArray optionsScript(size_t shownCount, size_t first, size_t kept, const QBy
            "  const old = document.createRange(); old.setStartBefore(s.options[" + from + "]);"
            "  if (end) old.setEndBefore(end); else old.setEnd(s, s.childNodes.length);"
            "  old.deleteContents(); }"
-           " s.insertBefore(contents(parse('<select>' + " + code + ")), end);"
+           " const code = " + code + ";"
+           " if (code) s.insertBefore(contents(parse('<select>' + code)), end);"
            // A page loaded anew shows the option marked selected.
            " const chosen = s.querySelector('option[selected]'); if (chosen) chosen.selected = true;"
            " return 'ok'; })()";
