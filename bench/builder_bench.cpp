@@ -1,7 +1,9 @@
 // The builder window under load, the browser's own loading excluded:
 // rechangeit with 1,000 entries, one keystroke in a 10,000-entry grid, and
 // loading a 10,000-entry project until its preview has loaded. Then the
-// preview writes and browser loads one user action costs (counters).
+// preview writes and browser loads one user action costs (counters), and a
+// keystroke until the preview holds it beside the browser's floors (a bare
+// setHtml, a reload of the preview, a bare runJavaScript patch).
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -139,14 +141,15 @@ void BM_LoadProject10000(benchmark::State& state)
         state.PauseTiming();
         auto form = shownBuilder();
         QTest::qWait(200);
-        QSignalSpy loaded(browser(form.get()), &QWebEngineView::loadFinished);
-        loaded.wait(5000);  // the start-up preview
-        loaded.clear();
+        QSignalSpy shown(browser(form.get()), &valtrove::ui::HtmlView::menuPageShown);
+        shown.wait(5000);  // the start-up preview
+        shown.clear();
         state.ResumeTiming();
         valtrove::ui::Dialogs::setNextFileName(path);
         control<QAction>(form.get(), "LoadProject1")->trigger();
-        while (browser(form.get())->isLoading() || loaded.isEmpty())
-            if (!loaded.wait(10000))
+        // Loaded or patched in.
+        while (browser(form.get())->isBusy() || shown.isEmpty())
+            if (!shown.wait(10000))
                 break;
         state.PauseTiming();
         form.reset();
@@ -164,14 +167,14 @@ void turnEventLoop()
     QTest::qWait(2);
 }
 
-// Waits until the preview is idle: no load in flight or waiting, and none
+// Waits until the preview is idle: no load or patch in flight or waiting, and none
 // started within the last `quietMs` (the browser reports a load's start
 // after the page was handed over).
 void waitForIdlePreview(valtrove::ui::HtmlView* view, int quietMs, int limitMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while ((timer.elapsed() < quietMs || view->isLoading()) && timer.elapsed() < limitMs)
+    while ((timer.elapsed() < quietMs || view->isBusy()) && timer.elapsed() < limitMs)
         QTest::qWait(10);
 }
 
@@ -234,7 +237,7 @@ void BM_KeystrokeBurst100000(benchmark::State& state)
         QVariant shown;
         while (burst.elapsed() < 600000) {
             turnEventLoop();
-            if (view->isLoading())
+            if (view->isBusy())
                 continue;
             shown = [&] {
                 QVariant result;
@@ -654,12 +657,12 @@ void BM_PasteThenPaint(benchmark::State& state)
 BENCHMARK(BM_PasteThenPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Lets the window settle: the event loop turns for 300 ms and until the
-// browser has finished loading.
+// preview has finished loading or patching.
 void settle(valtrove::ui::HtmlView* view)
 {
     QElapsedTimer timer;
     timer.start();
-    while ((timer.elapsed() < 300 || view->isLoading()) && timer.elapsed() < 20000)
+    while ((timer.elapsed() < 300 || view->isBusy()) && timer.elapsed() < 20000)
         QTest::qWait(10);
 }
 
@@ -671,13 +674,16 @@ void countAfter(benchmark::State& state, valtrove::ui::TForm2* form, const char*
     settle(view);
     QSignalSpy writes(form, &valtrove::ui::TForm2::previewWritten);
     QSignalSpy loads(view, &QWebEngineView::loadStarted);
+    QSignalSpy shown(view, &valtrove::ui::HtmlView::menuPageShown);
     action();
     settle(view);
     state.counters[std::string(name) + "_writes"] = double(writes.count());
     state.counters[std::string(name) + "_loads"] = double(loads.count());
+    state.counters[std::string(name) + "_shown"] = double(shown.count());
 }
 
-// Goal: exactly one write and one load per user action.
+// Goal: exactly one write and one page shown per user action, patched in
+// (no load) wherever the shown page allows.
 void BM_PreviewCountsPerAction(benchmark::State& state)
 {
     QTemporaryDir dir;

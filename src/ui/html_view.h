@@ -28,6 +28,8 @@ public:
 
     void showHtml(const QByteArray& html, const QUrl& baseUrl);
     void showUrl(const QUrl& url);
+    // `headCode`: the page's head script, or any part of the page that
+    // holds it; a page with other head code is loaded.
     void showMenuPage(const QByteArray& html, const QUrl& baseUrl, const QByteArray& headCode);
     bool isLoading() const { return m_loading; }
     // A page is loading or being patched in, or one waits for its turn.

@@ -567,10 +567,10 @@ void TForm2::rechangeit()
         return;
     }
     emit previewWritten();
-    // The view patches the page it shows where it can, and loads it where not.
-    const std::string head = core::BuildHeadCode();
+    // The view patches the page it shows where it can, and loads it where
+    // not: among others when the page's head, with its script, changed.
     WebBrowser1->showMenuPage(bytes, m_location.baseUrl(QStringLiteral("tempfile.tmp")),
-                              QByteArray(head.data(), qsizetype(head.size())));
+                              bytes.left(bytes.indexOf("</head>")));
 }
 
 void TForm2::showError(const QString& message)
