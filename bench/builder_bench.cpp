@@ -1,11 +1,15 @@
 // The builder window under load, the browser's own loading excluded:
 // rechangeit with 1,000 entries, one keystroke in a 10,000-entry grid, and
 // loading a 10,000-entry project until its preview has loaded. Then the
-// preview writes and browser loads one user action costs (counters).
+// preview writes and browser loads one user action costs (counters), and a
+// keystroke until the preview holds it beside the browser's floors (a bare
+// setHtml, a reload of the preview, a bare runJavaScript patch).
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -15,16 +19,19 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include "ui/shell/application.h"
 #include "ui/shell/web_engine_setup.h"
+#include "core/code_generator.h"
 #include "core/menu_check.h"
 #include "core/project_file.h"
 #include "ui/dialogs.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/entry_grid.h"
 #include "ui/html_view.h"
+#include "ui/menu_patch.h"
 #include "ui/swatch_button.h"
 #include "ui/swatch_palette.h"
 
@@ -134,14 +141,15 @@ void BM_LoadProject10000(benchmark::State& state)
         state.PauseTiming();
         auto form = shownBuilder();
         QTest::qWait(200);
-        QSignalSpy loaded(browser(form.get()), &QWebEngineView::loadFinished);
-        loaded.wait(5000);  // the start-up preview
-        loaded.clear();
+        QSignalSpy shown(browser(form.get()), &valtrove::ui::HtmlView::menuPageShown);
+        shown.wait(5000);  // the start-up preview
+        shown.clear();
         state.ResumeTiming();
         valtrove::ui::Dialogs::setNextFileName(path);
         control<QAction>(form.get(), "LoadProject1")->trigger();
-        while (browser(form.get())->isLoading() || loaded.isEmpty())
-            if (!loaded.wait(10000))
+        // Loaded or patched in.
+        while (browser(form.get())->isBusy() || shown.isEmpty())
+            if (!shown.wait(10000))
                 break;
         state.PauseTiming();
         form.reset();
@@ -159,14 +167,14 @@ void turnEventLoop()
     QTest::qWait(2);
 }
 
-// Waits until the preview is idle: no load in flight or waiting, and none
+// Waits until the preview is idle: no load or patch in flight or waiting, and none
 // started within the last `quietMs` (the browser reports a load's start
 // after the page was handed over).
 void waitForIdlePreview(valtrove::ui::HtmlView* view, int quietMs, int limitMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while ((timer.elapsed() < quietMs || view->isLoading()) && timer.elapsed() < limitMs)
+    while ((timer.elapsed() < quietMs || view->isBusy()) && timer.elapsed() < limitMs)
         QTest::qWait(10);
 }
 
@@ -229,7 +237,7 @@ void BM_KeystrokeBurst100000(benchmark::State& state)
         QVariant shown;
         while (burst.elapsed() < 600000) {
             turnEventLoop();
-            if (view->isLoading())
+            if (view->isBusy())
                 continue;
             shown = [&] {
                 QVariant result;
@@ -264,6 +272,280 @@ void BM_KeystrokeBurst100000(benchmark::State& state)
     state.counters["key_ms_max"] = slowestKey;
 }
 BENCHMARK(BM_KeystrokeBurst100000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+// Keystroke to preview, beside the browser's own floors. Each row times 15
+// changes and reports their median (median_ms) beside the mean; the menu
+// has state.range(0) entries.
+
+valtrove::core::MenuDefinition menuOf(int count, const std::string& name)
+{
+    valtrove::core::MenuDefinition menu;
+    menu.MenuName = name;
+    menu.Entries.clear();
+    for (const std::string& line : entryLines(count))
+        menu.Entries.push_back(valtrove::core::EntryFromLine(line));
+    return menu;
+}
+
+QByteArray pageOf(const valtrove::core::MenuDefinition& menu)
+{
+    return QByteArray::fromStdString(valtrove::core::BuildPreviewPage(menu));
+}
+
+// Waits until the page's layout has caught up with the last change, so
+// each timed change starts with the renderer idle.
+void settleRenderer(QWebEngineView* view)
+{
+    bool done = false;
+    view->page()->runJavaScript(QStringLiteral("document.body ? document.body.offsetHeight : 0"),
+                                [&](const QVariant&) { done = true; });
+    while (!done)
+        QTest::qWait(2);
+}
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
+// A keystroke in the menu name (range(1) == 0) or in the second entry's
+// caption (1) of the shown builder, until the preview's document holds it:
+// the view reports the page shown, loaded or patched. Checked afterwards
+// in the document itself. Counter loads: browser loads per keystroke.
+void BM_PreviewKeystroke(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const bool caption = state.range(1) == 1;
+    auto form = shownBuilder();
+    auto* view = browser(form.get());
+    grid(form.get())->setEntryLines(entryLines(count));
+    QLineEdit* edit = caption ? cellEditor(grid(form.get()), 1) : control<QLineEdit>(form.get(), "LabeledEdit1");
+    if (!edit) {
+        state.SkipWithError("no line edit");
+        return;
+    }
+    edit->end(false);
+    QSignalSpy loads(view, &QWebEngineView::loadStarted);
+    std::vector<double> times;
+    std::vector<double> keyTimes;  // until the keystroke returned
+    std::vector<double> writtenTimes;  // until the preview file was written
+    bool add = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        waitForIdlePreview(view, 200, 600000);
+        while (view->isBusy())
+            QTest::qWait(10);
+        settleRenderer(view);
+        loads.clear();
+        QSignalSpy shown(view, &valtrove::ui::HtmlView::menuPageShown);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        double writtenAt = 0;
+        const auto written = QObject::connect(form.get(), &valtrove::ui::TForm2::previewWritten, [&] {
+            writtenAt = double(timer.nsecsElapsed()) / 1e6;
+        });
+        QTest::keyClick(edit, add ? Qt::Key_X : Qt::Key_Backspace);
+        keyTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        while (shown.isEmpty() || view->isBusy())
+            if (!shown.wait(600000))
+                break;
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(times.back() / 1000.0);
+        state.PauseTiming();
+        QObject::disconnect(written);
+        writtenTimes.push_back(writtenAt);
+        const QString probe = caption ? QStringLiteral("document.querySelector('select').options[1].text")
+                                      : QStringLiteral("document.querySelector('select').name");
+        const QString expected = caption ? (add ? QStringLiteral("Page 1x") : QStringLiteral("Page 1"))
+                                         : (add ? QStringLiteral("DropMenu1x") : QStringLiteral("DropMenu1"));
+        QVariant result;
+        bool done = false;
+        view->page()->runJavaScript(probe, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        while (!done)
+            QTest::qWait(2);
+        if (result.toString() != expected) {
+            state.SkipWithError(qPrintable("the preview shows " + result.toString() + ", not " + expected));
+            break;
+        }
+        state.counters["loads"] += double(loads.size());
+        add = !add;
+        state.ResumeTiming();
+    }
+    state.counters["loads"] /= double(state.iterations());
+    state.counters["median_ms"] = median(times);
+    state.counters["key_ms"] = median(keyTimes);
+    state.counters["written_ms"] = median(writtenTimes);
+    std::vector<double> patchTimes;
+    for (size_t i = 0; i < times.size(); ++i)
+        patchTimes.push_back(times[i] - writtenTimes[i]);
+    state.counters["after_written_ms"] = median(patchTimes);
+}
+BENCHMARK(BM_PreviewKeystroke)
+    ->Args({10, 0})->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+
+// A bare web view given the page with the changed name by setHtml, until
+// it has loaded: what a reload of the preview costs the browser.
+void BM_BareSetHtml(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
+    const QString pages[] = {QString::fromUtf8(pageOf(menuOf(count, "DropMenu1"))),
+                             QString::fromUtf8(pageOf(menuOf(count, "DropMenu1X")))};
+    QWebEngineView view;
+    view.resize(400, 300);
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.setHtml(pages[0], base);
+    loaded.wait(600000);
+    std::vector<double> times;
+    int next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settleRenderer(&view);
+        loaded.clear();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        view.setHtml(pages[next], base);
+        if (!loaded.wait(600000))
+            state.SkipWithError("the page never loaded");
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(times.back() / 1000.0);
+        next = 1 - next;
+    }
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_BareSetHtml)->Arg(10)->Arg(1000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+
+// The preview view given the page with the changed name by showHtml, as the
+// builder did on every change before it patched, until it has loaded.
+// Pages over HtmlView::MaxInlinePage load from a file, where setHtml fails.
+void BM_ViewReload(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
+    const QByteArray pages[] = {pageOf(menuOf(count, "DropMenu1")), pageOf(menuOf(count, "DropMenu1X"))};
+    valtrove::ui::HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.showHtml(pages[0], base);
+    loaded.wait(600000);
+    std::vector<double> times;
+    int next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settleRenderer(&view);
+        loaded.clear();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        view.showHtml(pages[next], base);
+        if (!loaded.wait(600000) || !loaded.front().front().toBool())
+            state.SkipWithError("the page never loaded");
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(times.back() / 1000.0);
+        next = 1 - next;
+    }
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_ViewReload)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+
+// A bare web view showing the page; the select element replaced with the
+// one of the changed name through runJavaScript, until the script's result
+// is back.
+void BM_BareRunJavaScriptPatch(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
+    // Loaded as the preview loads it: pages over 2 MB cannot go by setHtml.
+    valtrove::ui::HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.showHtml(pageOf(menuOf(count, "DropMenu1")), base);
+    loaded.wait(600000);
+    QString scripts[2];
+    const char* const names[] = {"DropMenu1", "DropMenu1X"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string select = valtrove::core::BuildBodyCode(menuOf(count, names[i]));
+        scripts[i] = QStringLiteral("document.querySelector('select').outerHTML = %1; document.querySelector('select').name")
+                         .arg(QString::fromUtf8(valtrove::ui::MenuPatch::StringLiteral(
+                             QByteArrayView(select.data(), qsizetype(select.size())))));
+    }
+    std::vector<double> times;
+    int next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settleRenderer(&view);
+        state.ResumeTiming();
+        QVariant result;
+        bool done = false;
+        QEventLoop loop;
+        QElapsedTimer timer;
+        timer.start();
+        view.page()->runJavaScript(scripts[next], [&](const QVariant& v) {
+            result = v;
+            done = true;
+            loop.quit();
+        });
+        if (!done)
+            loop.exec();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(times.back() / 1000.0);
+        if (result.toString() != QLatin1String(names[next]))
+            state.SkipWithError("the patch did not arrive");
+        next = 1 - next;
+    }
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_BareRunJavaScriptPatch)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+
+// The preview view alone, without the builder: a page with the changed
+// name given to HtmlView::showMenuPage, until the view reports it shown.
+void BM_ViewMenuPatch(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
+    const QByteArray head = QByteArray::fromStdString(valtrove::core::BuildHeadCode());
+    const QByteArray pages[] = {pageOf(menuOf(count, "DropMenu1")), pageOf(menuOf(count, "DropMenu1X"))};
+    valtrove::ui::HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    QSignalSpy shown(&view, &valtrove::ui::HtmlView::menuPageShown);
+    view.showMenuPage(pages[0], base, head);
+    shown.wait(600000);
+    QSignalSpy loads(&view, &QWebEngineView::loadStarted);
+    std::vector<double> times;
+    int next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settleRenderer(&view);
+        shown.clear();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        view.showMenuPage(pages[next], base, head);
+        if (!shown.wait(600000))
+            state.SkipWithError("the page was never shown");
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(times.back() / 1000.0);
+        next = 1 - next;
+    }
+    state.counters["loads"] = double(loads.size());
+    state.counters["median_ms"] = median(times);
+}
+BENCHMARK(BM_ViewMenuPatch)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 // Resident memory of this process in MB: now (VmRSS) or the peak (VmHWM).
 double residentMb(const char* field)
@@ -375,12 +657,12 @@ void BM_PasteThenPaint(benchmark::State& state)
 BENCHMARK(BM_PasteThenPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Lets the window settle: the event loop turns for 300 ms and until the
-// browser has finished loading.
+// preview has finished loading or patching.
 void settle(valtrove::ui::HtmlView* view)
 {
     QElapsedTimer timer;
     timer.start();
-    while ((timer.elapsed() < 300 || view->isLoading()) && timer.elapsed() < 20000)
+    while ((timer.elapsed() < 300 || view->isBusy()) && timer.elapsed() < 20000)
         QTest::qWait(10);
 }
 
@@ -392,13 +674,16 @@ void countAfter(benchmark::State& state, valtrove::ui::TForm2* form, const char*
     settle(view);
     QSignalSpy writes(form, &valtrove::ui::TForm2::previewWritten);
     QSignalSpy loads(view, &QWebEngineView::loadStarted);
+    QSignalSpy shown(view, &valtrove::ui::HtmlView::menuPageShown);
     action();
     settle(view);
     state.counters[std::string(name) + "_writes"] = double(writes.count());
     state.counters[std::string(name) + "_loads"] = double(loads.count());
+    state.counters[std::string(name) + "_shown"] = double(shown.count());
 }
 
-// Goal: exactly one write and one load per user action.
+// Goal: exactly one write and one page shown per user action, patched in
+// (no load) wherever the shown page allows.
 void BM_PreviewCountsPerAction(benchmark::State& state)
 {
     QTemporaryDir dir;

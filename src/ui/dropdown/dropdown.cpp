@@ -784,8 +784,10 @@ void TForm2::rechangeit()
         return;
     }
     emit previewWritten();
-    WebBrowser1->showHtml(bytes,
-                          m_location.withBaseFolder(m_documentFolder).baseUrl(QStringLiteral("tempfile.tmp")));
+    // The view patches the page it shows where it can, and loads it where
+    // not: among others when the page's head, with its script, changed.
+    WebBrowser1->showMenuPage(bytes, m_location.withBaseFolder(m_documentFolder).baseUrl(QStringLiteral("tempfile.tmp")),
+                              bytes.left(bytes.indexOf("</head>")));
 }
 
 void TForm2::showError(const QString& message)
@@ -941,6 +943,8 @@ bool TForm2::writeProject(const QString& fileName)
 void TForm2::projectFileTaken(const QString& fileName)
 {
     m_projectFile = QFileInfo(fileName).absoluteFilePath();
+    // The preview's relative links now lead into the project's own site.
+    setDocumentFolder(QFileInfo(m_projectFile).absolutePath());
     AddRecentProject(m_projectFile);
     RememberFolder(FolderKind::Projects, m_projectFile);
     updateRecentMenu();
