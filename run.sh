@@ -2,5 +2,5 @@
 # Builds (installing what is missing) and starts Valtrove.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/setup.sh --app
 exec build/src/app/valtrove "$@"

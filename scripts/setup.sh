@@ -2,9 +2,12 @@
 # Installs the Debian packages the project needs (only those missing), the
 # outside checkers the tests judge generated pages with (tests/judges, from
 # its lockfile), then configures and builds into ./build. Safe to run again:
-# it does nothing that is already done.
+# it does nothing that is already done. With --app, only what building and
+# running the program needs (run.sh): no checkers, no Java or Node.js.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+app_only=false
+[ "${1:-}" = --app ] && app_only=true
 
 packages=(
   cmake make g++ pkg-config
@@ -22,7 +25,7 @@ for p in "${packages[@]}"; do
 done
 # The checkers' runtimes count as present whatever package brought them (a
 # Node.js that ships its own npm, another Java).
-for pair in java:default-jre-headless node:nodejs npm:npm; do
+$app_only || for pair in java:default-jre-headless node:nodejs npm:npm; do
   command -v "${pair%%:*}" >/dev/null 2>&1 || missing+=("${pair#*:}")
 done
 
@@ -44,7 +47,7 @@ fi
 # The Nu Html Checker and axe-core, as pinned in the lockfile; installed
 # again only when the lockfile changed. No package script runs.
 judges=tests/judges
-if ! cmp -s "$judges/package-lock.json" "$judges/node_modules/.installed-lock.json"; then
+if ! $app_only && ! cmp -s "$judges/package-lock.json" "$judges/node_modules/.installed-lock.json"; then
   echo "setup: installing the page checkers into $judges/node_modules"
   (cd "$judges" && npm ci --ignore-scripts --no-audit --no-fund </dev/null)
   cp "$judges/package-lock.json" "$judges/node_modules/.installed-lock.json"

@@ -363,14 +363,16 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    valtrove::test::useOwnUserFolders();
     valtrove::PrepareWebEngine();
     valtrove::Application app(argc, argv);
-    valtrove::ui::Dialogs::setTestMode(true);
+    valtrove::test::UnansweredDialogGuard guard;
     valtrove::SetDesktopOpener([](const QUrl&) { return true; });
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestAxe tc;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
+    const int failed = QTest::qExec(&tc, argc, argv);
+    return failed ? failed : valtrove::test::UnansweredDialogGuard::count();
 }
 
 #include "axe_test.moc"
