@@ -298,6 +298,11 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
     EXPECT_EQ(binary.out, "");
 }
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 // The code goes into a page in the page's encoding, whichever encoding the
 // project was written in; what the page cannot hold becomes a character
 // reference. Every other byte of the page stays.
@@ -333,7 +338,10 @@ TEST_F(ValtroveGenTest, InsertWritesTheCodeInThePagesEncoding) {
     const Case cases[] = {
         {"cp1252.vtm", "cp1252.html", expected(declared1252, cp1252)},
         {"utf8.vtm", "cp1252.html", expected(declared1252, cp1252)},
-        {"omega.vtm", "cp1252.html", expected(declared1252, project("&#937;mega", "\x80 5 Preis=preis.html"))},
+        // The name's reference is the page's own way of writing the omega,
+        // not a text typed with "&" (which the generator writes as &amp;).
+        {"omega.vtm", "cp1252.html", Replaced(expected(declared1252, project("&#937;mega", "\x80 5 Preis=preis.html")),
+                                              "&amp;#937;", "&#937;")},
         {"cp1252.vtm", "utf8.html", expected(undeclaredUtf8, utf8)},
         {"utf8.vtm", "utf8.html", expected(undeclaredUtf8, utf8)},
     };

@@ -164,6 +164,7 @@ private slots:
         TForm4 form;
         form.SetDocumentText("<p>kept</p>");
         for (const QString& path : {huge, QStringLiteral("/dev/zero")}) {
+            Dialogs::setNextAnswer(QMessageBox::Ok);
             open(form, path);
             QCOMPARE(errors(), QStringList{QStringLiteral("File too large (over 64 MB): ") + path + "."});
         }
