@@ -44,8 +44,10 @@ void writeSiteFiles(const QString& folder)
 // The page in the view has taken its stylesheet and drawn its picture.
 bool showsSiteFiles(HtmlView* view)
 {
-    return valtrove::test::waitForJs(view, "getComputedStyle(document.getElementById('x')).color",
-                                     QStringLiteral("rgb(1, 2, 3)"))
+    // Until the page has loaded, the paragraph is not there yet.
+    return valtrove::test::waitForJs(
+               view, "(() => { const x = document.getElementById('x'); return x ? getComputedStyle(x).color : ''; })()",
+               QStringLiteral("rgb(1, 2, 3)"))
            && valtrove::test::waitForJs(
                view, "(() => { const i = document.images[0]; return i && i.complete ? i.naturalWidth : 0; })()", 7);
 }
@@ -86,8 +88,12 @@ private slots:
         } else {
             form->SetDocumentText(Page);
             if (how == "save") {
+                // Save As asks before creating a file that is not there yet.
                 Dialogs::setNextFileName(pagePath);
+                Dialogs::setNextAnswer(true);
                 child<QAction>(*form, "SaveAs1")->trigger();
+                QCOMPARE(Dialogs::pendingAnswers(), 0);
+                QVERIFY(QFile::exists(pagePath));
             }
         }
         child<QTabWidget>(*form, "PageControl1")->setCurrentWidget(child<QWidget>(*form, "TabSheet2"));
@@ -116,7 +122,9 @@ private slots:
         form->show();
         form->SetDocumentText(Page);
         Dialogs::setNextFileName(site.filePath("page.htm"));
+        Dialogs::setNextAnswer(true);
         child<QAction>(*form, "SaveAs1")->trigger();
+        QVERIFY(QFile::exists(site.filePath("page.htm")));
         child<QAction>(*form, "New1")->trigger();
         form->SetDocumentText(Page);
         child<QTabWidget>(*form, "PageControl1")->setCurrentWidget(child<QWidget>(*form, "TabSheet2"));
@@ -148,7 +156,7 @@ private slots:
                               "const s = document.querySelector('select'); s.selectedIndex = 1;"
                               " s.dispatchEvent(new Event('change'));");
         QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl::fromLocalFile(target.fileName()), 15000);
-        QVERIFY(valtrove::test::waitForJs(view, "document.body.id", "landed"));
+        QVERIFY(valtrove::test::waitForJs(view, "document.body ? document.body.id : ''", "landed"));
 
         // The preview file itself stays in the preview folder.
         QCOMPARE(QFileInfo(form.previewFile()).absolutePath(), QFileInfo(preview.path()).absoluteFilePath());
