@@ -248,6 +248,7 @@ private slots:
         QFETCH(bool, boxTakesFocus);
         load(*grid, {"Ab=u"});
         QVERIFY(editCell(0, 0));
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         type("Men=");
         if (boxTakesFocus) {
             QApplication::focusWidget()->clearFocus();

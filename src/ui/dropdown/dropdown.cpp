@@ -221,6 +221,9 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     move(188, 67);
     RestoreWindowGeometry(QStringLiteral("builder"), this);
     setAcceptDrops(true);
+    // A step's change comes while the step is being pushed, before the
+    // history knows it left its saved state: the mark follows the history.
+    connect(m_menu, &MenuModel::modifiedChanged, this, &TForm2::updateTitle);
     connect(m_menu, &MenuModel::changed, this, [this] {
         updateTitle();
         if (m_recovery)
@@ -298,7 +301,7 @@ void TForm2::createMenus()
     file->addSeparator();
     file->addAction(Exit1);
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    edit->setObjectName(QStringLiteral("Edit1"));
+    edit->setObjectName(QStringLiteral("EditMenu1"));
     edit->addAction(Undo1);
     edit->addAction(Redo1);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -218,15 +219,21 @@ private slots:
         test::trigger(c->LoadProject1);
         QCOMPARE(c->LabeledEdit1->text(), name);
         Dialogs::setNextFileName(dir.filePath("same.vtm"));
-        test::trigger(c->SaveMenuSettings1);
+        test::trigger(test::child<QAction>(form, "SaveMenuProjectAs1"));
         QCOMPARE(test::readAll(dir.filePath("same.vtm")), project);
         QVERIFY(Dialogs::takeMessages().isEmpty());
 
         // A character Windows-1252 has no place for.
-        c->LabeledEdit1->setText(name + QStringLiteral("\u03A9"));
+        c->LabeledEdit1->end(false);
+        QInputMethodEvent typed;  // as an input method types it
+        typed.setCommitString(QStringLiteral("\u03A9"));
+        QApplication::sendEvent(c->LabeledEdit1, &typed);
+        QCOMPARE(c->LabeledEdit1->text(), name + QStringLiteral("\u03A9"));
+        if (windows1252)
+            Dialogs::setNextAnswer(QMessageBox::Ok);  // told once
         for (const char* saved : {"utf8.vtm", "again.vtm"}) {
             Dialogs::setNextFileName(dir.filePath(saved));
-            test::trigger(c->SaveMenuSettings1);
+            test::trigger(test::child<QAction>(form, "SaveMenuProjectAs1"));
             QCOMPARE(test::readAll(dir.filePath(saved)), bytes(core::ProjectText(form->currentDefinition())));
             QVERIFY(test::readAll(dir.filePath(saved)).contains((name + QStringLiteral("\u03A9\r\n")).toUtf8()));
         }

@@ -223,7 +223,7 @@ private slots:
     {
         test::BuilderControls& c = *b->c;
         test::BuilderExtras& x = *b->x;
-        QMenu* edit = b->form->findChild<QMenu*>("Edit1");
+        QMenu* edit = b->form->findChild<QMenu*>("EditMenu1");
         QVERIFY(edit);
         QCOMPARE(edit->actions(), (QList<QAction*>{x.Undo1, x.Redo1}));
         // The options page and its captions.
