@@ -1,9 +1,15 @@
 #include "core/code_generator.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace valtrove::core {
 
@@ -138,18 +144,31 @@ struct Chunk {
     }
     void Store(char* at) const { std::memcpy(at, &bytes, kSize); }
 
+    // All ones in each byte that `place` rewrites; found bytes of several
+    // chunks can be merged with | and tested once.
+    using Found = ChunkBytes;
     template <TextPlace place>
-    bool HasSpecial() const {
-        ChunkBytes found;
+    Found FindSpecial() const {
         if constexpr (place == TextPlace::OptionValue) {
-            found = (bytes == '\'') | (bytes == '"') | (bytes == '\\') | (bytes == '&');
+            return (bytes == '\'') | (bytes == '"') | (bytes == '\\') | (bytes == '&');
         } else if constexpr (place == TextPlace::OptionText) {
-            found = bytes == '<';
+            return bytes == '<';
         } else {
-            found = (bytes == '"') | (bytes == '<') | (bytes == '&');
+            return (bytes == '"') | (bytes == '<') | (bytes == '&');
         }
+    }
+    static bool Any(Found found) {
+#if defined(__SSE2__)
+        // One mask bit per byte found.
+        return _mm_movemask_epi8(reinterpret_cast<__m128i>(found)) != 0;
+#else
         const ChunkWords words = reinterpret_cast<ChunkWords>(found);
         return (words[0] | words[1]) != 0;
+#endif
+    }
+    template <TextPlace place>
+    bool HasSpecial() const {
+        return Any(FindSpecial<place>());
     }
 };
 #else
@@ -160,6 +179,12 @@ struct Chunk {
     static Chunk Load(const char* at) { return Chunk{LoadWord(at)}; }
     void Store(char* at) const { std::memcpy(at, &word, kSize); }
 
+    using Found = bool;
+    template <TextPlace place>
+    Found FindSpecial() const {
+        return WordHasSpecial<place>(word);
+    }
+    static bool Any(Found found) { return found; }
     template <TextPlace place>
     bool HasSpecial() const {
         return WordHasSpecial<place>(word);
@@ -229,149 +254,166 @@ bool IsBlankFontWeight(std::string_view trimmed) {
     return trimmed.empty() || trimmed == kNoFontWeight;
 }
 
-// The select element is collected in a buffer on the stack and handed to
-// the string in large pieces: appending each small piece to the string
-// costs more than copying its bytes. Texts are copied eight bytes at a time
-// up to the next byte their place rewrites.
-class BatchWriter {
-public:
-    explicit BatchWriter(std::string& out) : out_(out) {}
-    BatchWriter(const BatchWriter&) = delete;
-    BatchWriter& operator=(const BatchWriter&) = delete;
-    ~BatchWriter() { Flush(); }
+// The copies below write through a raw pointer into room made beforehand
+// for the most the bytes can become, and return the end of what they wrote.
+// Runs of bytes that need no rewriting are copied a chunk at a time; only a
+// chunk holding a byte to rewrite is copied byte by byte.
+char* CopyRaw(char* out, std::string_view bytes) {
+    std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+}
 
-    void Flush() {
-        out_.append(buffer_, used_);
-        used_ = 0;
-    }
-
-    // Whether `size` more bytes fit the buffer, after flushing it if needed.
-    bool Fits(std::size_t size) {
-        if (kSize - used_ >= size) {
-            return true;
-        }
-        Flush();
-        return size <= kSize;
-    }
-
-    // Bytes as they are.
-    void Raw(std::string_view bytes) {
-        if (Fits(bytes.size())) {
-            PutRaw(bytes);
+template <TextPlace place>
+char* CopyBytes(char* out, const char* in, const char* end) {
+    constexpr unsigned char bit = PlaceBit(place);
+    for (; in != end; ++in) {
+        const char c = *in;
+        if ((kSpecialBytes[static_cast<unsigned char>(c)] & bit) != 0) {
+            out = CopyRaw(out, Replacement(c, place));
         } else {
-            out_.append(bytes);
+            *out++ = c;
         }
     }
+    return out;
+}
 
-    // A text rewritten for its place.
+// Any text, a chunk at a time. Kept out of line so that the short path
+// below stays small enough to be inlined into the loop over the options.
+template <TextPlace place>
+[[gnu::noinline]] char* CopyChunks(char* out, std::string_view text) {
+    constexpr std::ptrdiff_t kChunk = Chunk::kSize;
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    // From `plain` on, the bytes written so far are the text's own.
+    const char* plain = in;
+    while (end - in >= kChunk) {
+        const Chunk chunk = Chunk::Load(in);
+        if (!chunk.HasSpecial<place>()) {
+            chunk.Store(out);
+            out += kChunk;
+            in += kChunk;
+            continue;
+        }
+        out = CopyBytes<place>(out, in, in + kChunk);
+        in += kChunk;
+        plain = in;
+    }
+    if (in != end && end - plain >= kChunk) {
+        // The last chunk of the text, over bytes already written as they
+        // are.
+        const Chunk chunk = Chunk::Load(end - kChunk);
+        if (!chunk.HasSpecial<place>()) {
+            chunk.Store(out - (in - (end - kChunk)));
+            return out + (end - in);
+        }
+    }
+    return CopyBytes<place>(out, in, end);
+}
+
+// Most texts (a URL, a caption) are one or two chunks long and have no byte
+// to rewrite: they are tested and copied as two pieces that overlap, with no
+// loop. The rest go a chunk at a time.
+template <TextPlace place>
+inline char* CopyText(char* out, std::string_view text) {
+    constexpr std::size_t kChunk = Chunk::kSize;
+    const char* const in = text.data();
+    const std::size_t size = text.size();
+    if (size >= kChunk && size <= 2 * kChunk) {
+        const Chunk head = Chunk::Load(in);
+        const Chunk tail = Chunk::Load(in + size - kChunk);
+        if (!Chunk::Any(head.FindSpecial<place>() | tail.FindSpecial<place>())) {
+            head.Store(out);
+            tail.Store(out + size - kChunk);
+            return out + size;
+        }
+    } else if (size >= 8 && size < kChunk) {
+        const std::uint64_t head = LoadWord(in);
+        const std::uint64_t tail = LoadWord(in + size - 8);
+        if (!WordHasSpecial<place>(head) && !WordHasSpecial<place>(tail)) {
+            std::memcpy(out, &head, 8);
+            std::memcpy(out + size - 8, &tail, 8);
+            return out + size;
+        }
+    }
+    return CopyChunks<place>(out, text);
+}
+
+// Writes the select element straight into the string through a raw
+// pointer. The capacity is reserved once, for the whole element; the size
+// is grown a window at a time just ahead of the writing. (Growing the size
+// zero-fills the new bytes; a window that stays in the cache keeps that
+// from costing a second pass over memory.) Each piece asks for room for the
+// most its texts can become, so its copies need no further test.
+class DirectWriter {
+public:
+    DirectWriter(std::string& out, std::size_t capacity) : out_(out) {
+        out_.reserve(out_.size() + capacity);
+        at_ = end_ = out_.data() + out_.size();
+    }
+    DirectWriter(const DirectWriter&) = delete;
+    DirectWriter& operator=(const DirectWriter&) = delete;
+    // Cuts the string to the bytes written.
+    ~DirectWriter() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+
+    // Where `size` more bytes may be written; hand the end of what was
+    // written there back through Advance(). A writer of several pieces
+    // keeps the position in a local variable (a store through a char
+    // pointer may change any member).
+    char* Room(std::size_t size) {
+        if (static_cast<std::size_t>(end_ - at_) < size) {
+            Grow(size);
+        }
+        return at_;
+    }
+    char* End() const { return end_; }
+    void Advance(char* at) { at_ = at; }
+
+    void Raw(std::string_view bytes) { Advance(CopyRaw(Room(bytes.size()), bytes)); }
+
     template <TextPlace place>
     void Text(std::string_view text) {
-        if (text.size() <= kSize / kMostPerByte && Fits(text.size() * kMostPerByte)) {
-            PutText<place>(text);
-        } else {
-            Flush();
-            AppendEncoded(out_, text, place);
-        }
-    }
-
-    // Where the next bytes go, and the end of what was written there; a
-    // writer of several pieces keeps the position in a local variable (a
-    // store through a char pointer may change any member).
-    char* Cursor() { return buffer_ + used_; }
-    void Advance(char* out) { used_ = static_cast<std::size_t>(out - buffer_); }
-
-    // Copies without a room test, after Fits() made room for them.
-    static char* CopyRaw(char* out, std::string_view bytes) {
-        std::memcpy(out, bytes.data(), bytes.size());
-        return out + bytes.size();
-    }
-
-    template <TextPlace place>
-    static char* CopyText(char* out, std::string_view text) {
-        constexpr std::ptrdiff_t kChunk = Chunk::kSize;
-        const char* in = text.data();
-        const char* const end = in + text.size();
-        if (kChunk > 8 && text.size() >= 8 && text.size() < static_cast<std::size_t>(kChunk)) {
-            // Shorter than a chunk: two words that overlap.
-            const std::uint64_t head = LoadWord(in);
-            const std::uint64_t tail = LoadWord(end - 8);
-            if (!WordHasSpecial<place>(head) && !WordHasSpecial<place>(tail)) {
-                std::memcpy(out, &head, 8);
-                std::memcpy(out + text.size() - 8, &tail, 8);
-                return out + text.size();
-            }
-        }
-        // From `plain` on, the bytes written so far are the text's own.
-        const char* plain = in;
-        while (end - in >= kChunk) {
-            const Chunk chunk = Chunk::Load(in);
-            if (!chunk.HasSpecial<place>()) {
-                chunk.Store(out);
-                out += kChunk;
-                in += kChunk;
-                continue;
-            }
-            out = PutBytes<place>(out, in, in + kChunk);
-            in += kChunk;
-            plain = in;
-        }
-        if (in != end && end - plain >= kChunk) {
-            // The last chunk of the text, over bytes already written as
-            // they are.
-            const Chunk chunk = Chunk::Load(end - kChunk);
-            if (!chunk.HasSpecial<place>()) {
-                chunk.Store(out - (in - (end - kChunk)));
-                return out + (end - in);
-            }
-        }
-        return PutBytes<place>(out, in, end);
-    }
-
-    void PutRaw(std::string_view bytes) { Advance(CopyRaw(Cursor(), bytes)); }
-
-    template <TextPlace place>
-    void PutText(std::string_view text) {
-        Advance(CopyText<place>(Cursor(), text));
+        Advance(CopyText<place>(Room(text.size() * kMostPerByte), text));
     }
 
 private:
-    template <TextPlace place>
-    static char* PutBytes(char* out, const char* in, const char* end) {
-        constexpr unsigned char bit = PlaceBit(place);
-        for (; in != end; ++in) {
-            const char c = *in;
-            if ((kSpecialBytes[static_cast<unsigned char>(c)] & bit) != 0) {
-                const std::string_view replacement = Replacement(c, place);
-                std::memcpy(out, replacement.data(), replacement.size());
-                out += replacement.size();
-            } else {
-                *out++ = c;
-            }
-        }
-        return out;
+    void Grow(std::size_t size) {
+        const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
+        const std::size_t windowEnd = std::min(out_.capacity(), out_.size() + kWindow);
+        out_.resize(std::max(used + size, windowEnd));
+        at_ = out_.data() + used;
+        end_ = out_.data() + out_.size();
     }
 
-    static constexpr std::size_t kSize = 16 * 1024;
+    static constexpr std::size_t kWindow = 32 * 1024;
     std::string& out_;
-    std::size_t used_ = 0;
-    char buffer_[kSize];
+    char* at_;
+    char* end_;
 };
 
 const MenuEntry kEmptyEntry{};
 
-// The size of the select element when no text has a byte to rewrite; the
-// string is reserved with it once.
-std::size_t PlainSelectSize(const MenuDefinition& menu, const std::string& style) {
+constexpr std::size_t kMostFixedPerOption =
+    kOptionOpen.size() + kOptionSelected.size() + kOptionClose.size() + kBreak.size();
+
+// The most bytes an option's texts can become.
+std::size_t MostOptionTexts(const MenuEntry& entry) {
+    return (entry.URL.size() + entry.Item.size()) * kMostPerByte;
+}
+
+// The capacity to reserve for the select element: its size when no text
+// has a byte to rewrite, and room for the most its longest text can become,
+// so that the writer's room test for the last pieces does not reallocate.
+std::size_t SelectCapacity(const MenuDefinition& menu, const std::string& style) {
     const MenuOptions& options = menu.Options;
-    std::size_t size = 128 + menu.MenuName.size() + options.Label.size() + options.GoButtonText.size() +
-                       style.size();
-    const std::size_t fixedPerOption =
-        kOptionOpen.size() + kOptionPlain.size() + kOptionClose.size() + kBreak.size();
-    size += (menu.Entries.size() + 1) * fixedPerOption;
+    std::size_t longest = std::max({menu.MenuName.size(), options.Label.size(), options.GoButtonText.size()});
+    std::size_t size = 512 + menu.MenuName.size() + options.Label.size() + options.GoButtonText.size() +
+                       style.size() + kMostFixedPerOption;
     for (const MenuEntry& entry : menu.Entries) {
-        size += entry.URL.size() + entry.Item.size();
+        const std::size_t texts = entry.URL.size() + entry.Item.size();
+        size += kMostFixedPerOption + texts;
+        longest = std::max(longest, texts);
     }
-    return size;
+    return size + longest * kMostPerByte;
 }
 
 // The script a choice runs: `subject` is the select as the handler reaches it.
@@ -390,40 +432,38 @@ std::string Handler(const MenuOptions& options, std::string_view subject) {
     return out;
 }
 
-// An option whose texts may not fit the writer's buffer.
-void WriteLongOption(BatchWriter& out, const MenuEntry& entry, bool selected) {
-    out.Raw(kOptionOpen);
-    out.Text<TextPlace::OptionValue>(entry.URL);
-    out.Raw(selected ? kOptionSelected : kOptionPlain);
-    out.Text<TextPlace::OptionText>(entry.Item);
-    out.Raw(kOptionClose);
-    out.Raw(kBreak);
+inline char* CopyOption(char* at, const MenuEntry& entry, bool selected) {
+    at = CopyRaw(at, kOptionOpen);
+    at = CopyText<TextPlace::OptionValue>(at, entry.URL);
+    at = CopyRaw(at, selected ? kOptionSelected : kOptionPlain);
+    at = CopyText<TextPlace::OptionText>(at, entry.Item);
+    at = CopyRaw(at, kOptionClose);
+    return CopyRaw(at, kBreak);
 }
 
-constexpr std::size_t kShortTexts = 1024;
-constexpr std::size_t kMostFixedPerOption =
-    kOptionOpen.size() + kOptionSelected.size() + kOptionClose.size() + kBreak.size();
-
-void WriteOption(BatchWriter& out, const MenuEntry& entry, bool selected) {
-    const std::size_t texts = entry.URL.size() + entry.Item.size();
-    // Both pieces of the option in one room test.
-    if (texts > kShortTexts || !out.Fits(kMostFixedPerOption + texts * kMostPerByte)) {
-        WriteLongOption(out, entry, selected);
+// The options, the first one selected; a menu without entries gets one
+// empty option.
+void WriteOptions(DirectWriter& out, const std::vector<MenuEntry>& entries) {
+    if (entries.empty()) {
+        out.Advance(CopyOption(out.Room(kMostFixedPerOption), kEmptyEntry, true));
         return;
     }
-    const std::string_view url = entry.URL;
-    const std::string_view item = entry.Item;
-    char* at = out.Cursor();
-    at = BatchWriter::CopyRaw(at, kOptionOpen);
-    at = BatchWriter::CopyText<TextPlace::OptionValue>(at, url);
-    at = BatchWriter::CopyRaw(at, selected ? kOptionSelected : kOptionPlain);
-    at = BatchWriter::CopyText<TextPlace::OptionText>(at, item);
-    at = BatchWriter::CopyRaw(at, kOptionClose);
-    at = BatchWriter::CopyRaw(at, kBreak);
+    char* at = out.Room(kMostFixedPerOption + MostOptionTexts(entries.front()));
+    at = CopyOption(at, entries.front(), true);
+    char* end = out.End();
+    for (auto entry = entries.begin() + 1; entry != entries.end(); ++entry) {
+        const std::size_t most = kMostFixedPerOption + MostOptionTexts(*entry);
+        if (static_cast<std::size_t>(end - at) < most) {
+            out.Advance(at);
+            at = out.Room(most);
+            end = out.End();
+        }
+        at = CopyOption(at, *entry, false);
+    }
     out.Advance(at);
 }
 
-void WriteSelectElement(BatchWriter& out, const MenuDefinition& menu, const std::string& style) {
+void WriteSelectElement(DirectWriter& out, const MenuDefinition& menu, const std::string& style) {
     const MenuOptions& options = menu.Options;
     out.Raw(kSelectOpen);
     out.Text<TextPlace::AttributeText>(menu.MenuName);
@@ -439,14 +479,7 @@ void WriteSelectElement(BatchWriter& out, const MenuDefinition& menu, const std:
     out.Raw(style);
     out.Raw(kSelectOpenEnd);
     out.Raw(kBreak);
-    if (menu.Entries.empty()) {
-        WriteOption(out, kEmptyEntry, true);
-    } else {
-        WriteOption(out, menu.Entries.front(), true);
-        for (auto entry = menu.Entries.begin() + 1; entry != menu.Entries.end(); ++entry) {
-            WriteOption(out, *entry, false);
-        }
-    }
+    WriteOptions(out, menu.Entries);
     out.Raw(kSelectClose);
     if (!options.GoButtonText.empty()) {
         out.Raw(kBreak);
@@ -562,9 +595,8 @@ std::string ChoiceScript(const MenuOptions& options, bool fromButton) {
 std::string BuildSelectElement(const MenuDefinition& menu) {
     const std::string style = BuildStyleAttribute(menu.Style);
     std::string out;
-    out.reserve(PlainSelectSize(menu, style));
     {
-        BatchWriter writer(out);
+        DirectWriter writer(out, SelectCapacity(menu, style));
         WriteSelectElement(writer, menu, style);
     }
     return out;
@@ -582,8 +614,9 @@ std::string BuildPreviewPage(const MenuDefinition& menu) {
     static constexpr std::string_view kOpenLines[] = {kOpenFunctionLine, kOpenLine, kClosingBraces};
     const std::string style = BuildStyleAttribute(menu.Style);
 
+    const std::size_t capacity = SelectCapacity(menu, style);
     std::string out;
-    out.reserve(PlainSelectSize(menu, style) + 512);
+    out.reserve(1024 + capacity);
     for (std::string_view line : kHeadLines) {
         if (line == kCommentClose && OpensNewWindows(menu)) {
             for (std::string_view openLine : kOpenLines) {
@@ -595,7 +628,7 @@ std::string BuildPreviewPage(const MenuDefinition& menu) {
         out += kBreak;
     }
     {
-        BatchWriter writer(out);
+        DirectWriter writer(out, capacity);
         WriteSelectElement(writer, menu, style);
         writer.Raw(kBreak);
         writer.Raw(kPageClose);
