@@ -251,7 +251,7 @@ TEST(MenuOptionsTest, NewWindowHeadCodeAddsOneFunction) {
     EXPECT_EQ(BuildHeadCode(MenuDefinition{}), BuildHeadCode());
 }
 
-// Long texts go around the writer's buffer; the bytes are the same.
+// Long texts are written whole, in the places they stand.
 TEST(SelectElementTest, LongTextsAreWrittenWhole) {
     const std::string longUrl = std::string(40000, 'u') + "&'" + std::string(9, 'v');
     const std::string longItem = std::string(70000, 'i') + "<";
@@ -295,6 +295,21 @@ TEST(SelectElementTest, SpecialBytesAtEveryPlaceOfShortAndLongTexts) {
             }
         }
     }
+}
+
+// Output reserved for the plain sizes grows while it is written when many
+// entries are full of characters to rewrite; every option comes out whole.
+TEST(SelectElementTest, ManyRewrittenEntriesGrowTheOutputWhole) {
+    MenuDefinition menu{"M", {}, MenuStyle{}, MenuOptions{}};
+    std::string expected = "<select name=\"M\" onChange=\"QVL_Menu('parent',this)\" >\r\n";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = std::string(std::size_t(i % 300), (i % 2) ? '&' : '<') + std::to_string(i) + "\"'";
+        menu.Entries.push_back({text, text});
+        expected += "<option value=\"" + Encoded(text, TextPlace::OptionValue) + (i == 0 ? "\" selected>" : "\">") +
+                    Encoded(text, TextPlace::OptionText) + "</option>\r\n";
+    }
+    expected += "  </select>";
+    EXPECT_EQ(BuildSelectElement(menu), expected);
 }
 
 TEST(Html5PageTest, IsByteExactWithTheCodeInHeadAndBody) {
