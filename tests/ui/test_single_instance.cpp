@@ -25,11 +25,11 @@ namespace {
 
 // Started again with VALTROVE_TEST_RUNNING_COPY=KEY, this program is a
 // running copy of that key in a process of its own, which the tests stop and
-// resume, and ends with status 0 when terminated.
-const bool runningCopyHelper = [] {
-    const QByteArray key = qgetenv("VALTROVE_TEST_RUNNING_COPY");
-    if (key.isEmpty())
-        return false;
+// resume, and ends with status 0 when terminated. It is started from main:
+// run from a static initializer, it would use globals of other files (the
+// channel's messages among them) before they are constructed.
+int runRunningCopy(const QByteArray& key)
+{
     int argc = 1;
     char name[] = "running-copy";
     char* argv[] = {name, nullptr};
@@ -42,7 +42,7 @@ const bool runningCopyHelper = [] {
     std::signal(SIGTERM, [](int) { std::_Exit(0); });
     app.exec();
     std::_Exit(0);
-}();
+}
 
 // A running copy of `key` in another process.
 struct RunningCopy {
@@ -336,5 +336,17 @@ private slots:
     }
 };
 
+// The usual test main, under another name, so that main can start the
+// running copy instead.
+#define main runTests
 VALTROVE_TEST_MAIN(TestSingleInstance)
+#undef main
+
+int main(int argc, char** argv)
+{
+    const QByteArray key = qgetenv("VALTROVE_TEST_RUNNING_COPY");
+    if (!key.isEmpty())
+        return runRunningCopy(key);
+    return runTests(argc, argv);
+}
 #include "test_single_instance.moc"
