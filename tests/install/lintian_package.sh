@@ -6,17 +6,9 @@
 set -uo pipefail
 build=$1
 
-missing=()
-for tool in lintian dpkg-deb cpack; do
-  command -v "$tool" >/dev/null || missing+=("$tool")
-done
-if ((${#missing[@]})); then
-  echo "SKIP: not installed: ${missing[*]} (scripts/setup.sh installs them)"
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/checks.sh"
+require_tools lintian dpkg-deb cpack
+make_work_folder
 # The package is made from the build's own CPack settings, written to the
 # temporary folder so the build tree keeps no package from the test.
 if ! (cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1; then

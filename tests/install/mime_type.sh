@@ -7,22 +7,10 @@
 set -uo pipefail
 build=$1 app_id=$2
 
-missing=()
-for tool in update-mime-database update-desktop-database xdg-mime gio; do
-  command -v "$tool" >/dev/null || missing+=("$tool")
-done
-if ((${#missing[@]})); then
-  echo "SKIP: not installed: ${missing[*]} (scripts/setup.sh installs them)"
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-if ! DESTDIR=$work cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1; then
-  cat "$work/install.log"
-  echo "FAIL: cmake --install"
-  exit 1
-fi
+. "$(dirname "$0")/checks.sh"
+require_tools update-mime-database update-desktop-database xdg-mime gio
+make_work_folder
+install_into_work "$build"
 share=$work/usr/share
 update-mime-database "$share/mime" || { echo "FAIL: update-mime-database"; exit 1; }
 update-desktop-database "$share/applications" || { echo "FAIL: update-desktop-database"; exit 1; }

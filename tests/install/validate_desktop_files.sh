@@ -6,21 +6,10 @@
 set -uo pipefail
 build=$1 app_id=$2
 
-missing=()
-command -v desktop-file-validate >/dev/null || missing+=(desktop-file-validate)
-command -v appstreamcli >/dev/null || missing+=(appstreamcli)
-if ((${#missing[@]})); then
-  echo "SKIP: not installed: ${missing[*]} (scripts/setup.sh installs them)"
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-if ! DESTDIR=$work cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1; then
-  cat "$work/install.log"
-  echo "FAIL: cmake --install"
-  exit 1
-fi
+. "$(dirname "$0")/checks.sh"
+require_tools desktop-file-validate appstreamcli
+make_work_folder
+install_into_work "$build"
 desktop=$work/usr/share/applications/$app_id.desktop
 metainfo=$work/usr/share/metainfo/$app_id.metainfo.xml
 failures=0

@@ -200,28 +200,31 @@ void MenuModel::setMenuName(const std::string& name, int session)
     pushHead(std::move(after), QStringLiteral("Menu Name"), "MenuName", session);
 }
 
+// One step for a part of the menu's head (style or options) changed by
+// `edit`; nothing when it comes out the same.
+template <typename Part>
+void MenuModel::updatePart(Part core::MenuDefinition::*part, const std::function<void(Part&)>& edit,
+                           const QString& stepName, const char* field, int session)
+{
+    Part changed = m_menu.*part;
+    edit(changed);
+    if (changed == m_menu.*part)
+        return;
+    core::MenuDefinition after = head();
+    after.*part = std::move(changed);
+    pushHead(std::move(after), stepName, field, session);
+}
+
 void MenuModel::updateStyle(const std::function<void(core::MenuStyle&)>& edit, const QString& stepName,
                             const char* field, int session)
 {
-    core::MenuStyle style = m_menu.Style;
-    edit(style);
-    if (style == m_menu.Style)
-        return;
-    core::MenuDefinition after = head();
-    after.Style = std::move(style);
-    pushHead(std::move(after), stepName, field, session);
+    updatePart(&core::MenuDefinition::Style, edit, stepName, field, session);
 }
 
 void MenuModel::updateOptions(const std::function<void(core::MenuOptions&)>& edit, const QString& stepName,
                               const char* field, int session)
 {
-    core::MenuOptions options = m_menu.Options;
-    edit(options);
-    if (options == m_menu.Options)
-        return;
-    core::MenuDefinition after = head();
-    after.Options = std::move(options);
-    pushHead(std::move(after), stepName, field, session);
+    updatePart(&core::MenuDefinition::Options, edit, stepName, field, session);
 }
 
 void MenuModel::replaceEntries(int row, int removed, std::vector<core::MenuEntry> inserted, const QString& stepName,

@@ -101,6 +101,9 @@ private:
     // The menu without its entries.
     core::MenuDefinition head();
     void pushHead(core::MenuDefinition after, const QString& stepName, const char* field, int session);
+    template <typename Part>
+    void updatePart(Part core::MenuDefinition::*part, const std::function<void(Part&)>& edit, const QString& stepName,
+                    const char* field, int session);
 
     core::MenuDefinition m_menu;
     QUndoStack* m_stack;
