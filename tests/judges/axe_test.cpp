@@ -257,7 +257,8 @@ private slots:
 
         // The button, reached by Tab and pressed with Enter, goes there.
         QTest::keyClick(keys, Qt::Key_Tab);
-        QCOMPARE(test::runJs(&view, "document.activeElement.matches('button, input')"), QVariant(true));
+        // The key reaches the page's process in its own time.
+        QVERIFY(test::waitForJs(&view, "document.activeElement.matches('button, input')", true));
         QTest::keyClick(keys, Qt::Key_Return);
         QVERIFY(test::waitForJs(&view, "document.body.id", "arrived"));
         QCOMPARE(view.url(), url("arrived.html"));
