@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include <Qsci/qscilexer.h>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <Qsci/qsciscintilla.h>
@@ -104,6 +105,23 @@ QSize FitToScreen(const QWidget* window, const QSize& wanted)
     // Room for a window manager's frame and title bar.
     const QSize room = screen->availableGeometry().size() - QSize(16, 48);
     return wanted.boundedTo(room).expandedTo(window->minimumSizeHint());
+}
+
+void KeepOnScreen(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return;
+    window->resize(FitToScreen(window, window->size()));
+    // The frame and title bar a window manager adds, as FitToScreen allows.
+    const QSize outer = window->size() + QSize(16, 48);
+    const QRect room = screen->availableGeometry();
+    const int x = std::max(room.left(), std::min(window->x(), room.right() + 1 - outer.width()));
+    const int y = std::max(room.top(), std::min(window->y(), room.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != window->pos())
+        window->move(x, y);
 }
 
 }  // namespace valtrove::ui

@@ -35,4 +35,9 @@ void ApplyCodeColors(QsciScintilla* view, QsciLexer* lexer, const QPalette& pale
 // window's least size.
 QSize FitToScreen(const QWidget* window, const QSize& wanted);
 
+// Shrinks the window, no smaller than its least size, and moves it so that
+// it stands, frame and title bar included, inside the available area of the
+// screen it is on.
+void KeepOnScreen(QWidget* window);
+
 }  // namespace valtrove::ui

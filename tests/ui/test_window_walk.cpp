@@ -260,17 +260,10 @@ private slots:
                                 .arg(screen.height())));
 
         const QStringList cut = clipped(window);
-        if (name == "builder") {
-            qInfo().noquote() << "builder, clipped:" << cut.join("; ");
-            QEXPECT_FAIL("", "the builder's pages are still placed by coordinates; its layout comes next", Continue);
-        }
         QVERIFY2(cut.isEmpty(), qPrintable("clipped: " + cut.join("; ")));
 
-        // Nor does it stand partly off the screen. The builder keeps its
-        // classic place, which at scale 2 puts its buttons below the edge.
+        // Nor does it stand partly off the screen.
         const QRect room = window->screen()->availableGeometry();
-        if (name == "builder" && window->devicePixelRatio() > 1)
-            QEXPECT_FAIL("", "the builder opens at its classic place; its layout and placing come next", Continue);
         QVERIFY2(room.contains(window->frameGeometry()),
                  qPrintable(QStringLiteral("at %1,%2 %3x%4")
                                 .arg(window->frameGeometry().x())

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCursor>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,8 +101,8 @@ std::optional<QColor> CssColor(const QString& text)
     return std::nullopt;
 }
 
-// The row is 204 x 47 pixels: the text field and the tick on the first
-// line, picker, swatch and "clear" below the text field.
+// The row: the tick and the text field on the first line; the picker, the
+// swatch and "clear" below the text field, as wide together as the field.
 ColorRow::ColorRow(const QString& caption, const QString& pickerTip, const PartNames& names, ColorPicker* picker,
                    std::function<int()> newSession, QWidget* parent)
     : QWidget(parent)
@@ -108,10 +110,9 @@ ColorRow::ColorRow(const QString& caption, const QString& pickerTip, const PartN
 {
     m_tick = new QCheckBox(caption, this);
     m_tick->setObjectName(QLatin1String(names.tick));
-    m_tick->setGeometry(0, 1, 88, 20);
     m_text = new QLineEdit(this);
     m_text->setObjectName(QLatin1String(names.text));
-    m_text->setGeometry(90, 0, 114, 21);
+    m_text->setMinimumWidth(114);
     m_session = new LineEditSession(m_text, std::move(newSession));
     m_pickerButton = new QToolButton(this);
     m_pickerButton->setObjectName(QLatin1String(names.picker));
@@ -120,13 +121,28 @@ ColorRow::ColorRow(const QString& caption, const QString& pickerTip, const PartN
     m_pickerButton->setIconSize(QSize(18, 18));
     m_pickerButton->setToolTip(pickerTip);
     m_pickerButton->setCursor(Qt::PointingHandCursor);
-    m_pickerButton->setGeometry(90, 24, 24, 23);
+    m_pickerButton->setMinimumWidth(24);
     m_swatch = new SwatchButton(this);
     m_swatch->setObjectName(QLatin1String(names.swatch));
-    m_swatch->setGeometry(116, 24, 38, 23);
+    m_swatch->setMinimumSize(38, 23);
     m_clear = new QPushButton(QStringLiteral("clear"), this);
     m_clear->setObjectName(QLatin1String(names.clear));
-    m_clear->setGeometry(156, 24, 48, 23);
+    m_clear->setMinimumSize(48, 23);
+
+    auto* grid = m_grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(3);
+    grid->setColumnMinimumWidth(0, CaptionWidth);
+    grid->addWidget(m_tick, 0, 0);
+    auto* tools = new QHBoxLayout;
+    tools->setSpacing(2);
+    tools->addWidget(m_pickerButton);
+    tools->addWidget(m_swatch, 1);
+    tools->addWidget(m_clear);
+    grid->addWidget(m_text, 0, 1);
+    grid->addLayout(tools, 1, 1);
+    grid->setColumnStretch(1, 1);
 
     // The author's actions only; what the program shows reports nothing.
     connect(m_text, &QLineEdit::textEdited, this, &ColorRow::textEdited);
@@ -135,6 +151,10 @@ ColorRow::ColorRow(const QString& caption, const QString& pickerTip, const PartN
     connect(m_pickerButton, &QToolButton::clicked, this, &ColorRow::pickerClicked);
     connect(m_clear, &QPushButton::clicked, this, [this] { emit edited(false, QString(), 0); });
 }
+
+int ColorRow::captionHint() const { return std::max(CaptionWidth, m_tick->sizeHint().width()); }
+
+void ColorRow::setCaptionWidth(int width) { m_grid->setColumnMinimumWidth(0, width); }
 
 bool ColorRow::isTicked() const { return m_tick->isChecked(); }
 QString ColorRow::text() const { return m_text->text(); }

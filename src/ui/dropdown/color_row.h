@@ -13,6 +13,7 @@
 #include <optional>
 
 class QCheckBox;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -40,6 +41,15 @@ public:
         const char* clear;
     };
 
+    // The least width of the caption column; the style group lines its own
+    // captions up with it.
+    static constexpr int CaptionWidth = 88;
+
+    // The width the tick and its caption ask for; the caption column of
+    // every row of a group is made as wide as the widest (setCaptionWidth).
+    int captionHint() const;
+    void setCaptionWidth(int width);
+
     // `picker` is the colour picker the window shares between its rows;
     // `newSession` numbers the editing sessions of the text field.
     ColorRow(const QString& caption, const QString& pickerTip, const PartNames& names, ColorPicker* picker,
@@ -65,6 +75,7 @@ private:
     void choose(const QColor& color);
 
     QCheckBox* m_tick;
+    QGridLayout* m_grid;
     QLineEdit* m_text;
     QToolButton* m_pickerButton;
     SwatchButton* m_swatch;

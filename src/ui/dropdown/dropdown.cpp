@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QCursor>
 #include <QStringList>
 #include <QDragEnterEvent>
@@ -166,7 +168,6 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     m_colorPicker = named(new ColorPicker(this), "ColorPicker1");
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Ostrel Valtrove"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     QFont windowFont = font();
     windowFont.setPixelSize(11);
     setFont(windowFont);
@@ -176,11 +177,10 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     createMenus();
 
     auto* client = new QWidget(this);
-    client->setFixedSize(568, 430);
     setCentralWidget(client);
 
     Panel1 = named(new QLabel(kSettingsStatus, client), "Panel1");
-    Panel1->setGeometry(0, 0, 568, 29);
+    Panel1->setMinimumHeight(29);
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setAutoFillBackground(true);
     QPalette bandPalette = Panel1->palette();
@@ -193,7 +193,6 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     Panel1->setFont(bandFont);
 
     PageControl1 = named(new QTabWidget(client), "PageControl1");
-    PageControl1->setGeometry(0, 29, 568, 366);
     TabSheet1 = createSettingsPage();
     TabSheet2 = createCodePage();
     TabSheet3 = createOptionsPage();
@@ -204,22 +203,41 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
 
     // The Close and Help buttons run the menu's commands.
     dxButton1 = pictureButton("dxButton1", QStringLiteral("Close"), ":/builder/close.svg", client);
-    dxButton1->setGeometry(4, 401, 153, 25);
+    dxButton1->setMinimumSize(153, 25);
     connect(dxButton1, &QPushButton::clicked, Exit1, &QAction::trigger);
     dxButton6 = pictureButton("dxButton6", QStringLiteral("Help"), ":/builder/help.svg", client);
-    dxButton6->setGeometry(212, 401, 153, 25);
+    dxButton6->setMinimumSize(153, 25);
     connect(dxButton6, &QPushButton::clicked, Help2, &QAction::trigger);
     dxButton15 = pictureButton("dxButton15", QStringLiteral("View Code"), ":/builder/toggle.svg", client);
-    dxButton15->setGeometry(406, 402, 155, 25);
+    dxButton15->setMinimumSize(155, 25);
     connect(dxButton15, &QPushButton::clicked, this, &TForm2::dxButton15Click);
+
+    // The band on top, the pages taking the room, the buttons spread along
+    // the bottom.
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(4, 6, 7, 4);
+    buttons->setSpacing(6);
+    buttons->addWidget(dxButton1);
+    buttons->addStretch(1);
+    buttons->addWidget(dxButton6);
+    buttons->addStretch(1);
+    buttons->addWidget(dxButton15);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(Panel1);
+    column->addWidget(PageControl1, 1);
+    column->addLayout(buttons);
 
     connectModel();
     nameForAssistiveTechnology(this);
 
-    // A fixed-size tool window: the client area plus the menu bar.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The classic client area of 568 x 430 below the menu bar, at the
+    // classic place unless a place is remembered; always on the screen.
+    resize(QSize(568, 430 + menuBar()->sizeHint().height()).expandedTo(minimumSizeHint()));
     move(188, 67);
     RestoreWindowGeometry(QStringLiteral("builder"), this);
+    KeepOnScreen(this);
     setAcceptDrops(true);
     // A step's change comes while the step is being pushed, before the
     // history knows it left its saved state: the mark follows the history.
@@ -322,18 +340,16 @@ QWidget* TForm2::createSettingsPage()
 
     // A view of the menu's entries: every change goes through the model.
     ValueListEditor1 = named(new EntryGrid(new EntryTableModel(m_menu, this), page), "ValueListEditor1");
-    ValueListEditor1->setGeometry(1, 4, 309, 245);
 
     SpeedButton2 = flatPictureButton("SpeedButton2", ":/builder/add.svg", QStringLiteral("Add an entry"), page);
-    SpeedButton2->setGeometry(311, 4, 28, 27);
+    SpeedButton2->setMinimumSize(28, 27);
     connect(SpeedButton2, &QToolButton::clicked, ValueListEditor1, &EntryGrid::addEntry);
     SpeedButton3 = flatPictureButton("SpeedButton3", ":/builder/delete.svg", QStringLiteral("Delete the current entry"),
                                      page);
-    SpeedButton3->setGeometry(311, 33, 28, 27);
+    SpeedButton3->setMinimumSize(28, 27);
     connect(SpeedButton3, &QToolButton::clicked, ValueListEditor1, &EntryGrid::deleteEntry);
 
     GroupBox1 = named(new QGroupBox(QStringLiteral("Preview"), page), "GroupBox1");
-    GroupBox1->setGeometry(0, 249, 332, 88);
     WebBrowser1 = named(new HtmlView(GroupBox1), "WebBrowser1");
     auto* previewLayout = new QVBoxLayout(GroupBox1);
     previewLayout->setContentsMargins(4, 2, 4, 4);
@@ -348,33 +364,28 @@ QWidget* TForm2::createSettingsPage()
     previewLayout->addWidget(ProblemsLabel1);
 
     GroupBox2 = named(new QGroupBox(QStringLiteral(" CSS Class Settings: "), page), "GroupBox2");
-    GroupBox2->setGeometry(340, 2, 220, 228);
 
     // The colour and the background rows: tick and text, picker, swatch, clear.
     const auto newSession = [menu = m_menu] { return menu->newSession(); };
     m_colorRow = new ColorRow(QStringLiteral("Color:"), QStringLiteral("Pick the text colour"),
                               {"CheckBox1", "Edit1", "SpeedButton1", "dfsColorButton1", "Button1"}, m_colorPicker,
                               newSession, GroupBox2);
-    m_colorRow->setGeometry(8, 19, 204, 47);
     m_backgroundRow = new ColorRow(QStringLiteral("Background:"), QStringLiteral("Pick the background"),
                                    {"CheckBox2", "Edit2", "SpeedButton4", "dfsColorButton2", "Button4"},
                                    m_colorPicker, newSession, GroupBox2);
-    m_backgroundRow->setGeometry(8, 71, 204, 47);
     Button3 = named(new QPushButton(QStringLiteral("transparent"), GroupBox2), "Button3");
-    Button3->setGeometry(98, 121, 114, 23);
+    Button3->setMinimumHeight(23);
 
     Label1 = named(new QLabel(QStringLiteral("Width:"), GroupBox2), "Label1");
-    Label1->setGeometry(8, 152, 80, 20);
     JvSpinEdit1 = named(new SpinField(GroupBox2), "JvSpinEdit1");
-    JvSpinEdit1->setGeometry(98, 151, 64, 22);
+    JvSpinEdit1->setMinimumSize(64, 22);
     JvSpinEdit1->setText(QStringLiteral("0"));
     Button6 = named(new QPushButton(QStringLiteral("default"), GroupBox2), "Button6");
-    Button6->setGeometry(164, 151, 48, 23);
+    Button6->setMinimumSize(48, 23);
 
     Label3 = named(new QLabel(QStringLiteral(" font-weight: "), GroupBox2), "Label3");
-    Label3->setGeometry(8, 178, 88, 20);
     ComboBox1 = named(new QComboBox(GroupBox2), "ComboBox1");
-    ComboBox1->setGeometry(98, 177, 114, 22);
+    ComboBox1->setMinimumHeight(22);
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     for (const std::string& weight : core::FontWeightSuggestions())
@@ -385,19 +396,43 @@ QWidget* TForm2::createSettingsPage()
     ComboBox1->completer()->setCaseSensitivity(Qt::CaseInsensitive);
 
     Button2 = named(new QPushButton(QStringLiteral("Remove CSS Settings"), GroupBox2), "Button2");
-    Button2->setGeometry(8, 203, 204, 21);
+    Button2->setMinimumHeight(21);
+
+    // Captions on the left, lined up with the colour rows' ticks; fields
+    // on the right.
+    auto* styleGrid = new QGridLayout(GroupBox2);
+    styleGrid->setContentsMargins(8, 4, 8, 4);
+    styleGrid->setHorizontalSpacing(2);
+    styleGrid->setVerticalSpacing(4);
+    const int captionWidth = std::max({m_colorRow->captionHint(), m_backgroundRow->captionHint(),
+                                       Label1->sizeHint().width(), Label3->sizeHint().width()});
+    for (ColorRow* row : {m_colorRow, m_backgroundRow})
+        row->setCaptionWidth(captionWidth);
+    styleGrid->setColumnMinimumWidth(0, captionWidth);
+    styleGrid->setColumnStretch(1, 1);
+    styleGrid->addWidget(m_colorRow, 0, 0, 1, 2);
+    styleGrid->addWidget(m_backgroundRow, 1, 0, 1, 2);
+    styleGrid->addWidget(Button3, 2, 1);
+    styleGrid->addWidget(Label1, 3, 0);
+    auto* widthRow = new QHBoxLayout;
+    widthRow->setSpacing(2);
+    widthRow->addWidget(JvSpinEdit1, 1);
+    widthRow->addWidget(Button6);
+    styleGrid->addLayout(widthRow, 3, 1);
+    styleGrid->addWidget(Label3, 4, 0);
+    styleGrid->addWidget(ComboBox1, 4, 1);
+    styleGrid->addWidget(Button2, 5, 0, 1, 2);
 
     LabeledEdit1Label = named(new QLabel(QStringLiteral("Menu Name:"), page), "LabeledEdit1Label");
-    LabeledEdit1Label->setGeometry(318, 232, 86, 21);
     LabeledEdit1Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabeledEdit1 = named(new QLineEdit(QStringLiteral("DropMenu1"), page), "LabeledEdit1");
-    LabeledEdit1->setGeometry(407, 232, 154, 21);
+    LabeledEdit1->setMinimumSize(130, 21);
     LabeledEdit1Label->setBuddy(LabeledEdit1);
 
     auto* box = new QGroupBox(page);
     box->setObjectName(QStringLiteral("XPGroupBox3"));
     XPGroupBox3 = box;
-    XPGroupBox3->setGeometry(407, 262, 154, 72);
+    XPGroupBox3->setMinimumWidth(154);
     auto* notice = named(new QLabel(QStringLiteral("Ostrel Valtrove \nVersion 2.0\n\u00A9 2026 Ostrel Software"),
                                     XPGroupBox3),
                          "Label2");
@@ -408,6 +443,42 @@ QWidget* TForm2::createSettingsPage()
     auto* noticeLayout = new QVBoxLayout(XPGroupBox3);
     noticeLayout->setContentsMargins(4, 4, 4, 4);
     noticeLayout->addWidget(notice);
+
+    // On the left the grid with its add and delete buttons, the preview
+    // below: both take the room. On the right the style group, the menu's
+    // name and the notice.
+    auto* gridButtons = new QVBoxLayout;
+    gridButtons->setSpacing(2);
+    gridButtons->addWidget(SpeedButton2);
+    gridButtons->addWidget(SpeedButton3);
+    gridButtons->addStretch(1);
+    auto* gridRow = new QHBoxLayout;
+    gridRow->setContentsMargins(1, 0, 0, 0);
+    gridRow->setSpacing(2);
+    gridRow->addWidget(ValueListEditor1, 1);
+    gridRow->addLayout(gridButtons);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(0);
+    left->addLayout(gridRow, 245);  // the classic 245 : 88 share
+    left->addWidget(GroupBox1, 88);
+    auto* name = new QHBoxLayout;
+    name->setSpacing(3);
+    name->addWidget(LabeledEdit1Label);
+    name->addWidget(LabeledEdit1, 1);
+    auto* notices = new QHBoxLayout;
+    notices->addStretch(1);
+    notices->addWidget(XPGroupBox3);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(4);
+    right->addWidget(GroupBox2);
+    right->addLayout(name);
+    right->addLayout(notices);
+    right->addStretch(1);
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(0, 2, 2, 2);
+    pageLayout->setSpacing(6);
+    pageLayout->addLayout(left, 1);
+    pageLayout->addLayout(right);
 
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
     connect(Button6, &QPushButton::clicked, this, &TForm2::Button6Click);
@@ -446,16 +517,14 @@ QWidget* TForm2::createCodePage()
                             "JvAppearingLabel4",
                             QStringLiteral("Copy and paste this code \nbetween <head> and \n</head> tags of target\nHTML page"),
                             "SynMemo1", CodeView::Language::JavaScript, "dxButton5");
-    headBox->setGeometry(2, 2, 556, 132);
-    headBox->setCaptionPlace(46, 80);
+    headBox->setCaptionPlace(46, 76);
     auto* bodyBox = snippet("GroupBox7",
                             QStringLiteral(" HTML Code for DropDown menu - to be placed in the <BODY> part of HTML Document:"),
                             "JvAppearingLabel1",
                             QStringLiteral("Copy and paste this code \nbetween <body> and \n</body> tags of target\n"
                                            "HTML page (where you\nwant to be the DropDown \nmenu)\n"),
                             "SynMemo2", CodeView::Language::Html, "dxButton4");
-    bodyBox->setGeometry(2, 136, 556, 164);
-    bodyBox->setCaptionPlace(44, 116);
+    bodyBox->setCaptionPlace(44, 110);
     GroupBox6 = headBox;
     SynMemo1 = headBox->viewer();
     dxButton5 = headBox->button();
@@ -466,10 +535,25 @@ QWidget* TForm2::createCodePage()
     JvAppearingLabel1 = bodyBox->caption();
 
     dxButton2 = pictureButton("dxButton2", QStringLiteral("Start Internal Editor"), ":/builder/load.svg", page);
-    dxButton2->setGeometry(60, 306, 200, 25);
+    dxButton2->setMinimumSize(200, 25);
     dxButton3 = pictureButton("dxButton3", QStringLiteral("Create HTML Page  with this menu"), ":/builder/save.svg",
                               page);
-    dxButton3->setGeometry(300, 306, 220, 25);
+    dxButton3->setMinimumSize(220, 25);
+
+    // The two boxes share the room in the classic 132 : 164; the buttons
+    // stand below, spread a little left of the middle.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(3);
+    buttons->addWidget(dxButton2);
+    buttons->addStretch(2);
+    buttons->addWidget(dxButton3);
+    buttons->addStretch(2);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(2, 2, 2, 2);
+    pageLayout->setSpacing(2);
+    pageLayout->addWidget(headBox, 132);
+    pageLayout->addWidget(bodyBox, 164);
+    pageLayout->addLayout(buttons);
 
     connect(dxButton5, &QPushButton::clicked, this, &TForm2::JvHTButton3Click);
     connect(dxButton4, &QPushButton::clicked, this, &TForm2::JvHTButton4Click);

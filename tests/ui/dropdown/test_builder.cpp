@@ -81,6 +81,39 @@ private slots:
         QVERIFY(previewShows("DropMenu1|[Select Item]=|-"));
     }
 
+    // The classic client area at first; a larger window gives its room to
+    // the grid, the preview and the code viewers, while the style group
+    // keeps its width.
+    void windowOpensAtItsClassicSizeAndGrows()
+    {
+        QCOMPARE(form->centralWidget()->size(), QSize(568, 430));
+        QVERIFY(form->minimumSize() != form->maximumSize());  // not fixed
+        auto* style = test::child<QWidget>(form, "GroupBox2");
+        auto* preview = test::child<QWidget>(form, "GroupBox1");
+        c->PageControl1->setCurrentIndex(1);
+        test::settle();
+        const QSize head = c->SynMemo1->size();
+        const QSize body = c->SynMemo2->size();
+        c->PageControl1->setCurrentIndex(0);
+        test::settle();
+        const QSize grid = c->ValueListEditor1->size();
+        const QSize shown = preview->size();
+        const int styleWidth = style->width();
+
+        form->resize(form->size() + QSize(200, 150));
+        test::settle();
+        QCOMPARE(form->centralWidget()->size(), QSize(768, 580));
+        QVERIFY(c->ValueListEditor1->width() >= grid.width() + 150);
+        QVERIFY(c->ValueListEditor1->height() > grid.height() + 60);
+        QVERIFY(preview->height() > shown.height() + 20);
+        QCOMPARE(style->width(), styleWidth);
+        c->PageControl1->setCurrentIndex(1);
+        test::settle();
+        QVERIFY(c->SynMemo1->width() >= head.width() + 150 && c->SynMemo1->height() > head.height() + 40);
+        QVERIFY(c->SynMemo2->width() >= body.width() + 150 && c->SynMemo2->height() > body.height() + 40);
+        c->PageControl1->setCurrentIndex(0);
+    }
+
     void typingRegenerates()
     {
         QTest::keyClicks(c->LabeledEdit1, "X");

@@ -210,10 +210,29 @@ private slots:
     {
         const QPoint start = form->pos();
         QCOMPARE(start, QPoint(188, 67));  // nothing remembered yet
-        form->move(300, 200);
+        // A place where the whole window fits on the test's screen.
+        form->move(120, 30);
         form->close();
         newForm();
-        QCOMPARE(form->pos(), QPoint(300, 200));
+        QCOMPARE(form->pos(), QPoint(120, 30));
+    }
+
+    // A remembered place partly off the screen (another screen's, say) is
+    // moved back onto it, the window whole.
+    void rememberedPlaceOffTheScreenIsMovedOn()
+    {
+        const QRect room = form->screen()->availableGeometry();
+        form->move(room.right() - 100, room.bottom() - 60);
+        form->close();
+        newForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QRect placed = form->frameGeometry();
+        QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                       .arg(placed.x())
+                                                       .arg(placed.y())
+                                                       .arg(placed.width())
+                                                       .arg(placed.height())));
+        QCOMPARE(form->centralWidget()->size(), QSize(568, 430));
     }
 
     void droppedProjectOpens()
