@@ -294,7 +294,12 @@ private slots:
 
         Dialogs::setNextAnswer(true);  // wait
         Dialogs::setNextAnswer(false);
-        QTimer::singleShot(2500, [pid] { ::kill(pid_t(pid), SIGKILL); });
+        // Killed and reaped at once: a child not yet reaped still holds its
+        // process id, and with it the lock.
+        QTimer::singleShot(2500, [&running, pid] {
+            ::kill(pid_t(pid), SIGKILL);
+            running.process.waitForFinished(5000);
+        });
         SingleInstance starting(key, nullptr);
         QVERIFY(!starting.handOverToRunningCopy());
         QVERIFY(starting.isListening());
