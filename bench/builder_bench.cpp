@@ -389,19 +389,16 @@ BENCHMARK(BM_PreviewKeystroke)
     ->Args({10, 0})->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
-// A bare web view given the page with the changed name by setHtml, until
-// it has loaded: what a reload of the preview costs the browser.
-void BM_BareSetHtml(benchmark::State& state)
+// Shows the two pages in turn on `view` (page 0 first, untimed), timing
+// each later show until the view has loaded it, with the renderer idle
+// before each one.
+template <typename Page, typename Show>
+void TimeAlternateLoads(benchmark::State& state, QWebEngineView& view, const Page (&pages)[2], Show show)
 {
-    const int count = int(state.range(0));
-    const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
-    const QString pages[] = {QString::fromUtf8(pageOf(menuOf(count, "DropMenu1"))),
-                             QString::fromUtf8(pageOf(menuOf(count, "DropMenu1X")))};
-    QWebEngineView view;
     view.resize(400, 300);
     view.show();
     QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
-    view.setHtml(pages[0], base);
+    show(pages[0]);
     loaded.wait(600000);
     std::vector<double> times;
     int next = 1;
@@ -412,14 +409,26 @@ void BM_BareSetHtml(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        view.setHtml(pages[next], base);
-        if (!loaded.wait(600000))
+        show(pages[next]);
+        if (!loaded.wait(600000) || !loaded.front().front().toBool())
             state.SkipWithError("the page never loaded");
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         state.SetIterationTime(times.back() / 1000.0);
         next = 1 - next;
     }
     state.counters["median_ms"] = median(times);
+}
+
+// A bare web view given the page with the changed name by setHtml, until
+// it has loaded: what a reload of the preview costs the browser.
+void BM_BareSetHtml(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
+    const QString pages[] = {QString::fromUtf8(pageOf(menuOf(count, "DropMenu1"))),
+                             QString::fromUtf8(pageOf(menuOf(count, "DropMenu1X")))};
+    QWebEngineView view;
+    TimeAlternateLoads(state, view, pages, [&](const QString& page) { view.setHtml(page, base); });
 }
 BENCHMARK(BM_BareSetHtml)->Arg(10)->Arg(1000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
@@ -433,28 +442,7 @@ void BM_ViewReload(benchmark::State& state)
     const QUrl base = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("tempfile.tmp")));
     const QByteArray pages[] = {pageOf(menuOf(count, "DropMenu1")), pageOf(menuOf(count, "DropMenu1X"))};
     valtrove::ui::HtmlView view;
-    view.resize(400, 300);
-    view.show();
-    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
-    view.showHtml(pages[0], base);
-    loaded.wait(600000);
-    std::vector<double> times;
-    int next = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        settleRenderer(&view);
-        loaded.clear();
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        view.showHtml(pages[next], base);
-        if (!loaded.wait(600000) || !loaded.front().front().toBool())
-            state.SkipWithError("the page never loaded");
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        state.SetIterationTime(times.back() / 1000.0);
-        next = 1 - next;
-    }
-    state.counters["median_ms"] = median(times);
+    TimeAlternateLoads(state, view, pages, [&](const QByteArray& page) { view.showHtml(page, base); });
 }
 BENCHMARK(BM_ViewReload)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
