@@ -973,7 +973,12 @@ void TForm2::CreateMenuMode1Click() { PageControl1->setCurrentIndex(0); }
 void TForm2::ViewCode1Click() { PageControl1->setCurrentIndex(1); }
 void TForm2::MenuOptionsMode1Click() { PageControl1->setCurrentWidget(TabSheet3); }
 void TForm2::Exit1Click() { close(); }
-void TForm2::Help2Click() { ShowHelp(); }
+void TForm2::Help2Click()
+{
+    // The page in front decides where the help opens.
+    QWidget* page = PageControl1->currentWidget();
+    ShowHelp(page == TabSheet2 ? HelpTopic::Code : page == TabSheet3 ? HelpTopic::Options : HelpTopic::Settings);
+}
 
 void TForm2::About1Click()
 {
