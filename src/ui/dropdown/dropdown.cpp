@@ -900,6 +900,10 @@ void TForm2::FormShow()
     PageControl1->setCurrentIndex(0);
     TabSheet1Enter();
     rechangeit();
+    // The author starts with the entries: typing goes into the first cell.
+    if (!ValueListEditor1->currentIndex().isValid())
+        ValueListEditor1->setCurrentIndex(ValueListEditor1->model()->index(0, 0));
+    ValueListEditor1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm2::closeEvent(QCloseEvent* event)

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The program itself in a real X session with a window manager, run as an
+# ordinary account and driven by the keyboard: a menu typed and left unsaved
+# comes back after `kill -9` on the next start (Restore), Ctrl+S then writes
+# it into its file, and a normal end leaves no recovery file behind.
+#   kill_and_restore.sh VALTROVE
+# Exit 77 (skipped) where Xvfb, openbox or xdotool is missing.
+set -uo pipefail
+app=${1:?usage: kill_and_restore.sh VALTROVE}
+for tool in Xvfb openbox xdotool setpriv; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d /tmp/valtrove-kill-XXXXXX)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/app.log" ] && tail -20 "$work/app.log" | sed 's/^/  app: /'
+  exit 1
+}
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local seconds=$1; shift
+  local until=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < until)) || return 1
+    sleep 0.2
+  done
+}
+
+for n in $(seq 150 250); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+done
+Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=":$n"
+wait_for 20 test -e "/tmp/.X11-unix/X$n" || fail "Xvfb did not start"
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+wait_for 20 xdotool get_num_desktops || fail "openbox did not start"
+
+home=$work/home
+mkdir -p "$home"
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  chown nobody "$home"
+  as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --)
+fi
+printf 'Valtrove Project File. Do Not Edit!\r\n\r\n\r\n0\r\n\r\nSiteMenu\r\n[Select Item]=\r\nHome=index.html\r\n\r\n' \
+  > "$work/menu.vtm"
+[ "$(id -u)" = 0 ] && chown nobody "$work/menu.vtm"
+
+start() {
+  "${as_user[@]}" env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" QTWEBENGINE_DISABLE_SANDBOX=1 \
+    "$app" "$@" >>"$work/app.log" 2>&1 &
+  app_pid=$!
+  pids+=("$app_pid")
+}
+window() { xdotool search --name "$1"; }
+recovery_files() { compgen -G "$home/state/valtrove/recovery-*.vtr"; }
+
+start "$work/menu.vtm"
+wait_for 90 window '^menu\.vtm - Ostrel Valtrove$' || fail "the window never showed the file"
+builder=$(window '^menu\.vtm - Ostrel Valtrove$' | head -1)
+xdotool windowactivate --sync "$builder"
+# Typing goes into the first cell of the grid.
+xdotool type --delay 30 Zed
+xdotool key Return
+wait_for 20 window '^menu\.vtm\* - Ostrel Valtrove$' || fail "the title never showed the change"
+wait_for 20 recovery_files || fail "no recovery file was written"
+file=$(recovery_files | head -1)
+[ "$(stat -c %a "$file")" = 600 ] || fail "the recovery file is readable by others: $(stat -c %a "$file")"
+[ "$(id -u)" != 0 ] || [ "$(stat -c %U "$file")" = nobody ] || fail "the recovery file is not the user's own"
+
+kill -9 "$app_pid"
+wait "$app_pid" 2>/dev/null
+
+start
+wait_for 90 window '^Valtrove$' || fail "the next start did not offer the work"
+question=$(window '^Valtrove$' | head -1)
+xdotool windowactivate --sync "$question"
+xdotool key Return
+wait_for 20 window '^menu\.vtm\* - Ostrel Valtrove$' || fail "the restored work is not the file's unsaved changes"
+builder=$(window '^menu\.vtm\* - Ostrel Valtrove$' | head -1)
+xdotool windowactivate --sync "$builder"
+xdotool key ctrl+s
+wait_for 20 window '^menu\.vtm - Ostrel Valtrove$' || fail "Ctrl+S did not save"
+grep -q $'^Zed=\r$' "$work/menu.vtm" || fail "the file does not hold the restored entry: $(tr '\r' '|' <"$work/menu.vtm")"
+
+xdotool key ctrl+q
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$app_pid" 2>/dev/null && fail "Exit did not end the program"
+wait "$app_pid"
+status=$?
+[ "$status" = 0 ] || fail "the program ended with status $status"
+recovery_files >/dev/null && fail "a normal end left a recovery file: $(recovery_files)"
+echo "PASS"
