@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# The program itself in a real X session with a window manager, run as an
-# ordinary account and driven by the keyboard: a menu typed and left unsaved
-# comes back after `kill -9` on the next start (Restore), Ctrl+S then writes
-# it into its file, and a normal end leaves no recovery file behind.
-#   kill_and_restore.sh VALTROVE
-# Exit 77 (skipped) where Xvfb, openbox or xdotool is missing.
+# The installed program in a real X session with a window manager, run as an
+# ordinary account and driven by the keyboard, as a user would: a project
+# file opened as a file manager opens it on a double-click (gio open) shows
+# in the window; a change left unsaved comes back after `kill -9` on the
+# next start (Restore); Ctrl+S then writes it into its file, and a normal
+# end leaves no recovery file behind. Skipped (exit 77) where the tools are
+# not installed.
+#   desktop_session.sh BUILD_DIR
 set -uo pipefail
-app=${1:?usage: kill_and_restore.sh VALTROVE}
-for tool in Xvfb openbox xdotool setpriv; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+build=${1:?usage: desktop_session.sh BUILD_DIR}
 
-work=$(mktemp -d /tmp/valtrove-kill-XXXXXX)
+. "$(dirname "$0")/checks.sh"
+require_tools Xvfb openbox xdotool setpriv gio update-mime-database update-desktop-database
+make_work_folder
+install_into_work "$build"
+share=$work/usr/share
+update-mime-database "$share/mime" || { echo "FAIL: update-mime-database"; exit 1; }
+update-desktop-database "$share/applications" || { echo "FAIL: update-desktop-database"; exit 1; }
 chmod 755 "$work"
+
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  pkill -9 -f "$work/usr/" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -57,19 +64,27 @@ printf 'Valtrove Project File. Do Not Edit!\r\n\r\n\r\n0\r\n\r\nSiteMenu\r\n[Sel
   > "$work/menu.vtm"
 [ "$(id -u)" = 0 ] && chown nobody "$work/menu.vtm"
 
+# As the user of the session: the installed programs first on the PATH, the
+# installed MIME and desktop databases in the data folders.
+as_session() {
+  "${as_user[@]}" env -i PATH="$work/usr/bin:$PATH" DISPLAY="$DISPLAY" HOME="$home" \
+    XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" \
+    XDG_DATA_HOME="$home/data" XDG_DATA_DIRS="$share:/usr/share" XDG_CURRENT_DESKTOP=GNOME \
+    QTWEBENGINE_DISABLE_SANDBOX=1 "$@"
+}
 start() {
-  "${as_user[@]}" env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$home" XDG_CONFIG_HOME="$home/config" \
-    XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" QTWEBENGINE_DISABLE_SANDBOX=1 \
-    "$app" "$@" >>"$work/app.log" 2>&1 &
+  as_session valtrove "$@" >>"$work/app.log" 2>&1 &
   app_pid=$!
   pids+=("$app_pid")
 }
 window() { xdotool search --name "$1"; }
 recovery_files() { compgen -G "$home/state/valtrove/recovery-*.vtr"; }
 
-start "$work/menu.vtm"
+# The double-click: the desktop finds the program by the file's type.
+as_session gio open "$work/menu.vtm" >>"$work/app.log" 2>&1 || fail "gio open failed"
 wait_for 90 window '^menu\.vtm - Ostrel Valtrove$' || fail "the window never showed the file"
 builder=$(window '^menu\.vtm - Ostrel Valtrove$' | head -1)
+app_pid=$(xdotool getwindowpid "$builder") || fail "the window names no process"
 xdotool windowactivate --sync "$builder"
 # Typing goes into the first cell of the grid.
 xdotool type --delay 30 Zed
@@ -81,7 +96,7 @@ file=$(recovery_files | head -1)
 [ "$(id -u)" != 0 ] || [ "$(stat -c %U "$file")" = nobody ] || fail "the recovery file is not the user's own"
 
 kill -9 "$app_pid"
-wait "$app_pid" 2>/dev/null
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 
 start
 wait_for 90 window '^Valtrove$' || fail "the next start did not offer the work"
