@@ -233,7 +233,11 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     nameForAssistiveTechnology(this);
 
     // The classic client area of 568 x 430 below the menu bar, at the
-    // classic place unless a place is remembered; always on the screen.
+    // classic place unless a place is remembered, larger where the style
+    // or the font needs more room for the controls; always on the screen.
+    // The style settings keep the width they ask for, so the window's
+    // minimum holds them and the preview beside them.
+    GroupBox2->setMinimumWidth(GroupBox2->sizeHint().width());
     resize(QSize(568, 430 + menuBar()->sizeHint().height()).expandedTo(minimumSizeHint()));
     move(188, 67);
     RestoreWindowGeometry(QStringLiteral("builder"), this);
@@ -351,6 +355,10 @@ QWidget* TForm2::createSettingsPage()
 
     GroupBox1 = named(new QGroupBox(QStringLiteral("Preview"), page), "GroupBox1");
     WebBrowser1 = named(new HtmlView(GroupBox1), "WebBrowser1");
+    // Room for a menu of 180 pixels with its Go button on one line, below
+    // which the window does not shrink the preview, whatever the style
+    // makes of the controls beside it.
+    WebBrowser1->setMinimumSize(250, 48);
     auto* previewLayout = new QVBoxLayout(GroupBox1);
     previewLayout->setContentsMargins(4, 2, 4, 4);
     previewLayout->addWidget(WebBrowser1);
