@@ -868,21 +868,31 @@ void TForm2::rechangeit()
         return;
     const std::string page = core::BuildPreviewPage(m_menu->definition());
     const QByteArray bytes(page.data(), qsizetype(page.size()));
+    const QUrl base = m_location.withBaseFolder(m_documentFolder).baseUrl(QStringLiteral("tempfile.tmp"));
+    const auto show = [this, &base](const QByteArray& shown) {
+        // The view patches the page it shows where it can, and loads it
+        // where not: among others when the page's head, with its script,
+        // changed.
+        WebBrowser1->showMenuPage(shown, base, shown.left(shown.indexOf("</head>")));
+    };
+    // The view is asked first, so that the browser works on the change
+    // while the file is written.
+    show(bytes);
 
     // In the program folder, or in the user's own folder where the program
     // folder cannot take it; the base address stays the same.
     try {
         PreviewFile = WritePreviewFile(m_location, QStringLiteral("tempfile.tmp"), bytes);
     } catch (const std::runtime_error& error) {
-        // The preview keeps the last page it could show.
+        // The preview goes back to the last page it could write, the one
+        // the code page and the editor read.
+        if (!m_writtenPreview.isEmpty())
+            show(m_writtenPreview);
         showError(QString::fromLocal8Bit(error.what()));
         return;
     }
+    m_writtenPreview = bytes;
     emit previewWritten();
-    // The view patches the page it shows where it can, and loads it where
-    // not: among others when the page's head, with its script, changed.
-    WebBrowser1->showMenuPage(bytes, m_location.withBaseFolder(m_documentFolder).baseUrl(QStringLiteral("tempfile.tmp")),
-                              bytes.left(bytes.indexOf("</head>")));
 }
 
 void TForm2::showError(const QString& message)

@@ -254,6 +254,7 @@ private:
 
     PreviewLocation m_location;
     QString PreviewFile;
+    QByteArray m_writtenPreview;  // the page last written to PreviewFile
     QString m_documentFolder;  // the project file's folder; empty before it has one
     MenuModel* m_menu = nullptr;
     LineEditSession* m_nameSession = nullptr;
