@@ -18,9 +18,9 @@
 #include <sys/resource.h>
 
 #include "test_support.h"
-#include "ui/code_view.h"
+#include "ui/widgets/code_view.h"
 #include "ui/edit/edit.h"
-#include "ui/html_view.h"
+#include "ui/widgets/html_view.h"
 
 using valtrove::ui::CodeView;
 using valtrove::ui::HtmlView;

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "test_support.h"
-#include "ui/code_view.h"
+#include "ui/widgets/code_view.h"
 #include "ui/edit/edit.h"
 
 using valtrove::ui::Dialogs;

@@ -8,7 +8,7 @@
 #include "core/code_generator.h"
 #include "core/page_insert.h"
 #include "test_support.h"
-#include "ui/code_view.h"
+#include "ui/widgets/code_view.h"
 #include "ui/edit/edit.h"
 
 using valtrove::ui::CodeView;

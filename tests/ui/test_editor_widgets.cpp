@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "test_support.h"
-#include "ui/code_view.h"
-#include "ui/sliding_label.h"
-#include "ui/text_codec.h"
+#include "ui/widgets/code_view.h"
+#include "ui/widgets/sliding_label.h"
+#include "ui/widgets/text_codec.h"
 
 using valtrove::ui::CodeView;
 using valtrove::ui::SlidingLabel;

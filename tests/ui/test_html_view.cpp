@@ -4,7 +4,7 @@
 
 #include "core/code_generator.h"
 #include "test_support.h"
-#include "ui/html_view.h"
+#include "ui/widgets/html_view.h"
 
 using valtrove::ui::HtmlView;
 namespace test = valtrove::test;

@@ -26,7 +26,7 @@
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/preview_location.h"
 #include "ui/shell/web_engine_setup.h"
-#include "ui/dialogs.h"
+#include "ui/widgets/dialogs.h"
 
 namespace valtrove::test {
 

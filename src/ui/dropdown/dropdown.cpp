@@ -31,32 +31,31 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <utility>
 
 #include "core/code_generator.h"
 #include "core/files.h"
 #include "core/page_import.h"
 #include "core/project_file.h"
-#include "ui/about/about.h"
-#include "ui/code_view.h"
-#include "ui/color_picker.h"
-#include "ui/dialogs.h"
+#include "ui/widgets/code_view.h"
+#include "ui/widgets/color_picker.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/dropdown/color_row.h"
 #include "ui/dropdown/entry_table_model.h"
 #include "ui/dropdown/menu_model.h"
-#include "ui/edit/edit.h"
-#include "ui/entry_grid.h"
-#include "ui/line_edit_session.h"
-#include "ui/one_line.h"
-#include "ui/snippet_box.h"
-#include "ui/html_view.h"
-#include "ui/sliding_label.h"
-#include "ui/spin_field.h"
+#include "ui/widgets/entry_grid.h"
+#include "ui/widgets/line_edit_session.h"
+#include "ui/widgets/one_line.h"
+#include "ui/widgets/snippet_box.h"
+#include "ui/widgets/html_view.h"
+#include "ui/widgets/sliding_label.h"
+#include "ui/widgets/spin_field.h"
 #include "ui/shell/app_settings.h"
 #include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/preview_files.h"
-#include "ui/text_codec.h"
-#include "ui/theme.h"
+#include "ui/widgets/text_codec.h"
+#include "ui/widgets/theme.h"
 
 static void initBuilderResources() { Q_INIT_RESOURCE(builder); }
 
@@ -592,9 +591,9 @@ QWidget* TForm2::createOptionsPage()
     return page;
 }
 
-void TForm2::setAboutBox(TForm1* about)
+void TForm2::setEditorFactory(PageEditorFactory factory)
 {
-    m_about = about;
+    m_editorFactory = std::move(factory);
 }
 
 // Each control asks the model for its own change; the model's reports
@@ -977,9 +976,7 @@ void TForm2::Help2Click() { ShowHelp(); }
 
 void TForm2::About1Click()
 {
-    if (!m_about)
-        m_about = new TForm1(this);
-    m_about->exec();
+    emit aboutRequested();
 }
 
 void TForm2::SaveMenuSettings1Click() { saveMenu(); }
@@ -1221,9 +1218,11 @@ void TForm2::JvHTButton4Click()
     QGuiApplication::clipboard()->setText(SynMemo2->wholeText());
 }
 
-TForm4* TForm2::createEditor(bool withPage)
+PageEditor* TForm2::createEditor(bool withPage)
 {
-    auto* editor = new TForm4(this, m_location);
+    if (!m_editorFactory)
+        return nullptr;
+    PageEditor* editor = m_editorFactory(this, m_location);
     editor->SetSidePanelVisible(true);
     // What the code page shows, whether or not it has been shown yet.
     editor->SetHeadCode(QByteArray::fromStdString(core::BuildHeadCode(m_menu->definition())));
@@ -1235,33 +1234,41 @@ TForm4* TForm2::createEditor(bool withPage)
     return editor;
 }
 
-void TForm2::showEditor(TForm4* editor)
+void TForm2::showEditor(PageEditor* editor)
 {
     m_editor = editor;
-    connect(editor, &TForm4::documentChanged, this, [this] {
+    m_editorWindow = editor->widget();
+    editor->onDocumentChanged(this, [this] {
         if (m_recovery)
             m_recovery->noteChange();
     });
     if (m_recovery && editor->isDocumentModified())
         m_recovery->noteChange();
     editor->ShowModal();
-    editor->close();
+    editor->widget()->close();
     m_editor = nullptr;
+    m_editorWindow = nullptr;
     delete editor;
     // The page's unsaved changes went with the editor.
     if (m_recovery)
         m_recovery->noteChange();
 }
 
-void TForm2::openEditor(bool withPage) { showEditor(createEditor(withPage)); }
+void TForm2::openEditor(bool withPage)
+{
+    if (PageEditor* editor = createEditor(withPage))
+        showEditor(editor);
+}
 
 void TForm2::openPage(const QString& path)
 {
-    if (m_editor) {
-        m_editor->openPage(path);
+    if (PageEditor* editor = openedEditor()) {
+        editor->openPage(path);
         return;
     }
-    TForm4* editor = createEditor(false);
+    PageEditor* editor = createEditor(false);
+    if (!editor)
+        return;
     if (!editor->openFile(path)) {
         delete editor;
         return;
@@ -1279,8 +1286,8 @@ UnsavedWork TForm2::unsavedWork() const
         work.menuFile = m_projectFile;
         work.projectText = QByteArray::fromStdString(core::ProjectText(m_menu->definition()));
     }
-    if (m_editor && m_editor->isDocumentModified())
-        work.pages.append(m_editor->unsavedPage());
+    if (PageEditor* editor = openedEditor(); editor && editor->isDocumentModified())
+        work.pages.append(editor->unsavedPage());
     return work;
 }
 
@@ -1295,7 +1302,9 @@ void TForm2::restoreWork(const UnsavedWork& work)
     }
     for (const UnsavedWork::Page& page : work.pages) {
         QTimer::singleShot(0, this, [this, page] {
-            TForm4* editor = createEditor(false);
+            PageEditor* editor = createEditor(false);
+            if (!editor)
+                return;
             editor->restorePage(page);
             showEditor(editor);
         });

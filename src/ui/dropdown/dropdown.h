@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/menu_check.h"
 #include "core/menu_definition.h"
+#include "ui/shell/page_editor.h"
 #include "ui/shell/preview_location.h"
 #include "ui/shell/recovery.h"
 
@@ -28,7 +29,6 @@ class QTabWidget;
 class QToolButton;
 
 namespace valtrove::ui {
-class TForm1;
 class CodeView;
 class ColorPicker;
 class ColorRow;
@@ -38,7 +38,6 @@ class LineEditSession;
 class MenuModel;
 class SlidingLabel;
 class SpinField;
-class TForm4;
 
 // Controls and actions are private; their objectName is their member name,
 // so tests and the shell find them with findChild.
@@ -52,8 +51,10 @@ public:
                     const PreviewLocation& location = PreviewLocation::ProgramDirectory());
     ~TForm2() override;
 
-    // The About box shown by Help > About; created by the shell.
-    void setAboutBox(TForm1* about);
+    // What makes the internal editor that the code page's buttons, pages
+    // handed over and restored pages open; given by the program. Without
+    // one those commands do nothing.
+    void setEditorFactory(PageEditorFactory factory);
 
     // The menu as the controls show it.
     const core::MenuDefinition& currentDefinition() const;
@@ -99,6 +100,8 @@ public:
 signals:
     // The preview file has just been written (the benchmarks count these).
     void previewWritten();
+    // Help > About: the program shows its About box.
+    void aboutRequested();
 
 public slots:
     // Regenerates now: writes the preview page of the current menu to the
@@ -129,7 +132,7 @@ public slots:
     void Exit1Click();
     // Help > Help (F1) and the Help button: opens the help file.
     void Help2Click();
-    // Help > About: shows the About box.
+    // Help > About: asks for the About box (aboutRequested).
     void About1Click();
     // The toggle button: switches between the settings and the code page.
     void dxButton15Click();
@@ -183,8 +186,12 @@ private:
     void updateRecentMenu();
     void openRecent(const QString& path);
     void showFileError(const core::FileError& error);
-    TForm4* createEditor(bool withPage);
-    void showEditor(TForm4* editor);
+    // A new editor filled with the menu's code (and page); null without a
+    // factory.
+    PageEditor* createEditor(bool withPage);
+    void showEditor(PageEditor* editor);
+    // The editor while it is open; null otherwise.
+    PageEditor* openedEditor() const { return m_editorWindow ? m_editor : nullptr; }
     void showError(const QString& message);
     void onPageChanged(int index);
     void openEditor(bool withPage);
@@ -269,10 +276,11 @@ private:
     // The warning mark inside each menu field's text box, by field name.
     std::vector<std::pair<std::string, QAction*>> m_fieldMarks;
     ColorPicker* m_colorPicker = nullptr;
-    QPointer<TForm1> m_about;
     QString m_projectFile;
     RecoveryFile* m_recovery = nullptr;
-    QPointer<TForm4> m_editor;  // the editor while it is open
+    PageEditorFactory m_editorFactory;
+    PageEditor* m_editor = nullptr;  // the editor while it is open
+    QPointer<QWidget> m_editorWindow;  // its window, gone with it
 };
 
 }  // namespace valtrove::ui

@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 #include <optional>
 
-#include "ui/dialogs.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/shell/program_directory.h"
 
 namespace valtrove {

@@ -1,4 +1,4 @@
-#include "ui/sliding_label.h"
+#include "ui/widgets/sliding_label.h"
 
 #include <QTimeLine>
 

@@ -1,9 +1,9 @@
-#include "ui/swatch_button.h"
+#include "ui/widgets/swatch_button.h"
 
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
-#include "ui/swatch_palette.h"
+#include "ui/widgets/swatch_palette.h"
 
 namespace valtrove::ui {
 

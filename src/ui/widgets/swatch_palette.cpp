@@ -1,4 +1,4 @@
-#include "ui/swatch_palette.h"
+#include "ui/widgets/swatch_palette.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -13,7 +13,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "ui/dialogs.h"
+#include "ui/widgets/dialogs.h"
 
 namespace valtrove::ui {
 

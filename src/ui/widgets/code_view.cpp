@@ -1,4 +1,4 @@
-#include "ui/code_view.h"
+#include "ui/widgets/code_view.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -9,8 +9,8 @@
 
 #include "core/page_text.h"
 
-#include "ui/text_codec.h"
-#include "ui/theme.h"
+#include "ui/widgets/text_codec.h"
+#include "ui/widgets/theme.h"
 
 namespace valtrove::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/line_edit_session.h"
+#include "ui/widgets/line_edit_session.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "ui/color_wheel.h"
+#include "ui/widgets/color_wheel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,11 +1,11 @@
-#include "ui/html_view.h"
+#include "ui/widgets/html_view.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QWebEngineScript>
 
-#include "ui/menu_patch.h"
+#include "ui/widgets/menu_patch.h"
 
 #include "core/files.h"
 

@@ -1,4 +1,4 @@
-#include "ui/color_picker.h"
+#include "ui/widgets/color_picker.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ui/color_wheel.h"
-#include "ui/dialogs.h"
+#include "ui/widgets/color_wheel.h"
+#include "ui/widgets/dialogs.h"
 
 namespace valtrove::ui {
 

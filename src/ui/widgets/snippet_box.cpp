@@ -1,4 +1,4 @@
-#include "ui/snippet_box.h"
+#include "ui/widgets/snippet_box.h"
 
 #include <QGridLayout>
 #include <QIcon>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/sliding_label.h"
+#include "ui/widgets/sliding_label.h"
 
 namespace valtrove::ui {
 

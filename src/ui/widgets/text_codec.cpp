@@ -1,4 +1,4 @@
-#include "ui/text_codec.h"
+#include "ui/widgets/text_codec.h"
 
 #include <QHash>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "ui/hot_label.h"
+#include "ui/widgets/hot_label.h"
 
 namespace valtrove::ui {
 

@@ -7,7 +7,7 @@
 
 #include <QGroupBox>
 
-#include "ui/code_view.h"
+#include "ui/widgets/code_view.h"
 
 class QGridLayout;
 class QIcon;

@@ -1,4 +1,4 @@
-#include "ui/entry_list_model.h"
+#include "ui/widgets/entry_list_model.h"
 
 #include <QApplication>
 #include <QMimeData>

@@ -1,4 +1,4 @@
-#include "ui/menu_patch.h"
+#include "ui/widgets/menu_patch.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ui/spin_field.h"
+#include "ui/widgets/spin_field.h"
 
 #include <QLineEdit>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "ui/one_line.h"
+#include "ui/widgets/one_line.h"
 
 #include <QLineEdit>
 #include <QValidator>

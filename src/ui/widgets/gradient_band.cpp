@@ -1,4 +1,4 @@
-#include "ui/gradient_band.h"
+#include "ui/widgets/gradient_band.h"
 
 #include <QPainter>
 

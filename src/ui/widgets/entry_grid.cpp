@@ -1,4 +1,4 @@
-#include "ui/entry_grid.h"
+#include "ui/widgets/entry_grid.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -22,9 +22,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "ui/dialogs.h"
-#include "ui/entry_list_model.h"
-#include "ui/line_edit_session.h"
+#include "ui/widgets/dialogs.h"
+#include "ui/widgets/entry_list_model.h"
+#include "ui/widgets/line_edit_session.h"
 
 namespace valtrove::ui {
 
