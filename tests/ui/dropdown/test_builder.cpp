@@ -634,5 +634,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestBuilder)
+VALTROVE_TEST_RUN(TestBuilder)
 #include "test_builder.moc"

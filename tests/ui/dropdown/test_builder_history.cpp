@@ -357,5 +357,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestBuilderHistory)
+VALTROVE_TEST_RUN(TestBuilderHistory)
 #include "test_builder_history.moc"

@@ -166,5 +166,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestCodePage)
+VALTROVE_TEST_RUN(TestCodePage)
 #include "test_code_page.moc"

@@ -199,5 +199,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestMenuChecks)
+VALTROVE_TEST_RUN(TestMenuChecks)
 #include "test_menu_checks.moc"

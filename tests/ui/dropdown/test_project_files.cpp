@@ -367,5 +367,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestProjectFiles)
+VALTROVE_TEST_RUN(TestProjectFiles)
 #include "test_project_files.moc"

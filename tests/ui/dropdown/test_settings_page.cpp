@@ -271,5 +271,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestSettingsPage)
+VALTROVE_TEST_RUN(TestSettingsPage)
 #include "test_settings_page.moc"

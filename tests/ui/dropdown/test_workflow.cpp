@@ -212,5 +212,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestWorkflow)
+VALTROVE_TEST_RUN(TestWorkflow)
 #include "test_workflow.moc"

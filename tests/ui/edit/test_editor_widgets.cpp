@@ -161,5 +161,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestEditorWidgets)
+VALTROVE_TEST_RUN(TestEditorWidgets)
 #include "test_editor_widgets.moc"

@@ -256,5 +256,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestEditorSave)
+VALTROVE_TEST_RUN(TestEditorSave)
 #include "test_editor_save.moc"

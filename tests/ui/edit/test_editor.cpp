@@ -687,5 +687,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestEditor)
+VALTROVE_TEST_RUN(TestEditor)
 #include "test_editor.moc"

@@ -301,5 +301,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestEditorTags)
+VALTROVE_TEST_RUN(TestEditorTags)
 #include "test_editor_tags.moc"
