@@ -29,13 +29,15 @@ class QTabWidget;
 class QToolButton;
 
 namespace valtrove::ui {
+class CodePage;
 class CodeView;
 class ColorPicker;
 class ColorRow;
 class EntryGrid;
 class HtmlView;
-class LineEditSession;
 class MenuModel;
+class OptionsPage;
+class SettingsPage;
 class SlidingLabel;
 class SpinField;
 
@@ -169,13 +171,9 @@ private:
     void FormClose();
     void createActions();
     void createMenus();
-    QWidget* createSettingsPage();
-    QWidget* createCodePage();
-    QWidget* createOptionsPage();
+    void takePageControls();
     void connectModel();
     void queuePreview();
-    // Shows the model's name, style and options in their controls.
-    void showHead();
     core::MenuDefinition asShown(core::MenuDefinition menu) const;
     bool saveMenu();
     bool saveMenuAs();
@@ -197,9 +195,16 @@ private:
     void openEditor(bool withPage);
     // Runs the menu checks and marks the grid cells and fields they name.
     void updateProblems();
+    // The control of the menu field `field`, on whichever page it is.
     QWidget* fieldWidget(const std::string& field) const;
 
-    // Controls, named as their objectName.
+    // The pages, each building and wiring its own controls.
+    SettingsPage* m_settingsPage = nullptr;  // TabSheet1
+    CodePage* m_codePage = nullptr;          // TabSheet2
+    OptionsPage* m_optionsPage = nullptr;    // TabSheet3
+
+    // Controls, named as their objectName; those on the pages point into
+    // the pages.
     QLabel* Panel1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -263,18 +268,11 @@ private:
     QString PreviewFile;
     QString m_documentFolder;  // the project file's folder; empty before it has one
     MenuModel* m_menu = nullptr;
-    LineEditSession* m_nameSession = nullptr;
-    LineEditSession* m_fontWeightSession = nullptr;
-    LineEditSession* m_widthSession = nullptr;
-    LineEditSession* m_labelSession = nullptr;
-    LineEditSession* m_goButtonSession = nullptr;
     bool m_previewQueued = false;
     // The project was read as Windows-1252 and is saved so while its text
     // fits that code page.
     bool m_windows1252Project = false;
     std::vector<core::MenuProblem> m_problems;
-    // The warning mark inside each menu field's text box, by field name.
-    std::vector<std::pair<std::string, QAction*>> m_fieldMarks;
     ColorPicker* m_colorPicker = nullptr;
     QString m_projectFile;
     RecoveryFile* m_recovery = nullptr;
