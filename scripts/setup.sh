@@ -11,10 +11,10 @@ app_only=false
 
 packages=(
   cmake make g++ pkg-config
-  qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libqscintilla2-qt6-dev
+  qt6-base-dev libxcb1-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 libqscintilla2-qt6-dev
   libgumbo-dev
   libgtest-dev libbenchmark-dev
-  fonts-dejavu-core fonts-liberation xvfb xauth
+  fonts-dejavu-core fonts-liberation xvfb xauth openbox xdotool
   dpkg-dev file desktop-file-utils appstream lintian
   fp-utils-3.2.2 libchm-bin xchm xdg-utils shared-mime-info libglib2.0-bin
 )

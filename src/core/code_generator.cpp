@@ -384,7 +384,7 @@ private:
         end_ = out_.data() + out_.size();
     }
 
-    static constexpr std::size_t kWindow = 32 * 1024;
+    static constexpr std::size_t kWindow = 16 * 1024;
     std::string& out_;
     char* at_;
     char* end_;
@@ -400,20 +400,28 @@ std::size_t MostOptionTexts(const MenuEntry& entry) {
     return (entry.URL.size() + entry.Item.size()) * kMostPerByte;
 }
 
-// The capacity to reserve for the select element: its size when no text
-// has a byte to rewrite, and room for the most its longest text can become,
-// so that the writer's room test for the last pieces does not reallocate.
+// The capacity to reserve for the select element, guessed from a few
+// entries spread over the menu: reading every entry's sizes first would be
+// a pass over the menu of its own. A quarter is added for texts longer than
+// the ones read; should the guess still fall short, the writer grows the
+// string as it goes.
 std::size_t SelectCapacity(const MenuDefinition& menu, const std::string& style) {
     const MenuOptions& options = menu.Options;
-    std::size_t longest = std::max({menu.MenuName.size(), options.Label.size(), options.GoButtonText.size()});
-    std::size_t size = 512 + menu.MenuName.size() + options.Label.size() + options.GoButtonText.size() +
-                       style.size() + kMostFixedPerOption;
-    for (const MenuEntry& entry : menu.Entries) {
-        const std::size_t texts = entry.URL.size() + entry.Item.size();
-        size += kMostFixedPerOption + texts;
-        longest = std::max(longest, texts);
+    const std::size_t fixed = 512 + menu.MenuName.size() + options.Label.size() + options.GoButtonText.size() +
+                              style.size() + kMostFixedPerOption;
+    const std::vector<MenuEntry>& entries = menu.Entries;
+    if (entries.empty()) {
+        return fixed;
     }
-    return size + longest * kMostPerByte;
+    constexpr std::size_t kSamples = 16;
+    const std::size_t step = std::max<std::size_t>(1, entries.size() / kSamples);
+    std::size_t texts = 0;
+    std::size_t sampled = 0;
+    for (std::size_t i = 0; i < entries.size(); i += step, ++sampled) {
+        texts += entries[i].URL.size() + entries[i].Item.size();
+    }
+    const std::size_t all = entries.size() * (kMostFixedPerOption + texts / sampled);
+    return fixed + all + all / 4;
 }
 
 // The script a choice runs: `subject` is the select as the handler reaches it.

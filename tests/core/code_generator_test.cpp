@@ -312,6 +312,25 @@ TEST(SelectElementTest, ManyRewrittenEntriesGrowTheOutputWhole) {
     EXPECT_EQ(BuildSelectElement(menu), expected);
 }
 
+// The room reserved is guessed from a few entries; long texts between the
+// ones read (here the second entry, in both the preview page and the
+// element) are written whole all the same.
+TEST(SelectElementTest, TextsLongerThanTheEntriesReadAreWrittenWhole) {
+    MenuDefinition menu{"M", std::vector<MenuEntry>(1000, MenuEntry{"a", "b"}), MenuStyle{}, MenuOptions{}};
+    menu.Entries[1] = {std::string(100000, '<'), std::string(200000, '"')};
+    std::string options;
+    for (std::size_t i = 0; i < menu.Entries.size(); ++i) {
+        const MenuEntry& entry = menu.Entries[i];
+        options += "<option value=\"" + Encoded(entry.URL, TextPlace::OptionValue) +
+                   (i == 0 ? "\" selected>" : "\">") + Encoded(entry.Item, TextPlace::OptionText) +
+                   "</option>\r\n";
+    }
+    const std::string select = BuildSelectElement(menu);
+    EXPECT_EQ(select, "<select name=\"M\" onChange=\"QVL_Menu('parent',this)\" >\r\n" + options + "  </select>");
+    const std::string page = BuildPreviewPage(menu);
+    EXPECT_NE(page.find(select + "\r\n"), std::string::npos);
+}
+
 TEST(Html5PageTest, IsByteExactWithTheCodeInHeadAndBody) {
     MenuDefinition menu;
     menu.Options.Target = OpenIn::NewWindow;

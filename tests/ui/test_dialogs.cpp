@@ -90,7 +90,7 @@ private slots:
         const QString viewer = folder.filePath("viewer.sh");
         QFile script(viewer);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/starts\"\n"
+        script.write("#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/starts\"\n"
                      "while [ ! -e \"$(dirname \"$0\")/stop\" ]; do sleep 0.05; done\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -104,6 +104,17 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(valtrove::test::readAll(folder.filePath("starts")), present.toUtf8() + "\n");
 
+        // Asked for another page, the one viewer is started again there;
+        // asked for that page again, it stays.
+        valtrove::ShowHelpFile(present, valtrove::HelpTopic::Editor);
+        valtrove::ShowHelpFile(present, valtrove::HelpTopic::Editor);
+        const QByteArray editorStart = "-c " + QByteArray::number(valtrove::HelpContextId(valtrove::HelpTopic::Editor))
+                                       + " " + present.toUtf8() + "\n";
+        QTRY_COMPARE(valtrove::test::readAll(folder.filePath("starts")), present.toUtf8() + "\n" + editorStart);
+        QTest::qWait(200);
+        QCOMPARE(valtrove::test::readAll(folder.filePath("starts")), present.toUtf8() + "\n" + editorStart);
+        QVERIFY(valtrove::HelpViewerRunning());
+
         // Once it has ended, the next Help starts it again.
         QFile stop(folder.filePath("stop"));
         QVERIFY(stop.open(QIODevice::WriteOnly));
@@ -111,7 +122,8 @@ private slots:
         QTRY_VERIFY(!valtrove::HelpViewerRunning());
         QFile::remove(folder.filePath("stop"));
         valtrove::ShowHelpFile(present);
-        QTRY_COMPARE(valtrove::test::readAll(folder.filePath("starts")), present.toUtf8() + "\n" + present.toUtf8() + "\n");
+        QTRY_COMPARE(valtrove::test::readAll(folder.filePath("starts")),
+                     present.toUtf8() + "\n" + editorStart + present.toUtf8() + "\n");
         QVERIFY(stop.open(QIODevice::WriteOnly));
         stop.close();
         QTRY_VERIFY(!valtrove::HelpViewerRunning());

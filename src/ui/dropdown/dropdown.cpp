@@ -518,6 +518,10 @@ void TForm2::FormShow()
     PageControl1->setCurrentIndex(0);
     TabSheet1Enter();
     rechangeit();
+    // The author starts with the entries: typing goes into the first cell.
+    if (!ValueListEditor1->currentIndex().isValid())
+        ValueListEditor1->setCurrentIndex(ValueListEditor1->model()->index(0, 0));
+    ValueListEditor1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm2::closeEvent(QCloseEvent* event)
@@ -584,7 +588,12 @@ void TForm2::CreateMenuMode1Click() { PageControl1->setCurrentIndex(0); }
 void TForm2::ViewCode1Click() { PageControl1->setCurrentIndex(1); }
 void TForm2::MenuOptionsMode1Click() { PageControl1->setCurrentWidget(TabSheet3); }
 void TForm2::Exit1Click() { close(); }
-void TForm2::Help2Click() { ShowHelp(); }
+void TForm2::Help2Click()
+{
+    // The page in front decides where the help opens.
+    QWidget* page = PageControl1->currentWidget();
+    ShowHelp(page == TabSheet2 ? HelpTopic::Code : page == TabSheet3 ? HelpTopic::Options : HelpTopic::Settings);
+}
 
 void TForm2::About1Click()
 {

@@ -585,7 +585,7 @@ void TForm4::SelectAll1Click() { SynEdit1->selectAll(true); }
 
 void TForm4::JvHTButton14Click() { close(); }
 
-void TForm4::dxButton6Click() { ShowHelp(); }
+void TForm4::dxButton6Click() { ShowHelp(HelpTopic::Editor); }
 
 void TForm4::TabSheet1Show() { setTagCommandsEnabled(true); }
 

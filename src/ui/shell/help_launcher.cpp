@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <optional>
 
+#include "ui/shell/foreign_window.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/shell/program_directory.h"
 
@@ -33,20 +34,41 @@ QPointer<QProcess>& viewerProcess()
     return process;
 }
 
-// Starts the viewer on the file unless the one started before still runs.
-// False when there is no viewer program.
-bool showInViewer(const QString& helpPath)
+// What the running viewer was started on.
+QString& viewerShows()
 {
-    if (HelpViewerRunning())
-        return true;
+    static QString arguments;
+    return arguments;
+}
+
+// Starts the viewer on the file at the topic's page, or brings the one
+// started before forward where it still runs on that page. False when
+// there is no viewer program.
+bool showInViewer(const QString& helpPath, HelpTopic topic)
+{
+    QStringList arguments;
+    if (const int id = HelpContextId(topic))
+        arguments << QStringLiteral("-c") << QString::number(id);
+    arguments << helpPath;
+    QPointer<QProcess>& process = viewerProcess();
+    if (HelpViewerRunning()) {
+        if (viewerShows() == arguments.join(QLatin1Char('\n'))) {
+            BringProcessWindowForward(process->processId());
+            return true;
+        }
+        // Another page: the viewer cannot be told to turn to it.
+        process->terminate();
+        if (!process->waitForFinished(3000))
+            process->kill();
+    }
     const QString program = HelpViewer();
     if (program.isEmpty())
         return false;
-    QPointer<QProcess>& process = viewerProcess();
     delete process;
+    viewerShows() = arguments.join(QLatin1Char('\n'));
     process = new QProcess(QCoreApplication::instance());
     process->setProgram(program);
-    process->setArguments({helpPath});
+    process->setArguments(arguments);
     process->setWorkingDirectory(QFileInfo(helpPath).absolutePath());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
@@ -89,14 +111,30 @@ QString MissingHelpText(const QString& helpPath)
 
 QString HelpFilePath() { return ProgramDirectory() + QStringLiteral("dropdownhelp.chm"); }
 
-void ShowHelp() { ShowHelpFile(HelpFilePath()); }
+int HelpContextId(HelpTopic topic)
+{
+    switch (topic) {
+    case HelpTopic::Welcome:
+        break;
+    case HelpTopic::Settings:
+    case HelpTopic::Options:  // described on the settings page
+        return 1000;
+    case HelpTopic::Code:
+        return 1010;
+    case HelpTopic::Editor:
+        return 1030;
+    }
+    return 0;
+}
 
-void ShowHelpFile(const QString& helpPath)
+void ShowHelp(HelpTopic topic) { ShowHelpFile(HelpFilePath(), topic); }
+
+void ShowHelpFile(const QString& helpPath, HelpTopic topic)
 {
     if (QFileInfo(helpPath).isFile()) {
         // Without a viewer of our own the desktop gets the file; the outcome
         // is not examined.
-        if (!showInViewer(helpPath))
+        if (!showInViewer(helpPath, topic))
             OpenWithDesktop(QUrl::fromLocalFile(helpPath));
         return;
     }

@@ -5,12 +5,22 @@
 
 namespace valtrove {
 
-// Opens the help file in the program folder in the help viewer, and reports
-// a missing file in an error box. One viewer serves every call: while the
-// viewer started here runs, no other is started.
-void ShowHelp();
+// The pages of the help file a window can open at.
+enum class HelpTopic { Welcome, Settings, Code, Options, Editor };
+
+// The number the help file maps to the topic's page (its [MAP] section),
+// for the viewer's -c option; 0 for the welcome page, the file's own
+// first page.
+int HelpContextId(HelpTopic topic);
+
+// Opens the help file in the program folder in the help viewer, at the
+// topic's page, and reports a missing file in an error box. One viewer
+// serves every call: while the viewer started here runs on the same page,
+// it is brought forward instead; asked for another page, it is started
+// again there (it cannot be told to turn the page).
+void ShowHelp(HelpTopic topic = HelpTopic::Welcome);
 // The same for the help file at `helpPath`.
-void ShowHelpFile(const QString& helpPath);
+void ShowHelpFile(const QString& helpPath, HelpTopic topic = HelpTopic::Welcome);
 
 // The help file: "dropdownhelp.chm" in the program folder.
 QString HelpFilePath();
