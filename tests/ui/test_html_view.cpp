@@ -5,6 +5,7 @@
 #include "core/code_generator.h"
 #include "test_support.h"
 #include "ui/widgets/html_view.h"
+#include "ui/widgets/swatch_palette.h"
 
 using valtrove::ui::HtmlView;
 namespace test = valtrove::test;
@@ -289,6 +290,27 @@ private slots:
         QTRY_VERIFY(!view.isLoading());
         // The first page and the newest one; nothing in between was loaded.
         QCOMPARE(finished.size(), 2);
+    }
+
+    // The program's own accessibility factories are asked about the
+    // browser engine's objects too (built without type information) when
+    // the view takes the focus; that must not bring the program down.
+    void viewTakesTheFocusBesideTheProgramsAccessibleWidgets()
+    {
+        valtrove::ui::SwatchPalette palette(Qt::white);
+        HtmlView view;
+        view.resize(200, 100);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+        view.setHtml(QStringLiteral("<p>text</p>"));
+        QVERIFY(loaded.wait(20000));
+        view.activateWindow();
+        view.setFocus(Qt::OtherFocusReason);
+        if (QWidget* proxy = view.focusProxy())
+            proxy->setFocus(Qt::OtherFocusReason);
+        QTest::qWait(100);
+        QVERIFY(view.hasFocus() || (view.focusProxy() && view.focusProxy()->hasFocus()));
     }
 };
 

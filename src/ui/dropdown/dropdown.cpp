@@ -206,7 +206,11 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     nameForAssistiveTechnology(this);
 
     // The classic client area of 568 x 430 below the menu bar, at the
-    // classic place unless a place is remembered; always on the screen.
+    // classic place unless a place is remembered, larger where the style
+    // or the font needs more room for the controls; always on the screen.
+    // The style settings keep the width they ask for, so the window's
+    // minimum holds them and the preview beside them.
+    GroupBox2->setMinimumWidth(GroupBox2->sizeHint().width());
     resize(QSize(568, 430 + menuBar()->sizeHint().height()).expandedTo(minimumSizeHint()));
     move(188, 67);
     RestoreWindowGeometry(QStringLiteral("builder"), this);

@@ -51,6 +51,10 @@ void SettingsPage::createControls(ColorPicker* picker)
 
     GroupBox1 = named(new QGroupBox(QStringLiteral("Preview"), this), "GroupBox1");
     WebBrowser1 = named(new HtmlView(GroupBox1), "WebBrowser1");
+    // Room for a menu of 180 pixels with its Go button on one line, below
+    // which the window does not shrink the preview, whatever the style
+    // makes of the controls beside it.
+    WebBrowser1->setMinimumSize(250, 48);
     auto* previewLayout = new QVBoxLayout(GroupBox1);
     previewLayout->setContentsMargins(4, 2, 4, 4);
     previewLayout->addWidget(WebBrowser1);

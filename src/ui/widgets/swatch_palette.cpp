@@ -27,6 +27,7 @@ constexpr int Rows = 5;
 // One colour cell: painted here, named for assistive technology; the
 // palette takes its mouse and keys.
 class SwatchCell : public QWidget {
+    Q_OBJECT
 public:
     SwatchCell(int index, QWidget* parent) : QWidget(parent), m_index(index)
     {
@@ -89,7 +90,9 @@ public:
     // Cells are list items; the palette is the list that holds them.
     static QAccessibleInterface* factory(const QString&, QObject* object)
     {
-        if (auto* cell = dynamic_cast<SwatchCell*>(object))
+        // Asked about every object, those of the browser engine among them,
+        // which is built without type information: no dynamic_cast here.
+        if (auto* cell = qobject_cast<SwatchCell*>(object))
             return new SwatchCellAccessible(cell);
         if (auto* palette = qobject_cast<SwatchPalette*>(object))
             return new QAccessibleWidget(palette, QAccessible::List);
@@ -394,3 +397,5 @@ void SwatchPalette::chooseOther()
 }
 
 }  // namespace valtrove::ui
+
+#include "swatch_palette.moc"
