@@ -161,7 +161,8 @@ private slots:
         QCOMPARE(test::runJs(&trapView, choose.arg(1) + " window.ran === undefined"), QVariant(true));
     }
 
-    // A seeded random run of menu edits (and of a button after the select),
+    // A seeded random run of menu edits (their options and a button after
+    // the select among them),
     // one to three at a time as fast
     // as the builder hands them over: after each burst the patched page is
     // the page a load of the same menu shows, and nothing was loaded.
@@ -185,7 +186,7 @@ private slots:
             for (int e = 0; e < edits; ++e) {
                 auto& entries = menu.Entries;
                 const size_t at = entries.empty() ? 0 : random() % entries.size();
-                switch (random() % 10) {
+                switch (random() % 12) {
                 case 0: if (!entries.empty()) entries[at].Item = randomText(random); break;
                 case 1: if (!entries.empty()) entries[at].URL = randomText(random); break;
                 case 2: entries.insert(entries.begin() + long(random() % (entries.size() + 1)),
@@ -200,6 +201,16 @@ private slots:
                     break;
                 case 7: menu.Style.FontWeight = random() % 2 ? "bold" : randomText(random); break;
                 case 8: button = !button; break;
+                case 9:
+                    menu.Options.Label = randomText(random);
+                    menu.Options.GoButtonText = random() % 2 ? randomText(random) : "";
+                    break;
+                case 10:
+                    // Where the page opens, but in a new window, whose head
+                    // code differs and loads the page.
+                    menu.Options.Target = valtrove::core::OpenIn(random() % 3);
+                    menu.Options.ShowPromptAgain = random() % 2;
+                    break;
                 default:
                     // The author picks an option that leads nowhere.
                     test::runJs(&view, QStringLiteral("const s = document.querySelector('select');"
