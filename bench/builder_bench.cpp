@@ -27,13 +27,13 @@
 #include "core/code_generator.h"
 #include "core/menu_check.h"
 #include "core/project_file.h"
-#include "ui/dialogs.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/dropdown/dropdown.h"
-#include "ui/entry_grid.h"
-#include "ui/html_view.h"
-#include "ui/menu_patch.h"
-#include "ui/swatch_button.h"
-#include "ui/swatch_palette.h"
+#include "ui/widgets/entry_grid.h"
+#include "ui/widgets/html_view.h"
+#include "ui/widgets/menu_patch.h"
+#include "ui/widgets/swatch_button.h"
+#include "ui/widgets/swatch_palette.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "ui/shell/application.h"
 #include "ui/shell/web_engine_setup.h"
-#include "ui/code_view.h"
-#include "ui/dialogs.h"
+#include "ui/widgets/code_view.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/edit/edit.h"
 
 using valtrove::ui::CodeView;

@@ -13,7 +13,7 @@
 #include "ui/shell/web_engine_setup.h"
 #include "core/code_generator.h"
 #include "ui/dropdown/dropdown.h"
-#include "ui/html_view.h"
+#include "ui/widgets/html_view.h"
 
 namespace {
 

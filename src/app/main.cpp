@@ -9,8 +9,9 @@
 #include "ui/shell/single_instance.h"
 #include "ui/shell/web_engine_setup.h"
 #include "ui/about/about.h"
-#include "ui/dialogs.h"
 #include "ui/dropdown/dropdown.h"
+#include "ui/edit/edit.h"
+#include "ui/widgets/dialogs.h"
 
 namespace {
 
@@ -60,9 +61,14 @@ int main(int argc, char** argv)
     // What copies killed earlier left behind; files of running copies stay.
     valtrove::RemoveStalePreviewFiles(valtrove::PreviewLocation::ProgramDirectory());
 
+    // The windows know nothing of each other: the builder makes its editors
+    // through the factory and asks for the About box by its signal.
     valtrove::ui::TForm2 builder;
+    builder.setEditorFactory([](QWidget* parent, const valtrove::PreviewLocation& location) {
+        return new valtrove::ui::TForm4(parent, location);
+    });
     valtrove::ui::TForm1 about(&builder);
-    builder.setAboutBox(&about);
+    QObject::connect(&builder, &valtrove::ui::TForm2::aboutRequested, &about, &valtrove::ui::TForm1::exec);
     valtrove::RecoveryFile recovery;
     recovery.setCollector([&builder] { return builder.unsavedWork(); });
     builder.setRecovery(&recovery);

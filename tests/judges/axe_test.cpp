@@ -15,7 +15,7 @@
 
 #include "core/project_file.h"
 #include "test_support.h"
-#include "ui/html_view.h"
+#include "ui/widgets/html_view.h"
 
 using valtrove::ui::HtmlView;
 namespace core = valtrove::core;

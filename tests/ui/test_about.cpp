@@ -5,8 +5,8 @@
 #include "ui/shell/help_launcher.h"
 #include "test_support.h"
 #include "ui/about/about.h"
-#include "ui/gradient_band.h"
-#include "ui/hot_label.h"
+#include "ui/widgets/gradient_band.h"
+#include "ui/widgets/hot_label.h"
 
 using valtrove::ui::GradientBand;
 using valtrove::ui::HotLabel;

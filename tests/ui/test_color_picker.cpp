@@ -6,8 +6,8 @@
 #include <QSpinBox>
 
 #include "test_support.h"
-#include "ui/color_picker.h"
-#include "ui/color_wheel.h"
+#include "ui/widgets/color_picker.h"
+#include "ui/widgets/color_wheel.h"
 
 using valtrove::ui::ColorPicker;
 using valtrove::ui::ColorWheel;

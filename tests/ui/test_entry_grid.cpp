@@ -11,7 +11,7 @@
 #include "test_support.h"
 #include "ui/dropdown/entry_table_model.h"
 #include "ui/dropdown/menu_model.h"
-#include "ui/entry_grid.h"
+#include "ui/widgets/entry_grid.h"
 
 using valtrove::ui::Dialogs;
 using valtrove::ui::EntryGrid;

@@ -4,8 +4,8 @@
 
 #include "core/code_generator.h"
 #include "test_support.h"
-#include "ui/html_view.h"
-#include "ui/swatch_palette.h"
+#include "ui/widgets/html_view.h"
+#include "ui/widgets/swatch_palette.h"
 
 using valtrove::ui::HtmlView;
 namespace test = valtrove::test;

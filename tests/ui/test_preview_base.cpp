@@ -13,8 +13,8 @@
 #include "test_support.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/edit/edit.h"
-#include "ui/entry_grid.h"
-#include "ui/html_view.h"
+#include "ui/widgets/entry_grid.h"
+#include "ui/widgets/html_view.h"
 
 using valtrove::PreviewLocation;
 using valtrove::test::child;

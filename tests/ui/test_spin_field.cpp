@@ -3,7 +3,7 @@
 #include <QWheelEvent>
 
 #include "test_support.h"
-#include "ui/spin_field.h"
+#include "ui/widgets/spin_field.h"
 
 using valtrove::ui::SpinField;
 

@@ -15,18 +15,21 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSettings>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/preview_location.h"
 #include "ui/shell/web_engine_setup.h"
-#include "ui/dialogs.h"
+#include "ui/widgets/dialogs.h"
 
 namespace valtrove::test {
 
@@ -186,26 +189,53 @@ inline void useOwnUserFolders()
 
 }  // namespace valtrove::test
 
-// Like QTEST_MAIN, with the program's own application object and browser
-// preparation; a dialog no test answered fails the program.
-#define VALTROVE_TEST_MAIN(TestClass)                      \
-    int main(int argc, char** argv)                        \
-    {                                                      \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) \
-            qputenv("QT_QPA_PLATFORM", "offscreen");       \
-        valtrove::test::useOwnUserFolders();               \
-        valtrove::PrepareWebEngine();                      \
-        valtrove::Application app(argc, argv);             \
-        valtrove::test::UnansweredDialogGuard guard;       \
-        valtrove::SetHelpViewer(QString());                \
-        valtrove::SetDesktopOpener([](const QUrl& url) {   \
-            valtrove::test::desktopOpened().append(url);   \
-            return true;                                   \
-        });                                                \
-        app.setAttribute(Qt::AA_Use96Dpi, true);           \
-        TestClass tc;                                      \
-        QTEST_SET_MAIN_SOURCE_PATH                         \
-        const int failed = QTest::qExec(&tc, argc, argv);  \
-        return failed ? failed                             \
-                      : valtrove::test::UnansweredDialogGuard::count(); \
+namespace valtrove::test {
+
+// One test class run with QTest::qExec; its number of failures.
+using TestRun = int (*)(int argc, char** argv);
+
+// Like QTEST_MAIN for one test class or several: sets the application up as
+// the program does (browser, no desktop viewer started) and runs each class
+// in turn, each from the settings a fresh program has. Non-zero when a test
+// failed or a dialog went unanswered.
+inline int runTestClasses(int argc, char** argv, std::initializer_list<TestRun> runs)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOwnUserFolders();
+    PrepareWebEngine();
+    Application app(argc, argv);
+    UnansweredDialogGuard guard;
+    SetHelpViewer(QString());
+    SetDesktopOpener([](const QUrl& url) {
+        desktopOpened().append(url);
+        return true;
+    });
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    int failed = 0;
+    for (const TestRun run : runs) {
+        QSettings().clear();
+        failed += run(argc, argv);
+    }
+    return failed ? std::min(failed, 127) : UnansweredDialogGuard::count();
+}
+
+}  // namespace valtrove::test
+
+// Defines runTestClass(argc, argv), which runs the test class TestClass;
+// a program of several classes hands these to runTestClasses.
+#define VALTROVE_TEST_RUN(TestClass)                   \
+    int run##TestClass(int argc, char** argv)          \
+    {                                                  \
+        TestClass tc;                                  \
+        return QTest::qExec(&tc, argc, argv);          \
+    }
+
+// The main function of a program of one test class.
+#define VALTROVE_TEST_MAIN(TestClass)                                           \
+    VALTROVE_TEST_RUN(TestClass)                                                \
+    int main(int argc, char** argv)                                             \
+    {                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                              \
+        return valtrove::test::runTestClasses(argc, argv, {run##TestClass});    \
     }

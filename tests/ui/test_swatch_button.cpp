@@ -3,8 +3,8 @@
 #include <QScreen>
 
 #include "test_support.h"
-#include "ui/swatch_button.h"
-#include "ui/swatch_palette.h"
+#include "ui/widgets/swatch_button.h"
+#include "ui/widgets/swatch_palette.h"
 
 using valtrove::ui::Dialogs;
 using valtrove::ui::SwatchButton;

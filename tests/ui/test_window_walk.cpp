@@ -21,13 +21,13 @@
 
 #include "test_support.h"
 #include "ui/about/about.h"
-#include "ui/code_view.h"
-#include "ui/color_picker.h"
+#include "ui/widgets/code_view.h"
+#include "ui/widgets/color_picker.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/edit/edit.h"
-#include "ui/swatch_button.h"
-#include "ui/swatch_palette.h"
-#include "ui/theme.h"
+#include "ui/widgets/swatch_button.h"
+#include "ui/widgets/swatch_palette.h"
+#include "ui/widgets/theme.h"
 
 using valtrove::test::child;
 using valtrove::ui::CodeView;

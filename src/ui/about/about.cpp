@@ -9,9 +9,9 @@
 #include <QSvgRenderer>
 
 #include "ui/shell/help_launcher.h"
-#include "ui/gradient_band.h"
-#include "ui/hot_label.h"
-#include "ui/theme.h"
+#include "ui/widgets/gradient_band.h"
+#include "ui/widgets/hot_label.h"
+#include "ui/widgets/theme.h"
 
 static void initAboutResources()
 {

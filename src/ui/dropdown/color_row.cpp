@@ -14,9 +14,9 @@
 
 #include "core/menu_check.h"
 #include "core/menu_definition.h"
-#include "ui/color_picker.h"
-#include "ui/line_edit_session.h"
-#include "ui/swatch_button.h"
+#include "ui/widgets/color_picker.h"
+#include "ui/widgets/line_edit_session.h"
+#include "ui/widgets/swatch_button.h"
 
 namespace valtrove::ui {
 

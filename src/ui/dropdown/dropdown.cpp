@@ -5,12 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCompleter>
-#include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QCursor>
 #include <QStringList>
@@ -31,32 +27,30 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <utility>
 
 #include "core/code_generator.h"
 #include "core/files.h"
 #include "core/page_import.h"
 #include "core/project_file.h"
-#include "ui/about/about.h"
-#include "ui/code_view.h"
-#include "ui/color_picker.h"
-#include "ui/dialogs.h"
-#include "ui/dropdown/color_row.h"
-#include "ui/dropdown/entry_table_model.h"
+#include "ui/widgets/code_view.h"
+#include "ui/widgets/color_picker.h"
+#include "ui/widgets/dialogs.h"
+#include "ui/dropdown/builder_parts.h"
+#include "ui/dropdown/code_page.h"
 #include "ui/dropdown/menu_model.h"
-#include "ui/edit/edit.h"
-#include "ui/entry_grid.h"
-#include "ui/line_edit_session.h"
-#include "ui/one_line.h"
-#include "ui/snippet_box.h"
-#include "ui/html_view.h"
-#include "ui/sliding_label.h"
-#include "ui/spin_field.h"
+#include "ui/dropdown/options_page.h"
+#include "ui/dropdown/settings_page.h"
+#include "ui/widgets/entry_grid.h"
+#include "ui/widgets/html_view.h"
+#include "ui/widgets/sliding_label.h"
+#include "ui/widgets/spin_field.h"
 #include "ui/shell/app_settings.h"
 #include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/preview_files.h"
-#include "ui/text_codec.h"
-#include "ui/theme.h"
+#include "ui/widgets/text_codec.h"
+#include "ui/widgets/theme.h"
 
 static void initBuilderResources() { Q_INIT_RESOURCE(builder); }
 
@@ -67,31 +61,6 @@ namespace {
 const QString kProjectFilter = QStringLiteral("DropDown Menu File|*.vtm|All Files (*.*)|*.*");
 const QString kSettingsStatus = QStringLiteral("Define settings and click <View Code> when ready");
 const QString kCodeStatus = QStringLiteral("Copy to clipboard or use integrated editor to insert menu in your page");
-
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QPushButton* pictureButton(const char* name, const QString& text, const char* icon, QWidget* parent)
-{
-    auto* button = named(new QPushButton(text, parent), name);
-    button->setIcon(QIcon(QLatin1String(icon)));
-    return button;
-}
-
-QToolButton* flatPictureButton(const char* name, const char* icon, const QString& tip, QWidget* parent)
-{
-    auto* button = named(new QToolButton(parent), name);
-    button->setAutoRaise(true);
-    button->setIcon(QIcon(QLatin1String(icon)));
-    button->setIconSize(QSize(18, 18));
-    button->setToolTip(tip);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 // What assistive technology calls the controls whose caption does not say
 // what they are: picture buttons, fields beside a caption of another
@@ -193,9 +162,13 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     Panel1->setFont(bandFont);
 
     PageControl1 = named(new QTabWidget(client), "PageControl1");
-    TabSheet1 = createSettingsPage();
-    TabSheet2 = createCodePage();
-    TabSheet3 = createOptionsPage();
+    m_settingsPage = new SettingsPage(m_menu, m_colorPicker, this);
+    m_codePage = new CodePage(m_menu, this);
+    m_optionsPage = new OptionsPage(m_menu, this);
+    takePageControls();
+    connect(ProblemsLabel1, &QPushButton::clicked, this, &TForm2::ProblemsLabel1Click);
+    connect(m_codePage, &CodePage::startEditorClicked, this, &TForm2::JvHTButton6Click);
+    connect(m_codePage, &CodePage::createPageClicked, this, &TForm2::JvHTButton5Click);
     PageControl1->addTab(TabSheet1, QStringLiteral("Settings"));
     PageControl1->addTab(TabSheet2, QStringLiteral("View Code"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Options"));
@@ -255,6 +228,53 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
 }
 
 TForm2::~TForm2() = default;
+
+// The pages' controls, under the names the window has always had for them.
+void TForm2::takePageControls()
+{
+    TabSheet1 = m_settingsPage;
+    TabSheet2 = m_codePage;
+    TabSheet3 = m_optionsPage;
+
+    const SettingsPage& settings = *m_settingsPage;
+    ValueListEditor1 = settings.ValueListEditor1;
+    SpeedButton2 = settings.SpeedButton2;
+    SpeedButton3 = settings.SpeedButton3;
+    GroupBox1 = settings.GroupBox1;
+    WebBrowser1 = settings.WebBrowser1;
+    ProblemsLabel1 = settings.ProblemsLabel1;
+    GroupBox2 = settings.GroupBox2;
+    m_colorRow = settings.colorRow;
+    m_backgroundRow = settings.backgroundRow;
+    Button3 = settings.Button3;
+    Label1 = settings.Label1;
+    JvSpinEdit1 = settings.JvSpinEdit1;
+    Button6 = settings.Button6;
+    Label3 = settings.Label3;
+    ComboBox1 = settings.ComboBox1;
+    Button2 = settings.Button2;
+    LabeledEdit1Label = settings.LabeledEdit1Label;
+    LabeledEdit1 = settings.LabeledEdit1;
+    XPGroupBox3 = settings.XPGroupBox3;
+
+    const CodePage& code = *m_codePage;
+    GroupBox6 = code.GroupBox6;
+    SynMemo1 = code.SynMemo1;
+    dxButton5 = code.dxButton5;
+    JvAppearingLabel4 = code.JvAppearingLabel4;
+    GroupBox7 = code.GroupBox7;
+    SynMemo2 = code.SynMemo2;
+    dxButton4 = code.dxButton4;
+    JvAppearingLabel1 = code.JvAppearingLabel1;
+    dxButton2 = code.dxButton2;
+    dxButton3 = code.dxButton3;
+
+    const OptionsPage& options = *m_optionsPage;
+    MenuLabel1 = options.MenuLabel1;
+    GoButtonText1 = options.GoButtonText1;
+    OpenIn1 = options.OpenIn1;
+    ShowPromptAgain1 = options.ShowPromptAgain1;
+}
 
 void TForm2::createActions()
 {
@@ -338,437 +358,31 @@ void TForm2::createMenus()
     help->addAction(About1);
 }
 
-QWidget* TForm2::createSettingsPage()
+void TForm2::setEditorFactory(PageEditorFactory factory)
 {
-    auto* page = named(new QWidget, "TabSheet1");
-
-    // A view of the menu's entries: every change goes through the model.
-    ValueListEditor1 = named(new EntryGrid(new EntryTableModel(m_menu, this), page), "ValueListEditor1");
-
-    SpeedButton2 = flatPictureButton("SpeedButton2", ":/builder/add.svg", QStringLiteral("Add an entry"), page);
-    SpeedButton2->setMinimumSize(28, 27);
-    connect(SpeedButton2, &QToolButton::clicked, ValueListEditor1, &EntryGrid::addEntry);
-    SpeedButton3 = flatPictureButton("SpeedButton3", ":/builder/delete.svg", QStringLiteral("Delete the current entry"),
-                                     page);
-    SpeedButton3->setMinimumSize(28, 27);
-    connect(SpeedButton3, &QToolButton::clicked, ValueListEditor1, &EntryGrid::deleteEntry);
-
-    GroupBox1 = named(new QGroupBox(QStringLiteral("Preview"), page), "GroupBox1");
-    WebBrowser1 = named(new HtmlView(GroupBox1), "WebBrowser1");
-    // Room for a menu of 180 pixels with its Go button on one line, below
-    // which the window does not shrink the preview, whatever the style
-    // makes of the controls beside it.
-    WebBrowser1->setMinimumSize(250, 48);
-    auto* previewLayout = new QVBoxLayout(GroupBox1);
-    previewLayout->setContentsMargins(4, 2, 4, 4);
-    previewLayout->addWidget(WebBrowser1);
-    ProblemsLabel1 = named(new QPushButton(GroupBox1), "ProblemsLabel1");
-    ProblemsLabel1->setFlat(true);
-    ProblemsLabel1->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    ProblemsLabel1->setStyleSheet(QStringLiteral("text-align: left; padding: 0px;"));
-    ProblemsLabel1->setCursor(Qt::PointingHandCursor);
-    ProblemsLabel1->hide();
-    connect(ProblemsLabel1, &QPushButton::clicked, this, &TForm2::ProblemsLabel1Click);
-    previewLayout->addWidget(ProblemsLabel1);
-
-    GroupBox2 = named(new QGroupBox(QStringLiteral(" CSS Class Settings: "), page), "GroupBox2");
-
-    // The colour and the background rows: tick and text, picker, swatch, clear.
-    const auto newSession = [menu = m_menu] { return menu->newSession(); };
-    m_colorRow = new ColorRow(QStringLiteral("Color:"), QStringLiteral("Pick the text colour"),
-                              {"CheckBox1", "Edit1", "SpeedButton1", "dfsColorButton1", "Button1"}, m_colorPicker,
-                              newSession, GroupBox2);
-    m_backgroundRow = new ColorRow(QStringLiteral("Background:"), QStringLiteral("Pick the background"),
-                                   {"CheckBox2", "Edit2", "SpeedButton4", "dfsColorButton2", "Button4"},
-                                   m_colorPicker, newSession, GroupBox2);
-    Button3 = named(new QPushButton(QStringLiteral("transparent"), GroupBox2), "Button3");
-    Button3->setMinimumHeight(23);
-
-    Label1 = named(new QLabel(QStringLiteral("Width:"), GroupBox2), "Label1");
-    JvSpinEdit1 = named(new SpinField(GroupBox2), "JvSpinEdit1");
-    JvSpinEdit1->setMinimumSize(64, 22);
-    JvSpinEdit1->setText(QStringLiteral("0"));
-    Button6 = named(new QPushButton(QStringLiteral("default"), GroupBox2), "Button6");
-    Button6->setMinimumSize(48, 23);
-
-    Label3 = named(new QLabel(QStringLiteral(" font-weight: "), GroupBox2), "Label3");
-    ComboBox1 = named(new QComboBox(GroupBox2), "ComboBox1");
-    ComboBox1->setMinimumHeight(22);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    for (const std::string& weight : core::FontWeightSuggestions())
-        ComboBox1->addItem(QString::fromStdString(weight));
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(QString());
-    ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    ComboBox1->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-
-    Button2 = named(new QPushButton(QStringLiteral("Remove CSS Settings"), GroupBox2), "Button2");
-    Button2->setMinimumHeight(21);
-
-    // Captions on the left, lined up with the colour rows' ticks; fields
-    // on the right.
-    auto* styleGrid = new QGridLayout(GroupBox2);
-    styleGrid->setContentsMargins(8, 4, 8, 4);
-    styleGrid->setHorizontalSpacing(2);
-    styleGrid->setVerticalSpacing(4);
-    const int captionWidth = std::max({m_colorRow->captionHint(), m_backgroundRow->captionHint(),
-                                       Label1->sizeHint().width(), Label3->sizeHint().width()});
-    for (ColorRow* row : {m_colorRow, m_backgroundRow})
-        row->setCaptionWidth(captionWidth);
-    styleGrid->setColumnMinimumWidth(0, captionWidth);
-    styleGrid->setColumnStretch(1, 1);
-    styleGrid->addWidget(m_colorRow, 0, 0, 1, 2);
-    styleGrid->addWidget(m_backgroundRow, 1, 0, 1, 2);
-    styleGrid->addWidget(Button3, 2, 1);
-    styleGrid->addWidget(Label1, 3, 0);
-    auto* widthRow = new QHBoxLayout;
-    widthRow->setSpacing(2);
-    widthRow->addWidget(JvSpinEdit1, 1);
-    widthRow->addWidget(Button6);
-    styleGrid->addLayout(widthRow, 3, 1);
-    styleGrid->addWidget(Label3, 4, 0);
-    styleGrid->addWidget(ComboBox1, 4, 1);
-    styleGrid->addWidget(Button2, 5, 0, 1, 2);
-
-    LabeledEdit1Label = named(new QLabel(QStringLiteral("Menu Name:"), page), "LabeledEdit1Label");
-    LabeledEdit1Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabeledEdit1 = named(new QLineEdit(QStringLiteral("DropMenu1"), page), "LabeledEdit1");
-    LabeledEdit1->setMinimumSize(130, 21);
-    LabeledEdit1Label->setBuddy(LabeledEdit1);
-
-    auto* box = new QGroupBox(page);
-    box->setObjectName(QStringLiteral("XPGroupBox3"));
-    XPGroupBox3 = box;
-    XPGroupBox3->setMinimumWidth(154);
-    auto* notice = named(new QLabel(QStringLiteral("Ostrel Valtrove \nVersion 2.0\n\u00A9 2026 Ostrel Software"),
-                                    XPGroupBox3),
-                         "Label2");
-    notice->setAlignment(Qt::AlignCenter);
-    QPalette grey = notice->palette();
-    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    notice->setPalette(grey);
-    auto* noticeLayout = new QVBoxLayout(XPGroupBox3);
-    noticeLayout->setContentsMargins(4, 4, 4, 4);
-    noticeLayout->addWidget(notice);
-
-    // On the left the grid with its add and delete buttons, the preview
-    // below: both take the room. On the right the style group, the menu's
-    // name and the notice.
-    auto* gridButtons = new QVBoxLayout;
-    gridButtons->setSpacing(2);
-    gridButtons->addWidget(SpeedButton2);
-    gridButtons->addWidget(SpeedButton3);
-    gridButtons->addStretch(1);
-    auto* gridRow = new QHBoxLayout;
-    gridRow->setContentsMargins(1, 0, 0, 0);
-    gridRow->setSpacing(2);
-    gridRow->addWidget(ValueListEditor1, 1);
-    gridRow->addLayout(gridButtons);
-    auto* left = new QVBoxLayout;
-    left->setSpacing(0);
-    left->addLayout(gridRow, 245);  // the classic 245 : 88 share
-    left->addWidget(GroupBox1, 88);
-    auto* name = new QHBoxLayout;
-    name->setSpacing(3);
-    name->addWidget(LabeledEdit1Label);
-    name->addWidget(LabeledEdit1, 1);
-    auto* notices = new QHBoxLayout;
-    notices->addStretch(1);
-    notices->addWidget(XPGroupBox3);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(4);
-    right->addWidget(GroupBox2);
-    right->addLayout(name);
-    right->addLayout(notices);
-    right->addStretch(1);
-    auto* pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 2, 2, 2);
-    pageLayout->setSpacing(6);
-    pageLayout->addLayout(left, 1);
-    pageLayout->addLayout(right);
-
-    connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
-    connect(Button6, &QPushButton::clicked, this, &TForm2::Button6Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm2::JvHTButton2Click);
-    // The width field takes digits and signs only, so no break gets in there.
-    for (QLineEdit* field : {LabeledEdit1, m_colorRow->textField(), m_backgroundRow->textField(), ComboBox1->lineEdit()})
-        keepOnOneLine(field);
-    // Typing into a field from the moment it takes the focus to the moment
-    // it loses it is one step.
-    m_nameSession = new LineEditSession(LabeledEdit1, newSession);
-    m_fontWeightSession = new LineEditSession(ComboBox1->lineEdit(), newSession);
-    if (auto* widthField = JvSpinEdit1->findChild<QLineEdit*>())
-        m_widthSession = new LineEditSession(widthField, newSession, JvSpinEdit1);
-    return page;
+    m_editorFactory = std::move(factory);
 }
 
-QWidget* TForm2::createCodePage()
-{
-    auto* page = named(new QWidget, "TabSheet2");
-    QFont codeFont(QStringLiteral("Courier New"));
-    codeFont.setStyleHint(QFont::TypeWriter);
-    codeFont.setPixelSize(13);
-    QFont captionFont = font();
-    captionFont.setPixelSize(13);
-
-    auto snippet = [&](const char* box, const QString& title, const char* label, const QString& caption,
-                       const char* viewer, CodeView::Language language, const char* button) {
-        auto* frame = new SnippetBox(SnippetBox::Arrangement::Beside, title, caption, language,
-                                     QStringLiteral("Copy to clipboard"), QIcon(QStringLiteral(":/builder/save.svg")),
-                                     page);
-        frame->setNames(QLatin1String(box), QLatin1String(label), QLatin1String(viewer), QLatin1String(button));
-        frame->caption()->setFont(captionFont);
-        return frame;
-    };
-    auto* headBox = snippet("GroupBox6", QStringLiteral(" JavaScript Code to be placed inside <HEAD> ... </HEAD> part of HTML file: "),
-                            "JvAppearingLabel4",
-                            QStringLiteral("Copy and paste this code \nbetween <head> and \n</head> tags of target\nHTML page"),
-                            "SynMemo1", CodeView::Language::JavaScript, "dxButton5");
-    headBox->setCaptionPlace(46, 76);
-    auto* bodyBox = snippet("GroupBox7",
-                            QStringLiteral(" HTML Code for DropDown menu - to be placed in the <BODY> part of HTML Document:"),
-                            "JvAppearingLabel1",
-                            QStringLiteral("Copy and paste this code \nbetween <body> and \n</body> tags of target\n"
-                                           "HTML page (where you\nwant to be the DropDown \nmenu)\n"),
-                            "SynMemo2", CodeView::Language::Html, "dxButton4");
-    bodyBox->setCaptionPlace(44, 110);
-    GroupBox6 = headBox;
-    SynMemo1 = headBox->viewer();
-    dxButton5 = headBox->button();
-    JvAppearingLabel4 = headBox->caption();
-    GroupBox7 = bodyBox;
-    SynMemo2 = bodyBox->viewer();
-    dxButton4 = bodyBox->button();
-    JvAppearingLabel1 = bodyBox->caption();
-
-    dxButton2 = pictureButton("dxButton2", QStringLiteral("Start Internal Editor"), ":/builder/load.svg", page);
-    dxButton2->setMinimumSize(200, 25);
-    dxButton3 = pictureButton("dxButton3", QStringLiteral("Create HTML Page  with this menu"), ":/builder/save.svg",
-                              page);
-    dxButton3->setMinimumSize(220, 25);
-
-    // The two boxes share the room in the classic 132 : 164; the buttons
-    // stand below, spread a little left of the middle.
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(3);
-    buttons->addWidget(dxButton2);
-    buttons->addStretch(2);
-    buttons->addWidget(dxButton3);
-    buttons->addStretch(2);
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(2, 2, 2, 2);
-    pageLayout->setSpacing(2);
-    pageLayout->addWidget(headBox, 132);
-    pageLayout->addWidget(bodyBox, 164);
-    pageLayout->addLayout(buttons);
-
-    connect(dxButton5, &QPushButton::clicked, this, &TForm2::JvHTButton3Click);
-    connect(dxButton4, &QPushButton::clicked, this, &TForm2::JvHTButton4Click);
-    connect(dxButton2, &QPushButton::clicked, this, &TForm2::JvHTButton6Click);
-    connect(dxButton3, &QPushButton::clicked, this, &TForm2::JvHTButton5Click);
-
-    JvAppearingLabel4->startSliding();
-    JvAppearingLabel1->startSliding();
-    return page;
-}
-
-// The options of the menu: its label, a Go button, where a chosen page
-// opens, and showing the prompt again.
-QWidget* TForm2::createOptionsPage()
-{
-    auto* page = named(new QWidget, "TabSheet3");
-    auto* form = new QFormLayout(page);
-    MenuLabel1 = named(new QLineEdit(page), "MenuLabel1");
-    form->addRow(QStringLiteral("Label for screen readers:"), MenuLabel1);
-    GoButtonText1 = named(new QLineEdit(page), "GoButtonText1");
-    GoButtonText1->setPlaceholderText(QStringLiteral("no button"));
-    form->addRow(QStringLiteral("Go button:"), GoButtonText1);
-    OpenIn1 = named(new QComboBox(page), "OpenIn1");
-    // In the order of core::OpenIn.
-    OpenIn1->addItems({QStringLiteral("the parent frame"), QStringLiteral("the whole window"),
-                       QStringLiteral("this frame"), QStringLiteral("a new window or tab")});
-    form->addRow(QStringLiteral("Open in:"), OpenIn1);
-    ShowPromptAgain1 = named(new QCheckBox(QStringLiteral("Show the prompt again after a choice"), page),
-                             "ShowPromptAgain1");
-    form->addRow(QString(), ShowPromptAgain1);
-    for (QLineEdit* field : {MenuLabel1, GoButtonText1})
-        keepOnOneLine(field);
-    const auto newSession = [menu = m_menu] { return menu->newSession(); };
-    m_labelSession = new LineEditSession(MenuLabel1, newSession);
-    m_goButtonSession = new LineEditSession(GoButtonText1, newSession);
-    return page;
-}
-
-void TForm2::setAboutBox(TForm1* about)
-{
-    m_about = about;
-}
-
-// Each control asks the model for its own change; the model's reports
-// queue the preview, run the checks and show the menu in the controls.
+// The model's reports queue the preview and run the checks; the pages
+// show the menu in their controls themselves.
 void TForm2::connectModel()
 {
     connect(m_menu, &MenuModel::changed, this, &TForm2::queuePreview);
     connect(m_menu, &MenuModel::changed, this, &TForm2::updateProblems);
-    connect(m_menu, &MenuModel::headChanged, this, &TForm2::showHead);
-    connect(LabeledEdit1, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_menu->setMenuName(bytesFromText(text), m_nameSession->id()); });
-    connect(m_colorRow, &ColorRow::edited, this, [this](bool ticked, const QString& text, int session) {
-        m_menu->updateStyle(
-            [&](core::MenuStyle& style) {
-                style.ColorEnabled = ticked;
-                style.Color = bytesFromText(text);
-            },
-            QStringLiteral("Color"), "Color", session);
-    });
-    connect(m_backgroundRow, &ColorRow::edited, this, [this](bool ticked, const QString& text, int session) {
-        m_menu->updateStyle(
-            [&](core::MenuStyle& style) {
-                style.BackgroundEnabled = ticked;
-                style.Background = bytesFromText(text);
-            },
-            QStringLiteral("Background"), "Background", session);
-    });
-    // Every text the field shows counts, an empty one too. Shown from the
-    // model, the text is the model's already, which changes nothing.
-    connect(JvSpinEdit1, &SpinField::textChanged, this, [this](const QString& text) {
-        m_menu->updateStyle([&text](core::MenuStyle& style) { style.Width = bytesFromText(text); },
-                            QStringLiteral("Width"), "Width", m_widthSession ? m_widthSession->id() : 0);
-    });
-    connect(ComboBox1, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        m_menu->updateStyle([&text](core::MenuStyle& style) { style.FontWeight = bytesFromText(text); },
-                            QStringLiteral("Font Weight"), "FontWeight", m_fontWeightSession->id());
-    });
-    connect(MenuLabel1, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_menu->updateOptions([&text](core::MenuOptions& options) { options.Label = bytesFromText(text); },
-                              QStringLiteral("Label"), "Label", m_labelSession->id());
-    });
-    connect(GoButtonText1, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_menu->updateOptions([&text](core::MenuOptions& options) { options.GoButtonText = bytesFromText(text); },
-                              QStringLiteral("Go Button"), "GoButtonText", m_goButtonSession->id());
-    });
-    connect(OpenIn1, &QComboBox::activated, this, [this](int index) {
-        m_menu->updateOptions([index](core::MenuOptions& options) { options.Target = core::OpenIn(index); },
-                              QStringLiteral("Open In"));
-    });
-    connect(ShowPromptAgain1, &QCheckBox::clicked, this, [this](bool on) {
-        m_menu->updateOptions([on](core::MenuOptions& options) { options.ShowPromptAgain = on; },
-                              QStringLiteral("Show Prompt Again"));
-    });
-    showHead();
-
-    // A warning mark inside each menu field, shown while it has a problem.
-    const std::pair<const char*, QLineEdit*> fields[] = {
-        {"MenuName", LabeledEdit1},
-        {"Color", findChild<QLineEdit*>(QStringLiteral("Edit1"))},
-        {"Background", findChild<QLineEdit*>(QStringLiteral("Edit2"))},
-        {"Width", JvSpinEdit1->findChild<QLineEdit*>()},
-        {"FontWeight", ComboBox1->lineEdit()},
-    };
-    for (const auto& [field, edit] : fields) {
-        if (!edit)
-            continue;
-        QAction* mark = edit->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                                        QLineEdit::TrailingPosition);
-        mark->setObjectName(QStringLiteral("ProblemMark") + QLatin1String(field));
-        mark->setVisible(false);
-        m_fieldMarks.emplace_back(field, mark);
-    }
     updateProblems();
-}
-
-// The name, style and options as the model holds them. A control already
-// showing its value is left alone, so the caret of a field being typed in
-// stays where it is.
-void TForm2::showHead()
-{
-    const core::MenuDefinition& menu = m_menu->definition();
-    const QString name = textFromBytes(menu.MenuName);
-    if (LabeledEdit1->text() != name)
-        LabeledEdit1->setText(name);
-    m_colorRow->show(menu.Style.ColorEnabled, textFromBytes(menu.Style.Color));
-    m_backgroundRow->show(menu.Style.BackgroundEnabled, textFromBytes(menu.Style.Background));
-    const QString width = textFromBytes(menu.Style.Width);
-    if (JvSpinEdit1->text() != width)
-        JvSpinEdit1->setText(width);
-    const QString fontWeight = textFromBytes(menu.Style.FontWeight);
-    if (ComboBox1->currentText() != fontWeight)
-        ComboBox1->setEditText(fontWeight);
-    const core::MenuOptions& options = menu.Options;
-    const QString label = textFromBytes(options.Label);
-    if (MenuLabel1->text() != label)
-        MenuLabel1->setText(label);
-    const QString goButton = textFromBytes(options.GoButtonText);
-    if (GoButtonText1->text() != goButton)
-        GoButtonText1->setText(goButton);
-    OpenIn1->setCurrentIndex(int(options.Target));
-    ShowPromptAgain1->setChecked(options.ShowPromptAgain);
 }
 
 void TForm2::updateProblems()
 {
     m_problems = core::CheckMenu(m_menu->definition());
-    std::vector<EntryGrid::CellProblem> cells;
-    std::vector<const core::MenuProblem*> fields;
-    std::size_t notes = 0;
-    const core::MenuProblem* first = nullptr;  // the first error or warning, else the first note
-    for (const core::MenuProblem& problem : m_problems) {
-        const QString text = QString::fromStdString(problem.Message);
-        if (problem.Entry >= 0)
-            cells.push_back({problem.Entry, problem.Field == "URL" ? 1 : 0, text, problem.Level});
-        else
-            fields.push_back(&problem);
-        const bool note = problem.Level == core::ProblemLevel::Note;
-        notes += note ? 1 : 0;
-        if (!first || (!note && first->Level == core::ProblemLevel::Note))
-            first = &problem;
-    }
-    ValueListEditor1->setProblems(cells);
-    for (const auto& [field, mark] : m_fieldMarks) {
-        QString text;
-        auto level = core::ProblemLevel::Note;
-        for (const core::MenuProblem* problem : fields) {
-            if (problem->Field != field)
-                continue;
-            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(problem->Message);
-            level = std::min(level, problem->Level);
-        }
-        mark->setToolTip(text);
-        mark->setIcon(EntryGrid::problemIcon(level));
-        mark->setVisible(!text.isEmpty());
-    }
-    // Errors and warnings are counted as problems, notes apart.
-    const auto count = m_problems.size() - notes;
-    QStringList parts;
-    if (count != 0)
-        parts << (count == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(count));
-    if (notes != 0)
-        parts << (notes == 1 ? QStringLiteral("1 note") : QStringLiteral("%1 notes").arg(notes));
-    ProblemsLabel1->setVisible(first != nullptr);
-    if (first) {
-        ProblemsLabel1->setText(parts.join(QStringLiteral(", ")));
-        ProblemsLabel1->setToolTip(QString::fromStdString(first->Message));
-    }
+    m_settingsPage->showProblems(m_problems);
 }
 
 QWidget* TForm2::fieldWidget(const std::string& field) const
 {
-    if (field == "MenuName")
-        return LabeledEdit1;
-    if (field == "Color")
-        return findChild<QLineEdit*>(QStringLiteral("Edit1"));
-    if (field == "Background")
-        return findChild<QLineEdit*>(QStringLiteral("Edit2"));
-    if (field == "Width")
-        return JvSpinEdit1;
-    if (field == "FontWeight")
-        return ComboBox1;
-    if (field == "Label")
-        return findChild<QLineEdit*>(QStringLiteral("MenuLabel1"));
-    if (field == "GoButtonText")
-        return findChild<QLineEdit*>(QStringLiteral("GoButtonText1"));
-    return nullptr;
+    if (QWidget* widget = m_settingsPage->fieldWidget(field))
+        return widget;
+    return m_optionsPage->fieldWidget(field);
 }
 
 void TForm2::ProblemsLabel1Click()
@@ -976,14 +590,7 @@ void TForm2::TabSheet2Enter()
 {
     dxButton15->setText(QStringLiteral("Change Settings"));
     Panel1->setText(kCodeStatus);
-    // The captions slide in while the page is hidden; shown early, they stand still.
-    JvAppearingLabel4->finishSliding();
-    JvAppearingLabel1->finishSliding();
-    const core::MenuDefinition& menu = m_menu->definition();
-    const std::string head = core::BuildHeadCode(menu);
-    const std::string body = core::BuildBodyCode(menu);
-    SynMemo1->setTextBytes(QByteArray(head.data(), qsizetype(head.size())));
-    SynMemo2->setTextBytes(QByteArray(body.data(), qsizetype(body.size())));
+    m_codePage->showCode();
 }
 
 void TForm2::dxButton15Click()
@@ -1004,9 +611,7 @@ void TForm2::Help2Click()
 
 void TForm2::About1Click()
 {
-    if (!m_about)
-        m_about = new TForm1(this);
-    m_about->exec();
+    emit aboutRequested();
 }
 
 void TForm2::SaveMenuSettings1Click() { saveMenu(); }
@@ -1205,52 +810,17 @@ core::MenuDefinition TForm2::asShown(core::MenuDefinition menu) const
     return menu;
 }
 
-void TForm2::Button3Click()
-{
-    m_menu->updateStyle(
-        [](core::MenuStyle& style) {
-            style.BackgroundEnabled = true;
-            style.Background = "transparent";
-        },
-        QStringLiteral("Transparent Background"));
-}
+void TForm2::Button3Click() { m_settingsPage->makeBackgroundTransparent(); }
+void TForm2::Button6Click() { m_settingsPage->resetWidth(); }
+void TForm2::JvHTButton2Click() { m_settingsPage->removeStyle(); }
+void TForm2::JvHTButton3Click() { m_codePage->copyHeadCode(); }
+void TForm2::JvHTButton4Click() { m_codePage->copyBodyCode(); }
 
-void TForm2::Button6Click()
+PageEditor* TForm2::createEditor(bool withPage)
 {
-    m_menu->updateStyle([](core::MenuStyle& style) { style.Width.assign(1, '0'); }, QStringLiteral("Default Width"));
-}
-
-// Colours, width and font weight back to their defaults in one step; the
-// name and the entries stay.
-void TForm2::JvHTButton2Click()
-{
-    m_menu->updateStyle(
-        [](core::MenuStyle& style) {
-            style.ColorEnabled = false;
-            style.Color.clear();
-            style.BackgroundEnabled = false;
-            style.Background.clear();
-            style.Width.assign(1, '0');
-            style.FontWeight.clear();
-        },
-        QStringLiteral("Remove CSS Settings"));
-}
-
-void TForm2::JvHTButton3Click()
-{
-    SynMemo1->selectAll();
-    QGuiApplication::clipboard()->setText(SynMemo1->wholeText());
-}
-
-void TForm2::JvHTButton4Click()
-{
-    SynMemo2->selectAll();
-    QGuiApplication::clipboard()->setText(SynMemo2->wholeText());
-}
-
-TForm4* TForm2::createEditor(bool withPage)
-{
-    auto* editor = new TForm4(this, m_location);
+    if (!m_editorFactory)
+        return nullptr;
+    PageEditor* editor = m_editorFactory(this, m_location);
     editor->SetSidePanelVisible(true);
     // What the code page shows, whether or not it has been shown yet.
     editor->SetHeadCode(QByteArray::fromStdString(core::BuildHeadCode(m_menu->definition())));
@@ -1262,33 +832,41 @@ TForm4* TForm2::createEditor(bool withPage)
     return editor;
 }
 
-void TForm2::showEditor(TForm4* editor)
+void TForm2::showEditor(PageEditor* editor)
 {
     m_editor = editor;
-    connect(editor, &TForm4::documentChanged, this, [this] {
+    m_editorWindow = editor->widget();
+    editor->onDocumentChanged(this, [this] {
         if (m_recovery)
             m_recovery->noteChange();
     });
     if (m_recovery && editor->isDocumentModified())
         m_recovery->noteChange();
     editor->ShowModal();
-    editor->close();
+    editor->widget()->close();
     m_editor = nullptr;
+    m_editorWindow = nullptr;
     delete editor;
     // The page's unsaved changes went with the editor.
     if (m_recovery)
         m_recovery->noteChange();
 }
 
-void TForm2::openEditor(bool withPage) { showEditor(createEditor(withPage)); }
+void TForm2::openEditor(bool withPage)
+{
+    if (PageEditor* editor = createEditor(withPage))
+        showEditor(editor);
+}
 
 void TForm2::openPage(const QString& path)
 {
-    if (m_editor) {
-        m_editor->openPage(path);
+    if (PageEditor* editor = openedEditor()) {
+        editor->openPage(path);
         return;
     }
-    TForm4* editor = createEditor(false);
+    PageEditor* editor = createEditor(false);
+    if (!editor)
+        return;
     if (!editor->openFile(path)) {
         delete editor;
         return;
@@ -1306,8 +884,8 @@ UnsavedWork TForm2::unsavedWork() const
         work.menuFile = m_projectFile;
         work.projectText = QByteArray::fromStdString(core::ProjectText(m_menu->definition()));
     }
-    if (m_editor && m_editor->isDocumentModified())
-        work.pages.append(m_editor->unsavedPage());
+    if (PageEditor* editor = openedEditor(); editor && editor->isDocumentModified())
+        work.pages.append(editor->unsavedPage());
     return work;
 }
 
@@ -1322,7 +900,9 @@ void TForm2::restoreWork(const UnsavedWork& work)
     }
     for (const UnsavedWork::Page& page : work.pages) {
         QTimer::singleShot(0, this, [this, page] {
-            TForm4* editor = createEditor(false);
+            PageEditor* editor = createEditor(false);
+            if (!editor)
+                return;
             editor->restorePage(page);
             showEditor(editor);
         });

@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/menu_check.h"
 #include "core/menu_definition.h"
+#include "ui/shell/page_editor.h"
 #include "ui/shell/preview_location.h"
 #include "ui/shell/recovery.h"
 
@@ -28,17 +29,17 @@ class QTabWidget;
 class QToolButton;
 
 namespace valtrove::ui {
-class TForm1;
+class CodePage;
 class CodeView;
 class ColorPicker;
 class ColorRow;
 class EntryGrid;
 class HtmlView;
-class LineEditSession;
 class MenuModel;
+class OptionsPage;
+class SettingsPage;
 class SlidingLabel;
 class SpinField;
-class TForm4;
 
 // Controls and actions are private; their objectName is their member name,
 // so tests and the shell find them with findChild.
@@ -52,8 +53,10 @@ public:
                     const PreviewLocation& location = PreviewLocation::ProgramDirectory());
     ~TForm2() override;
 
-    // The About box shown by Help > About; created by the shell.
-    void setAboutBox(TForm1* about);
+    // What makes the internal editor that the code page's buttons, pages
+    // handed over and restored pages open; given by the program. Without
+    // one those commands do nothing.
+    void setEditorFactory(PageEditorFactory factory);
 
     // The menu as the controls show it.
     const core::MenuDefinition& currentDefinition() const;
@@ -99,6 +102,8 @@ public:
 signals:
     // The preview file has just been written (the benchmarks count these).
     void previewWritten();
+    // Help > About: the program shows its About box.
+    void aboutRequested();
 
 public slots:
     // Regenerates now: writes the preview page of the current menu to the
@@ -129,7 +134,7 @@ public slots:
     void Exit1Click();
     // Help > Help (F1) and the Help button: opens the help file.
     void Help2Click();
-    // Help > About: shows the About box.
+    // Help > About: asks for the About box (aboutRequested).
     void About1Click();
     // The toggle button: switches between the settings and the code page.
     void dxButton15Click();
@@ -166,13 +171,9 @@ private:
     void FormClose();
     void createActions();
     void createMenus();
-    QWidget* createSettingsPage();
-    QWidget* createCodePage();
-    QWidget* createOptionsPage();
+    void takePageControls();
     void connectModel();
     void queuePreview();
-    // Shows the model's name, style and options in their controls.
-    void showHead();
     core::MenuDefinition asShown(core::MenuDefinition menu) const;
     bool saveMenu();
     bool saveMenuAs();
@@ -183,16 +184,27 @@ private:
     void updateRecentMenu();
     void openRecent(const QString& path);
     void showFileError(const core::FileError& error);
-    TForm4* createEditor(bool withPage);
-    void showEditor(TForm4* editor);
+    // A new editor filled with the menu's code (and page); null without a
+    // factory.
+    PageEditor* createEditor(bool withPage);
+    void showEditor(PageEditor* editor);
+    // The editor while it is open; null otherwise.
+    PageEditor* openedEditor() const { return m_editorWindow ? m_editor : nullptr; }
     void showError(const QString& message);
     void onPageChanged(int index);
     void openEditor(bool withPage);
     // Runs the menu checks and marks the grid cells and fields they name.
     void updateProblems();
+    // The control of the menu field `field`, on whichever page it is.
     QWidget* fieldWidget(const std::string& field) const;
 
-    // Controls, named as their objectName.
+    // The pages, each building and wiring its own controls.
+    SettingsPage* m_settingsPage = nullptr;  // TabSheet1
+    CodePage* m_codePage = nullptr;          // TabSheet2
+    OptionsPage* m_optionsPage = nullptr;    // TabSheet3
+
+    // Controls, named as their objectName; those on the pages point into
+    // the pages.
     QLabel* Panel1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -257,23 +269,17 @@ private:
     QByteArray m_writtenPreview;  // the page last written to PreviewFile
     QString m_documentFolder;  // the project file's folder; empty before it has one
     MenuModel* m_menu = nullptr;
-    LineEditSession* m_nameSession = nullptr;
-    LineEditSession* m_fontWeightSession = nullptr;
-    LineEditSession* m_widthSession = nullptr;
-    LineEditSession* m_labelSession = nullptr;
-    LineEditSession* m_goButtonSession = nullptr;
     bool m_previewQueued = false;
     // The project was read as Windows-1252 and is saved so while its text
     // fits that code page.
     bool m_windows1252Project = false;
     std::vector<core::MenuProblem> m_problems;
-    // The warning mark inside each menu field's text box, by field name.
-    std::vector<std::pair<std::string, QAction*>> m_fieldMarks;
     ColorPicker* m_colorPicker = nullptr;
-    QPointer<TForm1> m_about;
     QString m_projectFile;
     RecoveryFile* m_recovery = nullptr;
-    QPointer<TForm4> m_editor;  // the editor while it is open
+    PageEditorFactory m_editorFactory;
+    PageEditor* m_editor = nullptr;  // the editor while it is open
+    QPointer<QWidget> m_editorWindow;  // its window, gone with it
 };
 
 }  // namespace valtrove::ui

@@ -3,7 +3,7 @@
 // that passes every change the grid asks for on to the MenuModel, and turns
 // the MenuModel's reports into the table's row changes.
 
-#include "ui/entry_list_model.h"
+#include "ui/widgets/entry_list_model.h"
 
 namespace valtrove::ui {
 

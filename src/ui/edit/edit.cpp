@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "ui/shell/app_settings.h"
 #include "ui/shell/application.h"
@@ -33,13 +34,13 @@
 #include "core/files.h"
 #include "core/page_insert.h"
 #include "core/page_text.h"
-#include "ui/code_view.h"
-#include "ui/dialogs.h"
-#include "ui/html_view.h"
-#include "ui/sliding_label.h"
-#include "ui/theme.h"
-#include "ui/snippet_box.h"
-#include "ui/text_codec.h"
+#include "ui/widgets/code_view.h"
+#include "ui/widgets/dialogs.h"
+#include "ui/widgets/html_view.h"
+#include "ui/widgets/sliding_label.h"
+#include "ui/widgets/theme.h"
+#include "ui/widgets/snippet_box.h"
+#include "ui/widgets/text_codec.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initEditorResources() { Q_INIT_RESOURCE(editor); }
@@ -469,6 +470,11 @@ void TForm4::setFileCaption(const QString& path)
 }
 
 bool TForm4::isDocumentModified() const { return SynEdit1->isModified(); }
+
+QMetaObject::Connection TForm4::onDocumentChanged(QObject* context, std::function<void()> onChange)
+{
+    return connect(this, &TForm4::documentChanged, context, std::move(onChange));
+}
 
 UnsavedWork::Page TForm4::unsavedPage() const
 {

@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "core/page_insert.h"
+#include "ui/shell/page_editor.h"
 #include "ui/shell/preview_location.h"
 #include "ui/shell/recovery.h"
 
@@ -33,7 +34,7 @@ class CodeView;
 class HtmlView;
 class SnippetBox;
 
-class TForm4 : public QDialog {
+class TForm4 : public QDialog, public PageEditor {
     Q_OBJECT
 public:
     // The preview page "~tmphtm.htm" goes into location.fileFolder and is
@@ -42,11 +43,12 @@ public:
                     const PreviewLocation& location = PreviewLocation::ProgramDirectory());
 
     // Opener interface.
-    void SetSidePanelVisible(bool visible);
-    void SetHeadCode(const QByteArray& text);
-    void SetBodyCode(const QByteArray& text);
-    void SetDocumentText(const QByteArray& text);
-    int ShowModal();
+    QWidget* widget() override { return this; }
+    void SetSidePanelVisible(bool visible) override;
+    void SetHeadCode(const QByteArray& text) override;
+    void SetBodyCode(const QByteArray& text) override;
+    void SetDocumentText(const QByteArray& text) override;
+    int ShowModal() override;
 
     // The break written after every line when the document is saved: CR LF
     // until a file is opened, then the style of the file last opened.
@@ -61,15 +63,17 @@ public:
 
     // Reads the HTML file into the editor as Open does, without a dialog or
     // a question. False, after telling the user, when it cannot be read.
-    bool openFile(const QString& path);
+    bool openFile(const QString& path) override;
     // The same after the question about unsaved changes (a dropped page, or
     // one handed over by a later start).
-    void openPage(const QString& path);
+    void openPage(const QString& path) override;
     // Unsaved changes, for the recovery file.
-    bool isDocumentModified() const;
-    UnsavedWork::Page unsavedPage() const;
+    bool isDocumentModified() const override;
+    UnsavedWork::Page unsavedPage() const override;
     // Takes a recovered page over, as unsaved changes.
-    void restorePage(const UnsavedWork::Page& page);
+    void restorePage(const UnsavedWork::Page& page) override;
+    // documentChanged, for an opener that knows the editor by its interface.
+    QMetaObject::Connection onDocumentChanged(QObject* context, std::function<void()> onChange) override;
 
 signals:
     // The page's text changed.

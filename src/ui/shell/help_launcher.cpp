@@ -8,8 +8,8 @@
 #include <QStandardPaths>
 #include <optional>
 
-#include "ui/dialogs.h"
 #include "ui/shell/foreign_window.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/shell/program_directory.h"
 
 namespace valtrove {

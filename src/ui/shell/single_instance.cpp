@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "ui/dialogs.h"
+#include "ui/widgets/dialogs.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>

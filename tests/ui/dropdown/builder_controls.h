@@ -12,13 +12,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "ui/code_view.h"
+#include "ui/widgets/code_view.h"
 #include "ui/dropdown/dropdown.h"
-#include "ui/entry_grid.h"
-#include "ui/html_view.h"
-#include "ui/sliding_label.h"
-#include "ui/spin_field.h"
-#include "ui/swatch_button.h"
+#include "ui/widgets/entry_grid.h"
+#include "ui/widgets/html_view.h"
+#include "ui/widgets/sliding_label.h"
+#include "ui/widgets/spin_field.h"
+#include "ui/widgets/swatch_button.h"
 
 namespace valtrove::test {
 

@@ -1,7 +1,8 @@
 #pragma once
 // The builder window as every builder test sets it up: in a preview folder
-// of its own, shown and active, its controls found by name, and the way to
-// its menu, its history and the preview file it writes.
+// of its own, composed with the editor and the About box as the program
+// composes them, shown and active, its controls found by name, and the way
+// to its menu, its history and the preview file it writes.
 
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -9,10 +10,23 @@
 
 #include "builder_controls.h"
 #include "test_support.h"
+#include "ui/about/about.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/dropdown/menu_model.h"
+#include "ui/edit/edit.h"
 
 namespace valtrove::test {
+
+// As main() does: the builder makes its editors through the factory and
+// shows its own About box when it asks for one.
+inline void composeWindows(ui::TForm2& builder)
+{
+    builder.setEditorFactory([](QWidget* parent, const PreviewLocation& location) {
+        return new ui::TForm4(parent, location);
+    });
+    auto* about = new ui::TForm1(&builder);
+    QObject::connect(&builder, &ui::TForm2::aboutRequested, about, &ui::TForm1::exec);
+}
 
 // The controls added with the menu's history and options.
 struct BuilderExtras {
@@ -48,6 +62,7 @@ public:
         , c(std::make_unique<BuilderControls>(form.get()))
         , x(std::make_unique<BuilderExtras>(form.get()))
     {
+        composeWindows(*form);
         form->show();
         if (!QTest::qWaitForWindowActive(form.get()))
             qWarning("builder window not active");

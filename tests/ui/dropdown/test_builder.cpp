@@ -15,11 +15,12 @@
 #include "core/code_generator.h"
 #include "core/project_file.h"
 #include "builder_fixture.h"
+#include "ui/about/about.h"
 #include "test_support.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/dropdown/menu_model.h"
-#include "ui/entry_grid.h"
-#include "ui/html_view.h"
+#include "ui/widgets/entry_grid.h"
+#include "ui/widgets/html_view.h"
 
 using namespace valtrove;
 using valtrove::ui::Dialogs;
@@ -611,7 +612,27 @@ private slots:
         const QUrl help = QUrl::fromLocalFile(ProgramDirectory() + "dropdownhelp.chm");
         QCOMPARE(test::takeDesktopOpened(), QList<QUrl>({help, help}));
     }
+
+    // Help > About shows the About box modally over the builder, the same
+    // box each time.
+    void aboutShowsTheAboutBox()
+    {
+        QList<ui::TForm1*> shown;
+        for (int i = 0; i < 2; ++i) {
+            QTimer::singleShot(0, [&] {
+                auto* about = qobject_cast<ui::TForm1*>(QApplication::activeModalWidget());
+                if (!about)
+                    return;
+                shown << about;
+                about->close();
+            });
+            c->About1->trigger();
+        }
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0], shown[1]);
+        QCOMPARE(shown[0]->parentWidget(), form);
+    }
 };
 
-VALTROVE_TEST_MAIN(TestBuilder)
+VALTROVE_TEST_RUN(TestBuilder)
 #include "test_builder.moc"

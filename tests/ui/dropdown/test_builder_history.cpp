@@ -15,10 +15,10 @@
 #include "builder_fixture.h"
 #include "core/code_generator.h"
 #include "core/project_file.h"
-#include "ui/entry_grid.h"
-#include "ui/spin_field.h"
-#include "ui/swatch_button.h"
-#include "ui/swatch_palette.h"
+#include "ui/widgets/entry_grid.h"
+#include "ui/widgets/spin_field.h"
+#include "ui/widgets/swatch_button.h"
+#include "ui/widgets/swatch_palette.h"
 
 using namespace valtrove;
 using valtrove::ui::Dialogs;
@@ -357,5 +357,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestBuilderHistory)
+VALTROVE_TEST_RUN(TestBuilderHistory)
 #include "test_builder_history.moc"

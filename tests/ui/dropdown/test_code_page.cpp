@@ -9,10 +9,10 @@
 #include "core/code_generator.h"
 #include "builder_fixture.h"
 #include "test_support.h"
-#include "ui/code_view.h"
+#include "ui/widgets/code_view.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/edit/edit.h"
-#include "ui/sliding_label.h"
+#include "ui/widgets/sliding_label.h"
 
 using namespace valtrove;
 using valtrove::test::child;
@@ -166,5 +166,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestCodePage)
+VALTROVE_TEST_RUN(TestCodePage)
 #include "test_code_page.moc"

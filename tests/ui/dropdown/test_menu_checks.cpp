@@ -7,8 +7,8 @@
 #include "core/code_generator.h"
 #include "core/menu_check.h"
 #include "test_support.h"
-#include "ui/dialogs.h"
-#include "ui/entry_grid.h"
+#include "ui/widgets/dialogs.h"
+#include "ui/widgets/entry_grid.h"
 
 using namespace valtrove;
 using valtrove::ui::Dialogs;
@@ -199,5 +199,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestMenuChecks)
+VALTROVE_TEST_RUN(TestMenuChecks)
 #include "test_menu_checks.moc"

@@ -9,10 +9,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "builder_controls.h"
+#include "builder_fixture.h"
 #include "core/project_file.h"
 #include "test_support.h"
-#include "ui/code_view.h"
+#include "ui/widgets/code_view.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/edit/edit.h"
 #include "ui/shell/app_settings.h"
@@ -74,6 +74,7 @@ class TestProjectFiles : public QObject {
     void newForm()
     {
         form = std::make_unique<ui::TForm2>(nullptr, test::previewFolder());
+        test::composeWindows(*form);
         c = std::make_unique<test::BuilderControls>(form.get());
         form->show();
     }
@@ -366,5 +367,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestProjectFiles)
+VALTROVE_TEST_RUN(TestProjectFiles)
 #include "test_project_files.moc"

@@ -13,12 +13,12 @@
 #include "builder_fixture.h"
 #include "test_support.h"
 #include "ui/dropdown/dropdown.h"
-#include "ui/entry_grid.h"
-#include "ui/html_view.h"
-#include "ui/spin_field.h"
-#include "ui/swatch_button.h"
-#include "ui/swatch_palette.h"
-#include "ui/text_codec.h"
+#include "ui/widgets/entry_grid.h"
+#include "ui/widgets/html_view.h"
+#include "ui/widgets/spin_field.h"
+#include "ui/widgets/swatch_button.h"
+#include "ui/widgets/swatch_palette.h"
+#include "ui/widgets/text_codec.h"
 
 using namespace valtrove;
 using valtrove::ui::Dialogs;
@@ -271,5 +271,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestSettingsPage)
+VALTROVE_TEST_RUN(TestSettingsPage)
 #include "test_settings_page.moc"

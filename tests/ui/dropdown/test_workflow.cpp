@@ -12,12 +12,12 @@
 #include "core/code_generator.h"
 #include "builder_fixture.h"
 #include "test_support.h"
-#include "ui/code_view.h"
+#include "ui/widgets/code_view.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/edit/edit.h"
-#include "ui/entry_grid.h"
-#include "ui/html_view.h"
-#include "ui/spin_field.h"
+#include "ui/widgets/entry_grid.h"
+#include "ui/widgets/html_view.h"
+#include "ui/widgets/spin_field.h"
 
 using namespace valtrove;
 using valtrove::test::child;
@@ -212,5 +212,5 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestWorkflow)
+VALTROVE_TEST_RUN(TestWorkflow)
 #include "test_workflow.moc"

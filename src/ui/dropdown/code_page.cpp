@@ -1,0 +1,108 @@
+#include "ui/dropdown/code_page.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/code_generator.h"
+#include "ui/dropdown/builder_parts.h"
+#include "ui/dropdown/menu_model.h"
+#include "ui/widgets/code_view.h"
+#include "ui/widgets/sliding_label.h"
+#include "ui/widgets/snippet_box.h"
+
+namespace valtrove::ui {
+
+CodePage::CodePage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_menu(menu)
+{
+    setObjectName(QStringLiteral("TabSheet2"));
+    QFont captionFont = font();
+    captionFont.setPixelSize(13);
+
+    auto snippet = [&](const char* box, const QString& title, const char* label, const QString& caption,
+                       const char* viewer, CodeView::Language language, const char* button) {
+        auto* frame = new SnippetBox(SnippetBox::Arrangement::Beside, title, caption, language,
+                                     QStringLiteral("Copy to clipboard"), QIcon(QStringLiteral(":/builder/save.svg")),
+                                     this);
+        frame->setNames(QLatin1String(box), QLatin1String(label), QLatin1String(viewer), QLatin1String(button));
+        frame->caption()->setFont(captionFont);
+        return frame;
+    };
+    auto* headBox = snippet("GroupBox6", QStringLiteral(" JavaScript Code to be placed inside <HEAD> ... </HEAD> part of HTML file: "),
+                            "JvAppearingLabel4",
+                            QStringLiteral("Copy and paste this code \nbetween <head> and \n</head> tags of target\nHTML page"),
+                            "SynMemo1", CodeView::Language::JavaScript, "dxButton5");
+    headBox->setCaptionPlace(46, 76);
+    auto* bodyBox = snippet("GroupBox7",
+                            QStringLiteral(" HTML Code for DropDown menu - to be placed in the <BODY> part of HTML Document:"),
+                            "JvAppearingLabel1",
+                            QStringLiteral("Copy and paste this code \nbetween <body> and \n</body> tags of target\n"
+                                           "HTML page (where you\nwant to be the DropDown \nmenu)\n"),
+                            "SynMemo2", CodeView::Language::Html, "dxButton4");
+    bodyBox->setCaptionPlace(44, 110);
+    GroupBox6 = headBox;
+    SynMemo1 = headBox->viewer();
+    dxButton5 = headBox->button();
+    JvAppearingLabel4 = headBox->caption();
+    GroupBox7 = bodyBox;
+    SynMemo2 = bodyBox->viewer();
+    dxButton4 = bodyBox->button();
+    JvAppearingLabel1 = bodyBox->caption();
+
+    dxButton2 = pictureButton("dxButton2", QStringLiteral("Start Internal Editor"), ":/builder/load.svg", this);
+    dxButton2->setMinimumSize(200, 25);
+    dxButton3 = pictureButton("dxButton3", QStringLiteral("Create HTML Page  with this menu"), ":/builder/save.svg",
+                              this);
+    dxButton3->setMinimumSize(220, 25);
+
+    // The two boxes share the room in the classic 132 : 164; the buttons
+    // stand below, spread a little left of the middle.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(3);
+    buttons->addWidget(dxButton2);
+    buttons->addStretch(2);
+    buttons->addWidget(dxButton3);
+    buttons->addStretch(2);
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(2, 2, 2, 2);
+    pageLayout->setSpacing(2);
+    pageLayout->addWidget(headBox, 132);
+    pageLayout->addWidget(bodyBox, 164);
+    pageLayout->addLayout(buttons);
+
+    connect(dxButton5, &QPushButton::clicked, this, &CodePage::copyHeadCode);
+    connect(dxButton4, &QPushButton::clicked, this, &CodePage::copyBodyCode);
+    connect(dxButton2, &QPushButton::clicked, this, &CodePage::startEditorClicked);
+    connect(dxButton3, &QPushButton::clicked, this, &CodePage::createPageClicked);
+
+    JvAppearingLabel4->startSliding();
+    JvAppearingLabel1->startSliding();
+}
+
+void CodePage::showCode()
+{
+    // The captions slide in while the page is hidden; shown early, they stand still.
+    JvAppearingLabel4->finishSliding();
+    JvAppearingLabel1->finishSliding();
+    const core::MenuDefinition& menu = m_menu->definition();
+    const std::string head = core::BuildHeadCode(menu);
+    const std::string body = core::BuildBodyCode(menu);
+    SynMemo1->setTextBytes(QByteArray(head.data(), qsizetype(head.size())));
+    SynMemo2->setTextBytes(QByteArray(body.data(), qsizetype(body.size())));
+}
+
+void CodePage::copyHeadCode()
+{
+    SynMemo1->selectAll();
+    QGuiApplication::clipboard()->setText(SynMemo1->wholeText());
+}
+
+void CodePage::copyBodyCode()
+{
+    SynMemo2->selectAll();
+    QGuiApplication::clipboard()->setText(SynMemo2->wholeText());
+}
+
+}  // namespace valtrove::ui

@@ -1,0 +1,52 @@
+#pragma once
+// The builder's code page ("TabSheet2"): the head and the body code of the
+// menu, each with its copy button, and the buttons that open the internal
+// editor.
+
+#include <QWidget>
+
+class QGroupBox;
+class QPushButton;
+
+namespace valtrove::ui {
+
+class CodeView;
+class MenuModel;
+class SlidingLabel;
+
+class CodePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CodePage(MenuModel* menu, QWidget* parent = nullptr);
+
+    // The page shows: the captions stand still, the views show the head and
+    // the body code of the menu as it is now.
+    void showCode();
+    // Copy the head code, the body code, to the clipboard.
+    void copyHeadCode();
+    void copyBodyCode();
+
+signals:
+    // "Start Internal Editor": the editor with an empty document.
+    void startEditorClicked();
+    // "Create HTML Page with this menu": the editor with a page of the menu.
+    void createPageClicked();
+
+public:
+    // Controls, named as their objectName.
+    QGroupBox* GroupBox6 = nullptr;
+    CodeView* SynMemo1 = nullptr;
+    QPushButton* dxButton5 = nullptr;
+    SlidingLabel* JvAppearingLabel4 = nullptr;
+    QGroupBox* GroupBox7 = nullptr;
+    CodeView* SynMemo2 = nullptr;
+    QPushButton* dxButton4 = nullptr;
+    SlidingLabel* JvAppearingLabel1 = nullptr;
+    QPushButton* dxButton2 = nullptr;
+    QPushButton* dxButton3 = nullptr;
+
+private:
+    MenuModel* m_menu;
+};
+
+}  // namespace valtrove::ui

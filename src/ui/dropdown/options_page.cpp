@@ -1,0 +1,89 @@
+#include "ui/dropdown/options_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+
+#include "ui/dropdown/builder_parts.h"
+#include "ui/dropdown/menu_model.h"
+#include "ui/widgets/line_edit_session.h"
+#include "ui/widgets/one_line.h"
+#include "ui/widgets/text_codec.h"
+
+namespace valtrove::ui {
+
+OptionsPage::OptionsPage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_menu(menu)
+{
+    setObjectName(QStringLiteral("TabSheet3"));
+    auto* form = new QFormLayout(this);
+    MenuLabel1 = named(new QLineEdit(this), "MenuLabel1");
+    form->addRow(QStringLiteral("Label for screen readers:"), MenuLabel1);
+    GoButtonText1 = named(new QLineEdit(this), "GoButtonText1");
+    GoButtonText1->setPlaceholderText(QStringLiteral("no button"));
+    form->addRow(QStringLiteral("Go button:"), GoButtonText1);
+    OpenIn1 = named(new QComboBox(this), "OpenIn1");
+    // In the order of core::OpenIn.
+    OpenIn1->addItems({QStringLiteral("the parent frame"), QStringLiteral("the whole window"),
+                       QStringLiteral("this frame"), QStringLiteral("a new window or tab")});
+    form->addRow(QStringLiteral("Open in:"), OpenIn1);
+    ShowPromptAgain1 = named(new QCheckBox(QStringLiteral("Show the prompt again after a choice"), this),
+                             "ShowPromptAgain1");
+    form->addRow(QString(), ShowPromptAgain1);
+    for (QLineEdit* field : {MenuLabel1, GoButtonText1})
+        keepOnOneLine(field);
+    // Typing into a field from the moment it takes the focus to the moment
+    // it loses it is one step.
+    const auto newSession = [menu = m_menu] { return menu->newSession(); };
+    m_labelSession = new LineEditSession(MenuLabel1, newSession);
+    m_goButtonSession = new LineEditSession(GoButtonText1, newSession);
+    connectModel();
+}
+
+// Each control asks the model for its own change; the model's reports show
+// the options in the controls.
+void OptionsPage::connectModel()
+{
+    connect(m_menu, &MenuModel::headChanged, this, &OptionsPage::showOptions);
+    connect(MenuLabel1, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_menu->updateOptions([&text](core::MenuOptions& options) { options.Label = bytesFromText(text); },
+                              QStringLiteral("Label"), "Label", m_labelSession->id());
+    });
+    connect(GoButtonText1, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_menu->updateOptions([&text](core::MenuOptions& options) { options.GoButtonText = bytesFromText(text); },
+                              QStringLiteral("Go Button"), "GoButtonText", m_goButtonSession->id());
+    });
+    connect(OpenIn1, &QComboBox::activated, this, [this](int index) {
+        m_menu->updateOptions([index](core::MenuOptions& options) { options.Target = core::OpenIn(index); },
+                              QStringLiteral("Open In"));
+    });
+    connect(ShowPromptAgain1, &QCheckBox::clicked, this, [this](bool on) {
+        m_menu->updateOptions([on](core::MenuOptions& options) { options.ShowPromptAgain = on; },
+                              QStringLiteral("Show Prompt Again"));
+    });
+    showOptions();
+}
+
+void OptionsPage::showOptions()
+{
+    const core::MenuOptions& options = m_menu->definition().Options;
+    const QString label = textFromBytes(options.Label);
+    if (MenuLabel1->text() != label)
+        MenuLabel1->setText(label);
+    const QString goButton = textFromBytes(options.GoButtonText);
+    if (GoButtonText1->text() != goButton)
+        GoButtonText1->setText(goButton);
+    OpenIn1->setCurrentIndex(int(options.Target));
+    ShowPromptAgain1->setChecked(options.ShowPromptAgain);
+}
+
+QWidget* OptionsPage::fieldWidget(const std::string& field) const
+{
+    if (field == "Label")
+        return MenuLabel1;
+    if (field == "GoButtonText")
+        return GoButtonText1;
+    return nullptr;
+}
+
+}  // namespace valtrove::ui

@@ -1,0 +1,45 @@
+#pragma once
+// The builder's options page ("TabSheet3"): the menu's label for screen
+// readers, a Go button, where a chosen page opens, and showing the prompt
+// again. Each control asks the MenuModel for its own change, and the page
+// shows the options as the model holds them.
+
+#include <QWidget>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace valtrove::ui {
+
+class LineEditSession;
+class MenuModel;
+
+class OptionsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit OptionsPage(MenuModel* menu, QWidget* parent = nullptr);
+
+    // The control of the menu field `field` ("Label", "GoButtonText");
+    // null for a field not on this page.
+    QWidget* fieldWidget(const std::string& field) const;
+
+    // Controls, named as their objectName.
+    QLineEdit* MenuLabel1 = nullptr;
+    QLineEdit* GoButtonText1 = nullptr;
+    QComboBox* OpenIn1 = nullptr;
+    QCheckBox* ShowPromptAgain1 = nullptr;
+
+private:
+    void connectModel();
+    // The options as the model holds them; a field already showing its
+    // value is left alone.
+    void showOptions();
+
+    MenuModel* m_menu;
+    LineEditSession* m_labelSession = nullptr;
+    LineEditSession* m_goButtonSession = nullptr;
+};
+
+}  // namespace valtrove::ui

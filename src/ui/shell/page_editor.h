@@ -1,0 +1,53 @@
+#pragma once
+// The internal editor as a window that opens it sees it: the seam between
+// the builder and the editor, so neither window includes the other. The
+// program gives the builder a factory that makes editors.
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QString>
+#include <functional>
+
+#include "ui/shell/preview_location.h"
+#include "ui/shell/recovery.h"
+
+class QObject;
+class QWidget;
+
+namespace valtrove::ui {
+
+class PageEditor {
+public:
+    virtual ~PageEditor() = default;
+
+    // The editor's window (a dialog, made with the opener as its parent).
+    virtual QWidget* widget() = 0;
+
+    // Filled before it shows: the side panel with the head and body code,
+    // and for a page hand-over the page itself.
+    virtual void SetSidePanelVisible(bool visible) = 0;
+    virtual void SetHeadCode(const QByteArray& text) = 0;
+    virtual void SetBodyCode(const QByteArray& text) = 0;
+    virtual void SetDocumentText(const QByteArray& text) = 0;
+    // Shows the editor modally and returns once it closes.
+    virtual int ShowModal() = 0;
+
+    // Reads the HTML file, without a dialog or a question. False, after
+    // telling the user, when it cannot be read.
+    virtual bool openFile(const QString& path) = 0;
+    // The same after the question about unsaved changes.
+    virtual void openPage(const QString& path) = 0;
+    // Unsaved changes, for the recovery file.
+    virtual bool isDocumentModified() const = 0;
+    virtual UnsavedWork::Page unsavedPage() const = 0;
+    // Takes a recovered page over, as unsaved changes.
+    virtual void restorePage(const UnsavedWork::Page& page) = 0;
+    // Calls `onChange` in `context` whenever the page's text changes.
+    virtual QMetaObject::Connection onDocumentChanged(QObject* context, std::function<void()> onChange) = 0;
+};
+
+// Makes an editor with `parent` as its parent, writing its preview page to
+// `location`; the caller deletes it when done.
+using PageEditorFactory = std::function<PageEditor*(QWidget* parent, const PreviewLocation& location)>;
+
+}  // namespace valtrove::ui

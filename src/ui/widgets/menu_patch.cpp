@@ -1,0 +1,175 @@
+#include "ui/widgets/menu_patch.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace valtrove::ui::MenuPatch {
+
+namespace {
+
+constexpr std::string_view kOptionStart = "<option value=\"";
+constexpr std::string_view kOptionEnd = "</option>";
+constexpr std::string_view kSelectStart = "<select";
+
+std::string_view view(QByteArrayView bytes) { return {bytes.data(), size_t(bytes.size())}; }
+
+// Where a page's options are: the start of each, and the end of the last.
+struct Options {
+    std::vector<size_t> starts;
+    size_t end = 0;
+
+    size_t count() const { return starts.size(); }
+    size_t begin(size_t i) const { return i < starts.size() ? starts[i] : end; }
+    std::string_view piece(std::string_view page, size_t i) const
+    {
+        return page.substr(starts[i], begin(i + 1) - starts[i]);
+    }
+};
+
+std::optional<Options> findOptions(std::string_view page)
+{
+    Options options;
+    const size_t last = page.rfind(kOptionEnd);
+    if (last == std::string_view::npos)
+        return std::nullopt;
+    options.end = last + kOptionEnd.size();
+    for (size_t at = page.find(kOptionStart); at < options.end; at = page.find(kOptionStart, at + 1))
+        options.starts.push_back(at);
+    if (options.starts.empty())
+        return std::nullopt;
+    return options;
+}
+
+QByteArray bodyScript(const QByteArray& page, quint64 pageMark)
+{
+    return "(() => {"
+           " if (window.valtroveShownPage !== " + QByteArray::number(pageMark) + ") return 'not the page shown';"
+           " const next = new DOMParser().parseFromString(" + page + ", 'text/html');"
+           " const scripts = d => Array.from(d.head.getElementsByTagName('script'), s => s.text).join('\\0');"
+           " if (scripts(next) !== scripts(document)) return 'other head code';"
+           " document.body.replaceWith(document.adoptNode(next.body));"
+           " return 'ok'; })()";
+}
+
+// Replaces the options [first, shownCount - kept) of the shown page's
+// select with `code`, the pieces of the new options in their place, and,
+// when `start` is not null, the select's start tag and what follows it up
+// to the first option with those of `start`.
+QByteArray optionsScript(size_t shownCount, size_t first, size_t kept, const QByteArray& code,
+                         const QByteArray& start, quint64 pageMark)
+{
+    const QByteArray count = QByteArray::number(qulonglong(shownCount));
+    const QByteArray from = QByteArray::number(qulonglong(first));
+    const QByteArray to = QByteArray::number(qulonglong(shownCount - kept));
+    // Every piece is parsed inside a select, as the page's parser read it.
+    return "(() => {"
+           " if (window.valtroveShownPage !== " + QByteArray::number(pageMark) + ") return 'not the page shown';"
+           " const s = document.querySelector('select');"
+           " if (!s || s.options.length !== " + count + ") return 'other options';"
+           // A template parses in the body's way, without a document of its own.
+           " const parse = code => { const t = document.createElement('template');"
+           "  t.innerHTML = code + '</select>'; return t.content.firstElementChild; };"
+           " const contents = e => { const r = e.ownerDocument.createRange(); r.selectNodeContents(e);"
+           "  return document.adoptNode(r.extractContents()); };"
+           " const start = " + start + ";"
+           " if (start !== null) {"
+           "  const t = parse(start);"
+           "  while (s.attributes.length) s.removeAttribute(s.attributes[0].name);"
+           "  for (const a of t.attributes) s.setAttribute(a.name, a.value);"
+           "  while (s.firstChild !== s.options[0]) s.firstChild.remove();"
+           "  s.insertBefore(contents(t), s.firstChild); }"
+           " const end = " + to + " < " + count + " ? s.options[" + to + "] : s.options[" + count + " - 1].nextSibling;"
+           " if (" + from + " < " + to + ") {"
+           "  const old = document.createRange(); old.setStartBefore(s.options[" + from + "]);"
+           "  if (end) old.setEndBefore(end); else old.setEnd(s, s.childNodes.length);"
+           "  old.deleteContents(); }"
+           " const code = " + code + ";"
+           " if (code) s.insertBefore(contents(parse('<select>' + code)), end);"
+           // A page loaded anew shows the option marked selected.
+           " const chosen = s.querySelector('option[selected]'); if (chosen) chosen.selected = true;"
+           " return 'ok'; })()";
+}
+
+}  // namespace
+
+QByteArray StringLiteral(QByteArrayView text)
+{
+    if (!text.isValidUtf8())
+        return {};
+    static const char hex[] = "0123456789abcdef";
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 8 + 2);
+    out += '"';
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data(); p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else if (c == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80 &&
+                   (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
+            // U+2028 and U+2029 end a line inside older script parsers.
+            out += static_cast<unsigned char>(p[2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            p += 2;
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+QString Script(QByteArrayView shown, QByteArrayView next, quint64 pageMark)
+{
+    const std::string_view before = view(shown);
+    const std::string_view after = view(next);
+    const std::optional<Options> old = findOptions(before);
+    const std::optional<Options> now = findOptions(after);
+    // The select's start tag: the last one before the first option.
+    const size_t oldSelect = old ? before.rfind(kSelectStart, old->starts.front()) : std::string_view::npos;
+    const size_t newSelect = now ? after.rfind(kSelectStart, now->starts.front()) : std::string_view::npos;
+    const bool sameFrame = oldSelect != std::string_view::npos && newSelect != std::string_view::npos &&
+                           before.substr(0, oldSelect) == after.substr(0, newSelect) &&
+                           before.substr(old->end) == after.substr(now->end);
+    if (!sameFrame) {
+        const QByteArray page = StringLiteral(next);
+        return page.isEmpty() ? QString() : QString::fromUtf8(bodyScript(page, pageMark));
+    }
+    const std::string_view oldStart = before.substr(oldSelect, old->starts.front() - oldSelect);
+    const std::string_view newStart = after.substr(newSelect, now->starts.front() - newSelect);
+    const QByteArray start = oldStart == newStart
+                                 ? QByteArray("null")
+                                 : StringLiteral(QByteArrayView(newStart.data(), qsizetype(newStart.size())));
+    // The options alike at the start and at the end are kept.
+    const size_t common = std::min(old->count(), now->count());
+    size_t first = 0;
+    while (first < common && old->piece(before, first) == now->piece(after, first))
+        ++first;
+    size_t kept = 0;
+    while (kept < common - first &&
+           old->piece(before, old->count() - 1 - kept) == now->piece(after, now->count() - 1 - kept))
+        ++kept;
+    const size_t from = now->begin(first);
+    const size_t to = now->begin(now->count() - kept);
+    const QByteArray code = StringLiteral(QByteArrayView(after.data() + from, qsizetype(to - from)));
+    if (code.isEmpty() || start.isEmpty())
+        return {};
+    return QString::fromUtf8(optionsScript(old->count(), first, kept, code, start, pageMark));
+}
+
+QString MarkScript(quint64 pageMark)
+{
+    return QStringLiteral("window.valtroveShownPage = %1;").arg(pageMark);
+}
+
+}  // namespace valtrove::ui::MenuPatch

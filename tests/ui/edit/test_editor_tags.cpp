@@ -1,0 +1,305 @@
+// The editor's tag commands and its two "Insert Code" buttons.
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QPushButton>
+
+#include "core/code_generator.h"
+#include "core/page_insert.h"
+#include "test_support.h"
+#include "ui/widgets/code_view.h"
+#include "ui/edit/edit.h"
+
+using valtrove::ui::CodeView;
+using valtrove::ui::Dialogs;
+using valtrove::test::child;
+using valtrove::ui::TForm4;
+
+namespace {
+
+const char* const HeadMessage = "Can not find <HEAD> tag>";
+const char* const ClosingHeadMessage = "Can not find closing </HEAD> tag>";
+const char* const BodyMessage = "Can not find <BODY> tag";
+
+// Clicks the button or triggers the menu item of that name.
+void runCommand(TForm4& form, const QString& name)
+{
+    if (auto* button = form.findChild<QPushButton*>(name))
+        button->click();
+    else if (auto* action = form.findChild<QAction*>(name))
+        action->trigger();
+    else
+        QFAIL(qPrintable("no control " + name));
+}
+
+QStringList plainMessages()
+{
+    QStringList texts;
+    for (const auto& message : Dialogs::takeMessages()) {
+        if (message.icon == QMessageBox::NoIcon && message.title == QStringLiteral("Valtrove"))
+            texts << message.text;
+    }
+    return texts;
+}
+
+QByteArray previewPage()
+{
+    return QByteArray::fromStdString(valtrove::core::BuildPreviewPage(valtrove::core::MenuDefinition{}));
+}
+
+QByteArray templatePage()
+{
+    TForm4 form(nullptr, valtrove::test::previewFolder());
+    child<QAction>(form, "New1")->trigger();
+    return child<CodeView>(form, "SynEdit1")->textBytes();
+}
+
+}  // namespace
+
+class TestEditorTags : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Dialogs::takeMessages(); }
+
+    void previewPageHasTheTagsWhereExpected()
+    {
+        const QList<QByteArray> lines = previewPage().split('\n');
+        QVERIFY(lines.size() > 9);
+        QVERIFY(lines[0].startsWith("<html><head>"));
+        QVERIFY(lines[8].startsWith("</head><body>"));
+    }
+
+    void goToTag_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("selectFrom");  // -1: nothing selected
+        QTest::addColumn<int>("selectTo");
+        QTest::addColumn<int>("line");    // counted from 1
+        QTest::addColumn<int>("column");  // counted from 0
+        QTest::addColumn<QString>("message");
+
+        const QByteArray page = templatePage();
+        QTest::newRow("template head, button") << page << "dxButton15" << -1 << -1 << 4 << 0 << "";
+        QTest::newRow("template head, menu") << page << "FindHEADpart1" << -1 << -1 << 4 << 0 << "";
+        QTest::newRow("template closing head, button") << page << "dxButton2" << -1 << -1 << 6 << 0 << "";
+        QTest::newRow("template closing head, menu") << page << "Gobeforeclosingheadtag1" << -1 << -1 << 6 << 0 << "";
+        QTest::newRow("template body, button") << page << "dxButton3" << -1 << -1 << 8 << 0 << "";
+        QTest::newRow("template body, menu") << page << "FindBODYpart1" << -1 << -1 << 8 << 0 << "";
+
+        const QByteArray preview = previewPage();
+        QTest::newRow("preview head") << preview << "FindHEADpart1" << -1 << -1 << 2 << 0 << "";
+        QTest::newRow("preview closing head") << preview << "Gobeforeclosingheadtag1" << -1 << -1 << 9 << 0 << "";
+        QTest::newRow("preview body") << preview << "FindBODYpart1" << -1 << -1 << 10 << 0 << "";
+
+        const QByteArray capitals = "<HTML>\r\n<HEAD>\r\n<TITLE>x</TITLE>\r\n</HEAD>\r\n<Body bgcolor=white>\r\n";
+        QTest::newRow("capitals head") << capitals << "FindHEADpart1" << -1 << -1 << 3 << 0 << "";
+        QTest::newRow("capitals closing head") << capitals << "Gobeforeclosingheadtag1" << -1 << -1 << 4 << 0 << "";
+        QTest::newRow("mixed-case body") << capitals << "FindBODYpart1" << -1 << -1 << 6 << 0 << "";
+
+        const QByteArray header = "<html>\n<header>site</header>\n<head>\n</head>\n";
+        QTest::newRow("header is not head") << header << "FindHEADpart1" << -1 << -1 << 4 << 0 << "";
+
+        QTest::newRow("text before the tag") << QByteArray("x\n  <p>a</p><body>\n") << "FindBODYpart1" << -1 << -1
+                                             << 3 << 0 << "";
+
+        // Tags that share their line: the caret goes to the tag's edge.
+        const QByteArray oneLine =
+            "<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>\n";
+        QTest::newRow("one line, head") << oneLine << "FindHEADpart1" << -1 << -1 << 1
+                                        << int(oneLine.indexOf("<title>")) << "";
+        QTest::newRow("one line, closing head") << oneLine << "Gobeforeclosingheadtag1" << -1 << -1 << 1
+                                                << int(oneLine.indexOf("</head>")) << "";
+        QTest::newRow("one line, body") << oneLine << "FindBODYpart1" << -1 << -1 << 1
+                                        << int(oneLine.indexOf("<p>")) << "";
+        QTest::newRow("tag in a comment passed over")
+            << QByteArray("<!-- <body> -->\n<body>\n") << "FindBODYpart1" << -1 << -1 << 3 << 0 << "";
+
+        QTest::newRow("empty head") << QByteArray() << "FindHEADpart1" << -1 << -1 << 1 << 0 << HeadMessage;
+        QTest::newRow("empty closing head") << QByteArray() << "Gobeforeclosingheadtag1" << -1 << -1 << 1 << 0
+                                            << ClosingHeadMessage;
+        QTest::newRow("empty body") << QByteArray() << "FindBODYpart1" << -1 << -1 << 1 << 0 << BodyMessage;
+        QTest::newRow("tbody is no body") << QByteArray("<table><tbody>\n") << "FindBODYpart1" << -1 << -1 << 1 << 0
+                                          << BodyMessage;
+
+        // "aaa\r\nbbb\r\nccc\r\nddd\r\n": line 3 starts at byte 10.
+        const QByteArray plain = "aaa\r\nbbb\r\nccc\r\nddd\r\n";
+        QTest::newRow("no match, nothing selected") << plain << "dxButton3" << -1 << -1 << 1 << 0 << BodyMessage;
+        QTest::newRow("no match, selection") << plain << "dxButton15" << 1 << 12 << 3 << 0 << HeadMessage;
+        QTest::newRow("no match, selection made backwards") << plain << "dxButton2" << 12 << 1 << 3 << 0
+                                                             << ClosingHeadMessage;
+        QTest::newRow("match wins over selection") << page << "dxButton3" << 1 << 12 << 8 << 0 << "";
+    }
+    void goToTag()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, control);
+        QFETCH(int, selectFrom);
+        QFETCH(int, selectTo);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(QString, message);
+
+        TForm4 form(nullptr, valtrove::test::previewFolder());
+        form.SetDocumentText(document);
+        const QByteArray before = child<CodeView>(form, "SynEdit1")->rawBytes();
+        if (selectFrom >= 0)
+            child<CodeView>(form, "SynEdit1")->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(selectFrom),
+                                         static_cast<long>(selectTo));
+        child<QPushButton>(form, "dxButton6")->setFocus();
+        if (!message.isEmpty())
+            Dialogs::setNextAnswer(QMessageBox::Ok);
+
+        runCommand(form, control);
+
+        int caretLine = -1;
+        int caretColumn = -1;
+        child<CodeView>(form, "SynEdit1")->getCursorPosition(&caretLine, &caretColumn);
+        QCOMPARE(caretLine + 1, line);
+        QCOMPARE(caretColumn, column);
+        QVERIFY(!child<CodeView>(form, "SynEdit1")->hasSelectedText());
+        QCOMPARE(plainMessages(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->rawBytes(), before);
+        QCOMPARE(form.focusWidget(), child<CodeView>(form, "SynEdit1"));
+    }
+
+    // The three tag commands with Insert Code give the page valtrove-gen
+    // --insert writes, byte for byte, in the page's own line breaks.
+    void tagCommandsAndInsertCodeMatchTheCommandLine_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("withOptions");
+        QTest::newRow("one-line HTML5 page")
+            << QByteArray("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
+                          "<body><p>caf\xC3\xA9</p></body></html>\n")
+            << false;
+        QTest::newRow("one-line page, menu with options")
+            << QByteArray("<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>\n") << true;
+        QTest::newRow("multi-line LF")
+            << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<title>t</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n")
+            << false;
+        QTest::newRow("CR LF, capitals, comment")
+            << QByteArray("<HTML>\r\n<HEAD><!-- </HEAD> -->\r\n<TITLE>x</TITLE></HEAD>\r\n<BODY class=a>\r\n</BODY>\r\n</HTML>\r\n")
+            << true;
+    }
+    void tagCommandsAndInsertCodeMatchTheCommandLine()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, withOptions);
+        valtrove::core::MenuDefinition menu;
+        menu.Entries = {{"[Select Item]", ""}, {"Caf\xC3\xA9 & more", "cafe.html?a=1&b=2"}};
+        if (withOptions)
+            menu.Options = valtrove::core::MenuOptions{"Pages", "Go", valtrove::core::OpenIn::NewWindow, true};
+        const std::string head = valtrove::core::BuildHeadCode(menu);
+        const std::string body = valtrove::core::BuildBodyCode(menu);
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("page.html"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(page) == page.size());
+        file.close();
+
+        TForm4 form(nullptr, valtrove::test::previewFolder());
+        form.SetHeadCode(QByteArray::fromStdString(head));
+        form.SetBodyCode(QByteArray::fromStdString(body));
+        Dialogs::setNextFileName(path);
+        child<QAction>(form, "Open1")->trigger();
+        runCommand(form, "Gobeforeclosingheadtag1");
+        child<QPushButton>(form, "dxButton5")->click();
+        runCommand(form, "FindBODYpart1");
+        child<QPushButton>(form, "dxButton4")->click();
+        QCOMPARE(plainMessages(), QStringList());
+
+        const std::string expected = valtrove::core::InsertCodeIntoPage(page.toStdString(), head, body);
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(form.LineBreakStyle()), QByteArray::fromStdString(expected));
+    }
+
+    // An edit between the tag command and Insert Code drops the line break
+    // the command set up: the code goes in where the caret is, as ever.
+    void editAfterTagCommandInsertsAsEver()
+    {
+        TForm4 form(nullptr, valtrove::test::previewFolder());
+        form.SetBodyCode("B");
+        form.SetDocumentText("<head></head><body><p>x</p>");
+        runCommand(form, "FindBODYpart1");
+        auto* editor = child<CodeView>(form, "SynEdit1");
+        const int at = editor->caretPosition();
+        editor->replaceSelectionBytes("y");
+        editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(at));
+        child<QPushButton>(form, "dxButton4")->click();
+        QCOMPARE(editor->textBytes(), QByteArray("<head></head><body>B\r\ny<p>x</p>\r\n"));
+    }
+
+    // A match far down the document is scrolled into view.
+    void matchOutOfViewIsScrolledIn()
+    {
+        QByteArray document;
+        for (int i = 0; i < 2000; ++i)
+            document += i == 1500 ? "<body>\n" : "<p>text</p>\n";
+        TForm4 form(nullptr, valtrove::test::previewFolder());
+        form.SetDocumentText(document);
+        form.show();
+        child<QAction>(form, "FindBODYpart1")->trigger();
+        const int first = child<CodeView>(form, "SynEdit1")->firstVisibleLine();
+        const int onScreen = static_cast<int>(child<CodeView>(form, "SynEdit1")->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+        QVERIFY(onScreen > 2);
+        QVERIFY2(first <= 1500 && 1500 < first + onScreen, qPrintable(QString::number(first)));
+        form.close();
+    }
+
+    // Head code at line 6 of the template stands on lines of its own before
+    // "</head>", with the caret at the start of "</head>".
+    void insertHeadCodeBeforeClosingHead()
+    {
+        TForm4 form(nullptr, valtrove::test::previewFolder());
+        form.SetHeadCode("<script>\rgo();\n</script>\r\n");
+        child<QAction>(form, "New1")->trigger();
+        child<QAction>(form, "Gobeforeclosingheadtag1")->trigger();
+        child<QPushButton>(form, "dxButton5")->click();
+        const QList<QByteArray> lines = child<CodeView>(form, "SynEdit1")->textBytes("\n").split('\n');
+        QCOMPARE(lines.mid(5, 4), (QList<QByteArray>{"<script>", "go();", "</script>", "</head>"}));
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->lineCount(), 14);
+        int line = -1;
+        int column = -1;
+        child<CodeView>(form, "SynEdit1")->getCursorPosition(&line, &column);
+        QCOMPARE(line, 8);
+        QCOMPARE(column, 0);
+        QVERIFY(!child<CodeView>(form, "SynEdit1")->hasSelectedText());
+        QCOMPARE(child<CodeView>(form, "SynMemo1")->textBytes(), QByteArray("<script>\r\ngo();\r\n</script>\r\n"));
+    }
+
+    void insertBodyCodeReplacesSelectionAsOneStep()
+    {
+        TForm4 form(nullptr, valtrove::test::previewFolder());
+        form.SetBodyCode("B1\nB2");
+        form.SetDocumentText("abcXYZdef\n");
+        child<CodeView>(form, "SynEdit1")->setSelection(0, 3, 0, 6);
+        child<QPushButton>(form, "dxButton4")->click();
+        const QByteArray once = "abcB1\r\nB2\r\ndef\r\n";
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), once);
+        QVERIFY(!child<CodeView>(form, "SynEdit1")->hasSelectedText());
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->caretPosition(), int(QByteArray("abcB1\r\nB2\r\n").size()));
+
+        child<QPushButton>(form, "dxButton4")->click();
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("abcB1\r\nB2\r\nB1\r\nB2\r\ndef\r\n"));
+
+        child<QAction>(form, "Undo1")->trigger();
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), once);
+        child<QAction>(form, "Undo1")->trigger();
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("abcXYZdef\r\n"));
+        QVERIFY(!child<CodeView>(form, "SynEdit1")->isUndoAvailable());
+    }
+
+    void emptyViewerDeletesTheSelection()
+    {
+        TForm4 form(nullptr, valtrove::test::previewFolder());
+        form.SetDocumentText("keep DROP keep");
+        child<CodeView>(form, "SynEdit1")->setSelection(0, 4, 0, 9);
+        child<QPushButton>(form, "dxButton5")->click();
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("keep keep\r\n"));
+    }
+};
+
+VALTROVE_TEST_RUN(TestEditorTags)
+#include "test_editor_tags.moc"
