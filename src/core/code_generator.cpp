@@ -341,7 +341,8 @@ inline char* CopyText(char* out, std::string_view text) {
 // Writes the select element straight into the string through a raw
 // pointer. The capacity is reserved once, for the whole element; the size
 // is grown a window at a time just ahead of the writing. (Growing the size
-// zero-fills the new bytes; a window that stays in the cache keeps that
+// zero-fills the new bytes; a window small enough to stay in the first
+// level cache keeps that
 // from costing a second pass over memory.) Each piece asks for room for the
 // most its texts can become, so its copies need no further test.
 class DirectWriter {
@@ -384,7 +385,7 @@ private:
         end_ = out_.data() + out_.size();
     }
 
-    static constexpr std::size_t kWindow = 16 * 1024;
+    static constexpr std::size_t kWindow = 4 * 1024;
     std::string& out_;
     char* at_;
     char* end_;
