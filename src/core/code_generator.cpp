@@ -342,9 +342,9 @@ inline char* CopyText(char* out, std::string_view text) {
 // pointer. The capacity is reserved once, for the whole element; the size
 // is grown a window at a time just ahead of the writing. (Growing the size
 // zero-fills the new bytes; a window small enough to stay in the first
-// level cache keeps that
-// from costing a second pass over memory.) Each piece asks for room for the
-// most its texts can become, so its copies need no further test.
+// level cache keeps that from costing a second pass over memory.) Each
+// piece asks for room for the most its texts can become, so its copies
+// need no further test.
 class DirectWriter {
 public:
     DirectWriter(std::string& out, std::size_t capacity) : out_(out) {
