@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QSaveFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -129,8 +130,14 @@ bool writeReplacing(const QString& path, const QByteArray& bytes)
         ::close(fd);
         return false;
     }
-    // The lock goes with the file to its name.
-    letGo(path);
+    // The lock goes with the file to its name. The file replaced is gone
+    // from the folder: closing its last descriptor frees it on the disk,
+    // which takes long enough on every change to be done aside.
+    if (const auto held = heldFiles().constFind(path); held != heldFiles().constEnd()) {
+        const int replaced = held.value();
+        heldFiles().erase(held);
+        QThreadPool::globalInstance()->start([replaced] { ::close(replaced); });
+    }
     heldFiles().insert(path, fd);
     return true;
 }
