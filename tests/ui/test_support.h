@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 #include <memory>
 
 #include "ui/shell/application.h"
@@ -222,13 +223,49 @@ inline int runTestClasses(int argc, char** argv, std::initializer_list<TestRun> 
 
 }  // namespace valtrove::test
 
+namespace valtrove::test {
+
+// The command line for one class of a program of several: test functions
+// named on it that the class does not have are left out. False when
+// functions are named and none of them is the class's: it does not run.
+inline bool argumentsForClass(const QMetaObject& meta, int argc, char** argv, std::vector<char*>& out)
+{
+    static const QList<QByteArray> withValue = {"-o", "-maxwarnings", "-eventdelay", "-keydelay",
+                                                "-mousedelay", "-seed", "-repeat"};
+    bool named = false;
+    bool ours = false;
+    out.assign(argv, argv + 1);
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith('-')) {
+            out.push_back(argv[i]);
+            if (withValue.contains(argument) && i + 1 < argc)
+                out.push_back(argv[++i]);
+            continue;
+        }
+        named = true;
+        const QByteArray function = argument.split(':').front();
+        if (meta.indexOfMethod(function + "()") >= 0) {
+            ours = true;
+            out.push_back(argv[i]);
+        }
+    }
+    out.push_back(nullptr);
+    return ours || !named;
+}
+
+}  // namespace valtrove::test
+
 // Defines runTestClass(argc, argv), which runs the test class TestClass;
 // a program of several classes hands these to runTestClasses.
-#define VALTROVE_TEST_RUN(TestClass)                   \
-    int run##TestClass(int argc, char** argv)          \
-    {                                                  \
-        TestClass tc;                                  \
-        return QTest::qExec(&tc, argc, argv);          \
+#define VALTROVE_TEST_RUN(TestClass)                                                         \
+    int run##TestClass(int argc, char** argv)                                                \
+    {                                                                                        \
+        TestClass tc;                                                                        \
+        std::vector<char*> arguments;                                                        \
+        if (!valtrove::test::argumentsForClass(*tc.metaObject(), argc, argv, arguments))     \
+            return 0;                                                                        \
+        return QTest::qExec(&tc, int(arguments.size()) - 1, arguments.data());               \
     }
 
 // The main function of a program of one test class.

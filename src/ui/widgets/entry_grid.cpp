@@ -181,6 +181,12 @@ EntryGrid::EntryGrid(EntryListModel* model, QWidget* parent)
         m_model->setParent(this);
     setModel(m_model);
     connect(m_model, &EntryListModel::entriesChanged, this, &EntryGrid::changed);
+    // A grid given new entries (a project loaded) keeps a current cell, so
+    // that typing goes into the first one.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (!currentIndex().isValid() && m_model->rowCount() > 0)
+            setCurrentIndex(m_model->index(0, ItemColumn));
+    });
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -258,6 +258,13 @@ private slots:
         const QString project = writeProject(*dir, "named.vtm", "Named");
         form->openFiles({project});
         QCOMPARE(form->currentDefinition().MenuName, "Named");
+        // Typing goes on into the first cell of the entries loaded.
+        ui::EntryGrid* grid = c->ValueListEditor1;
+        const auto focused = [grid] { return grid->focusWidget() ? grid->focusWidget() : grid; };
+        for (const char key : {'Z', 'e', 'd'})
+            QTest::keyClick(focused(), key);
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QCOMPARE(form->currentDefinition().Entries.front().Item, "Zed");
 
         QFile page(dir->filePath("page.html"));
         QVERIFY(page.open(QIODevice::WriteOnly));
