@@ -34,13 +34,6 @@ QPointer<QProcess>& viewerProcess()
     return process;
 }
 
-// What the running viewer was started on.
-QString& viewerShows()
-{
-    static QString arguments;
-    return arguments;
-}
-
 // Starts the viewer on the file at the topic's page, or brings the one
 // started before forward where it still runs on that page. False when
 // there is no viewer program.
@@ -52,7 +45,7 @@ bool showInViewer(const QString& helpPath, HelpTopic topic)
     arguments << helpPath;
     QPointer<QProcess>& process = viewerProcess();
     if (HelpViewerRunning()) {
-        if (viewerShows() == arguments.join(QLatin1Char('\n'))) {
+        if (process->arguments() == arguments) {
             BringProcessWindowForward(process->processId());
             return true;
         }
@@ -65,7 +58,6 @@ bool showInViewer(const QString& helpPath, HelpTopic topic)
     if (program.isEmpty())
         return false;
     delete process;
-    viewerShows() = arguments.join(QLatin1Char('\n'));
     process = new QProcess(QCoreApplication::instance());
     process->setProgram(program);
     process->setArguments(arguments);
