@@ -274,8 +274,8 @@ void BM_KeystrokeBurst100000(benchmark::State& state)
 BENCHMARK(BM_KeystrokeBurst100000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 // Keystroke to preview, beside the browser's own floors. Each row times 15
-// changes and reports their median (median_ms) beside the mean; the menu
-// has state.range(0) entries.
+// changes (31 keystrokes for the builder's rows) and reports their median
+// (median_ms) beside the mean; the menu has state.range(0) entries.
 
 valtrove::core::MenuDefinition menuOf(int count, const std::string& name)
 {
@@ -312,11 +312,17 @@ double median(std::vector<double> times)
 // A keystroke in the menu name (range(1) == 0) or in the second entry's
 // caption (1) of the shown builder, until the preview's document holds it:
 // the view reports the page shown, loaded or patched. Checked afterwards
-// in the document itself. Counter loads: browser loads per keystroke.
+// in the document itself. Counters: loads, browser loads per keystroke;
+// key_ms, until the keystroke returned; written_ms, until the preview file
+// was written, which follows the page shown. With range(1) == 2 the page moves to an anchor of its own before each
+// keystroke (untimed), so that the view no longer takes the document for
+// its page and the keystroke reloads it: what every keystroke cost before
+// the view patched.
 void BM_PreviewKeystroke(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const bool caption = state.range(1) == 1;
+    const bool reload = state.range(1) == 2;
     auto form = shownBuilder();
     auto* view = browser(form.get());
     grid(form.get())->setEntryLines(entryLines(count));
@@ -329,7 +335,7 @@ void BM_PreviewKeystroke(benchmark::State& state)
     QSignalSpy loads(view, &QWebEngineView::loadStarted);
     std::vector<double> times;
     std::vector<double> keyTimes;  // until the keystroke returned
-    std::vector<double> writtenTimes;  // until the preview file was written
+    std::vector<double> writtenTimes;  // until the preview file was written, after the page was shown
     bool add = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -337,6 +343,15 @@ void BM_PreviewKeystroke(benchmark::State& state)
         while (view->isBusy())
             QTest::qWait(10);
         settleRenderer(view);
+        if (reload) {
+            QSignalSpy moved(view, &QWebEngineView::urlChanged);
+            view->page()->runJavaScript(QStringLiteral("location.hash = 'k%1'").arg(state.iterations()));
+            if (!moved.wait(10000)) {
+                state.SkipWithError("the page did not move to its anchor");
+                break;
+            }
+            settleRenderer(view);
+        }
         loads.clear();
         QSignalSpy shown(view, &valtrove::ui::HtmlView::menuPageShown);
         state.ResumeTiming();
@@ -354,6 +369,9 @@ void BM_PreviewKeystroke(benchmark::State& state)
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         state.SetIterationTime(times.back() / 1000.0);
         state.PauseTiming();
+        // The file follows the page shown.
+        while (form->previewPending())
+            QTest::qWait(1);
         QObject::disconnect(written);
         writtenTimes.push_back(writtenAt);
         const QString probe = caption ? QStringLiteral("document.querySelector('select').options[1].text")
@@ -380,14 +398,11 @@ void BM_PreviewKeystroke(benchmark::State& state)
     state.counters["median_ms"] = median(times);
     state.counters["key_ms"] = median(keyTimes);
     state.counters["written_ms"] = median(writtenTimes);
-    std::vector<double> patchTimes;
-    for (size_t i = 0; i < times.size(); ++i)
-        patchTimes.push_back(times[i] - writtenTimes[i]);
-    state.counters["after_written_ms"] = median(patchTimes);
 }
 BENCHMARK(BM_PreviewKeystroke)
     ->Args({10, 0})->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
-    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+    ->Args({10, 2})->Args({1000, 2})->Args({10000, 2})
+    ->Unit(benchmark::kMillisecond)->Iterations(31)->UseManualTime();
 
 // Shows the two pages in turn on `view` (page 0 first, untimed), timing
 // each later show until the view has loaded it, with the renderer idle

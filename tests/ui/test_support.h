@@ -78,6 +78,16 @@ inline void settle()
         QCoreApplication::processEvents();
 }
 
+// Waits until the builder's preview file holds its last change: the file
+// is written once the preview has shown the page. False on a time-out.
+template <typename Builder>
+bool settlePreview(const Builder& builder, int timeoutMs = 20000)
+{
+    const bool written = QTest::qWaitFor([&] { return !builder.previewPending(); }, timeoutMs);
+    settle();
+    return written;
+}
+
 // Triggers the action from the event loop, as a menu click would, so an
 // escaping error reaches the application's error handler.
 inline void trigger(QAction* action)

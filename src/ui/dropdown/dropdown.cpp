@@ -61,6 +61,8 @@ namespace {
 const QString kProjectFilter = QStringLiteral("DropDown Menu File|*.vtm|All Files (*.*)|*.*");
 const QString kSettingsStatus = QStringLiteral("Define settings and click <View Code> when ready");
 const QString kCodeStatus = QStringLiteral("Copy to clipboard or use integrated editor to insert menu in your page");
+// The longest the preview file waits for the view to show its page.
+constexpr int kPreviewWriteDelayMs = 50;
 
 // What assistive technology calls the controls whose caption does not say
 // what they are: picture buttons, fields beside a caption of another
@@ -202,6 +204,14 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     column->addWidget(PageControl1, 1);
     column->addLayout(buttons);
 
+    // The preview file is written once the view has shown its page, from
+    // the event loop rather than inside the browser's report, or after a
+    // while should the view take longer.
+    m_previewWriteTimer = new QTimer(this);
+    m_previewWriteTimer->setSingleShot(true);
+    m_previewWriteTimer->setInterval(kPreviewWriteDelayMs);
+    connect(m_previewWriteTimer, &QTimer::timeout, this, &TForm2::writePreview);
+    connect(WebBrowser1, &HtmlView::menuPageShown, this, &TForm2::writePreview, Qt::QueuedConnection);
     connectModel();
     nameForAssistiveTechnology(this);
 
@@ -470,9 +480,23 @@ void TForm2::queuePreview()
         this,
         [this] {
             if (m_previewQueued)
-                rechangeit();
+                finishPreview();
         },
         Qt::QueuedConnection);
+}
+
+QByteArray TForm2::previewPage() const
+{
+    const std::string page = core::BuildPreviewPage(m_menu->definition());
+    return QByteArray(page.data(), qsizetype(page.size()));
+}
+
+void TForm2::showPreview(const QByteArray& page)
+{
+    const QUrl base = m_location.withBaseFolder(m_documentFolder).baseUrl(QStringLiteral("tempfile.tmp"));
+    // The view patches the page it shows where it can, and loads it where
+    // not: among others when the page's head, with its script, changed.
+    WebBrowser1->showMenuPage(page, base, page.left(page.indexOf("</head>")));
 }
 
 void TForm2::rechangeit()
@@ -480,19 +504,39 @@ void TForm2::rechangeit()
     m_previewQueued = false;
     if (PreviewFile.isEmpty())
         return;
-    const std::string page = core::BuildPreviewPage(m_menu->definition());
-    const QByteArray bytes(page.data(), qsizetype(page.size()));
-    const QUrl base = m_location.withBaseFolder(m_documentFolder).baseUrl(QStringLiteral("tempfile.tmp"));
-    const auto show = [this, &base](const QByteArray& shown) {
-        // The view patches the page it shows where it can, and loads it
-        // where not: among others when the page's head, with its script,
-        // changed.
-        WebBrowser1->showMenuPage(shown, base, shown.left(shown.indexOf("</head>")));
-    };
-    // The view is asked first, so that the browser works on the change
-    // while the file is written.
-    show(bytes);
+    m_unwrittenPreview = previewPage();
+    showPreview(*m_unwrittenPreview);
+    writePreview();
+}
 
+// The page of the user's action goes to the view, and the file follows
+// once the view has shown the page: work on the window's thread while the
+// browser patches slows the patch by about twice its own time on two
+// cores.
+void TForm2::finishPreview()
+{
+    m_previewQueued = false;
+    if (PreviewFile.isEmpty())
+        return;
+    m_unwrittenPreview = previewPage();
+    showPreview(*m_unwrittenPreview);
+    // Should the view take long (a large page loads for seconds), the file
+    // does not wait for it.
+    m_previewWriteTimer->start();
+}
+
+bool TForm2::previewPending() const
+{
+    return m_previewQueued || m_unwrittenPreview.has_value();
+}
+
+void TForm2::writePreview()
+{
+    m_previewWriteTimer->stop();
+    if (!m_unwrittenPreview)
+        return;
+    const QByteArray bytes = std::move(*m_unwrittenPreview);
+    m_unwrittenPreview.reset();
     // In the program folder, or in the user's own folder where the program
     // folder cannot take it; the base address stays the same.
     try {
@@ -501,7 +545,7 @@ void TForm2::rechangeit()
         // The preview goes back to the last page it could write, the one
         // the code page and the editor read.
         if (!m_writtenPreview.isEmpty())
-            show(m_writtenPreview);
+            showPreview(m_writtenPreview);
         showError(QString::fromLocal8Bit(error.what()));
         return;
     }
@@ -568,6 +612,10 @@ void TForm2::dropEvent(QDropEvent* event)
 
 void TForm2::FormClose()
 {
+    // Nothing is written after the file is gone.
+    m_previewQueued = false;
+    m_unwrittenPreview.reset();
+    m_previewWriteTimer->stop();
     RemovePreviewFile(PreviewFile);
 }
 

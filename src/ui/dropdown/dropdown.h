@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 #include "core/files.h"
 #include "core/menu_check.h"
@@ -26,6 +27,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace valtrove::ui {
@@ -62,6 +64,9 @@ public:
     const core::MenuDefinition& currentDefinition() const;
     // The preview file; empty until the window has been shown.
     QString previewFile() const { return PreviewFile; }
+    // A change of the menu is on its way to the preview file: its page is
+    // yet to be made or written.
+    bool previewPending() const;
     const PreviewLocation& previewLocation() const { return m_location; }
     // The folder of the menu's project file, once it has one: the preview
     // resolves the entries' relative addresses against it, so choosing an
@@ -106,9 +111,11 @@ signals:
     void aboutRequested();
 
 public slots:
-    // Regenerates now: writes the preview page of the current menu to the
-    // preview file and shows it. A change of the menu queues one call, which
-    // runs once the event loop turns, so one user action costs one write.
+    // Regenerates now: shows the preview page of the current menu and
+    // writes it to the preview file. A change of the menu queues one
+    // regeneration, which runs once the event loop turns and writes the
+    // file once the view has shown the page: one user action costs one
+    // write.
     void rechangeit();
     // The settings page shows: button caption and status line follow.
     void TabSheet1Enter();
@@ -174,6 +181,10 @@ private:
     void takePageControls();
     void connectModel();
     void queuePreview();
+    QByteArray previewPage() const;
+    void showPreview(const QByteArray& page);
+    void finishPreview();
+    void writePreview();
     core::MenuDefinition asShown(core::MenuDefinition menu) const;
     bool saveMenu();
     bool saveMenuAs();
@@ -270,6 +281,9 @@ private:
     QString m_documentFolder;  // the project file's folder; empty before it has one
     MenuModel* m_menu = nullptr;
     bool m_previewQueued = false;
+    // The page shown last, until it is written to PreviewFile.
+    std::optional<QByteArray> m_unwrittenPreview;
+    QTimer* m_previewWriteTimer = nullptr;
     // The project was read as Windows-1252 and is saved so while its text
     // fits that code page.
     bool m_windows1252Project = false;

@@ -296,8 +296,14 @@ void SettingsPage::showProblems(const std::vector<core::MenuProblem>& problems)
             text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(problem->Message);
             level = std::min(level, problem->Level);
         }
-        mark->setToolTip(text);
-        mark->setIcon(EntryGrid::problemIcon(level));
+        // Only what changed is set: each change repaints the field, and
+        // this runs on every keystroke.
+        if (mark->toolTip() != text)
+            mark->setToolTip(text);
+        if (mark->data() != QVariant(int(level))) {
+            mark->setIcon(EntryGrid::problemIcon(level));
+            mark->setData(int(level));
+        }
         mark->setVisible(!text.isEmpty());
     }
     // Errors and warnings are counted as problems, notes apart.
@@ -310,7 +316,9 @@ void SettingsPage::showProblems(const std::vector<core::MenuProblem>& problems)
     ProblemsLabel1->setVisible(first != nullptr);
     if (first) {
         ProblemsLabel1->setText(parts.join(QStringLiteral(", ")));
-        ProblemsLabel1->setToolTip(QString::fromStdString(first->Message));
+        const QString tip = QString::fromStdString(first->Message);
+        if (ProblemsLabel1->toolTip() != tip)
+            ProblemsLabel1->setToolTip(tip);
     }
 }
 

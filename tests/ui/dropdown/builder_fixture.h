@@ -72,10 +72,11 @@ public:
     QUndoStack* history() const { return menu()->undoStack(); }
     const core::MenuDefinition& definition() const { return form->currentDefinition(); }
 
-    // The preview file once the queued regeneration has run.
+    // The preview file once the last change is written.
     QByteArray previewBytes() const
     {
-        settle();
+        if (!settlePreview(*form))
+            qWarning("the preview file was not written");
         return readAll(form->previewFile());
     }
 

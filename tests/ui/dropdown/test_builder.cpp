@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/program_directory.h"
@@ -44,10 +46,11 @@ class TestBuilder : public QObject {
     test::BuilderControls* c = nullptr;  // its controls
     QString previewPath;
 
-    // The preview file once the queued regeneration has run.
+    // The preview file once the last change is written.
     QByteArray previewBytes()
     {
-        test::settle();
+        if (!test::settlePreview(*form))
+            qWarning("the preview file was not written");
         return test::readAll(previewPath);
     }
 
@@ -371,7 +374,7 @@ private slots:
         QVERIFY(QDir().mkdir(previewPath));
         Dialogs::setNextAnswer(QMessageBox::Ok);
         QTest::keyClicks(c->LabeledEdit1, "Z");
-        test::settle();
+        QVERIFY(test::settlePreview(*form));
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, QStringLiteral("Valtrove"));
@@ -381,6 +384,32 @@ private slots:
         QTest::keyClicks(c->LabeledEdit1, "Y");
         QVERIFY(previewBytes().contains("DropMenu1ZY"));
         QVERIFY(previewShows("DropMenu1ZY|[Select Item]=|-"));
+    }
+
+    // The file is written once the preview shows the change, but does not
+    // wait long for a busy browser, and nothing is written once the window
+    // has closed.
+    void previewFileFollowsChangesWithoutWaitingForTheBrowser()
+    {
+        QVERIFY(previewShows("DropMenu1|[Select Item]=|-"));
+        // The page's script keeps the browser busy for two seconds.
+        c->WebBrowser1->page()->runJavaScript("const t = Date.now(); while (Date.now() - t < 2000) {}");
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClicks(c->LabeledEdit1, "W");
+        QVERIFY(form->previewPending());
+        QTRY_VERIFY_WITH_TIMEOUT(test::readAll(previewPath).contains("DropMenu1W"), 1500);
+        QVERIFY(timer.elapsed() < 1500);
+        QVERIFY(previewShows("DropMenu1W|[Select Item]=|-"));
+
+        QTest::keyClicks(c->LabeledEdit1, "V");
+        QVERIFY(form->previewPending());
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // the changed menu
+        QVERIFY(form->close());
+        QCOMPARE(Dialogs::takeMessages().size(), 1);  // the save question
+        QVERIFY(!QFile::exists(previewPath));
+        QTest::qWait(300);  // longer than the file waits for the browser
+        QVERIFY(!QFile::exists(previewPath));
     }
 
     // The same file loads to the same menu whatever the ticks were: each

@@ -81,7 +81,7 @@ private slots:
         Dialogs::takeMessages();
         b = std::make_unique<test::BuilderFixture>();
         b->menu()->setDefinition(startMenu());
-        test::settle();
+        QVERIFY(test::settlePreview(*b->form));
     }
 
     void cleanup()
@@ -188,7 +188,7 @@ private slots:
             Dialogs::setNextFileName(page);
             x.ImportFromPage1->trigger();
         }
-        test::settle();
+        QVERIFY(test::settlePreview(*b->form));
         const core::MenuDefinition after = b->definition();
         QVERIFY(after != before);
         QCOMPARE(b->history()->count(), 1);
@@ -310,7 +310,7 @@ private slots:
         QVERIFY(!b->menu()->isModified());
         QCOMPARE(b->definition().MenuName, std::string("NavX"));
 
-        test::settle();  // the undo's preview
+        QVERIFY(test::settlePreview(*b->form));  // the undo's preview
         QSignalSpy changed(b->menu(), &ui::MenuModel::changed);
         QSignalSpy writes(b->form.get(), &ui::TForm2::previewWritten);
         Dialogs::setNextFileName(path);

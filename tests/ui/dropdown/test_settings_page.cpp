@@ -30,10 +30,11 @@ class TestSettingsPage : public QObject {
     ui::TForm2* form = nullptr;
     test::BuilderControls* c = nullptr;  // its controls
 
-    // The preview file once the queued regeneration has run.
+    // The preview file once the last change is written.
     QByteArray preview() const
     {
-        test::settle();
+        if (!test::settlePreview(*form))
+            qWarning("the preview file was not written");
         return test::readAll(form->previewFile());
     }
 

@@ -81,7 +81,7 @@ private slots:
         QTest::keyClicks(c->JvSpinEdit1, "150");
         QTest::keyClick(c->JvSpinEdit1, Qt::Key_Return);
 
-        test::settle();
+        QVERIFY(test::settlePreview(*form));
         const QByteArray preview = test::readAll(dir.filePath("tempfile.tmp"));
         QVERIFY(preview.contains("<select name=\"DropMenu1\" onChange=\"QVL_Menu('parent',this)\""
                                  " style=\"width: 150px; color:navy; \" >\r\n"
