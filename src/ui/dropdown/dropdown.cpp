@@ -521,8 +521,10 @@ void TForm2::finishPreview()
     m_unwrittenPreview = previewPage();
     showPreview(*m_unwrittenPreview);
     // Should the view take long (a large page loads for seconds), the file
-    // does not wait for it.
-    m_previewWriteTimer->start();
+    // does not wait for it: at most the delay after the first change not
+    // yet written, however fast the keystrokes come.
+    if (!m_previewWriteTimer->isActive())
+        m_previewWriteTimer->start();
 }
 
 bool TForm2::previewPending() const
