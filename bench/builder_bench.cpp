@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -512,6 +513,65 @@ void BM_BareRunJavaScriptPatch(benchmark::State& state)
 }
 BENCHMARK(BM_BareRunJavaScriptPatch)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+
+// The builder's patch script for a change of the menu name, run 2,000 times
+// in turn with the one changing it back, inside the shown page: the mean
+// time of one patch over the first 500 and the last 500 (first_ms,
+// last_ms), and their ratio. Goal: no growth, as a patch that left work
+// behind for the next ones (live ranges the document keeps up to date)
+// would show.
+void BM_PatchSeries10(benchmark::State& state)
+{
+    auto form = shownBuilder();
+    auto* view = browser(form.get());
+    grid(form.get())->setEntryLines(entryLines(10));
+    waitForIdlePreview(view, 300, 60000);
+    valtrove::core::MenuDefinition menu = form->currentDefinition();
+    const QByteArray before = pageOf(menu);
+    menu.MenuName += "X";
+    const QByteArray after = pageOf(menu);
+    QVariant mark;
+    bool done = false;
+    view->page()->runJavaScript(QStringLiteral("window.valtroveShownPage"), QWebEngineScript::ApplicationWorld,
+                                [&](const QVariant& v) {
+                                    mark = v;
+                                    done = true;
+                                });
+    while (!done)
+        QTest::qWait(2);
+    const auto literal = [](const QString& script) {
+        return QString::fromUtf8(valtrove::ui::MenuPatch::StringLiteral(script.toUtf8()));
+    };
+    const QString forth = valtrove::ui::MenuPatch::Script(before, after, mark.toULongLong());
+    const QString back = valtrove::ui::MenuPatch::Script(after, before, mark.toULongLong());
+    const QString series =
+        QStringLiteral("(() => { const a = %1, b = %2; const times = [];"
+                       " for (let i = 0; i < 1000; ++i) { const t = performance.now();"
+                       "  if (eval(a) !== 'ok' || eval(b) !== 'ok') return null;"
+                       "  times.push((performance.now() - t) / 2); }"
+                       " const mean = list => list.reduce((x, y) => x + y, 0) / list.length;"
+                       " return [mean(times.slice(0, 250)), mean(times.slice(750))]; })()")
+            .arg(literal(forth), literal(back));
+    for (auto _ : state) {
+        QVariant result;
+        done = false;
+        view->page()->runJavaScript(series, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        while (!done)
+            QTest::qWait(2);
+        const QVariantList means = result.toList();
+        if (means.size() != 2) {
+            state.SkipWithError("a patch failed");
+            break;
+        }
+        state.counters["first_ms"] = means[0].toDouble();
+        state.counters["last_ms"] = means[1].toDouble();
+        state.counters["growth"] = means[1].toDouble() / std::max(means[0].toDouble(), 1e-6);
+    }
+}
+BENCHMARK(BM_PatchSeries10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The preview view alone, without the builder: a page with the changed
 // name given to HtmlView::showMenuPage, until the view reports it shown.

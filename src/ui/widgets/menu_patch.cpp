@@ -68,25 +68,28 @@ QByteArray optionsScript(size_t shownCount, size_t first, size_t kept, const QBy
            " if (window.valtroveShownPage !== " + QByteArray::number(pageMark) + ") return 'not the page shown';"
            " const s = document.querySelector('select');"
            " if (!s || s.options.length !== " + count + ") return 'other options';"
-           // A template parses in the body's way, without a document of its own.
-           " const parse = code => { const t = document.createElement('template');"
-           "  t.innerHTML = code + '</select>'; return t.content.firstElementChild; };"
-           " const contents = e => { const r = e.ownerDocument.createRange(); r.selectNodeContents(e);"
-           "  return document.adoptNode(r.extractContents()); };"
+           // No ranges: the document keeps every live range up to date on
+           // every change until it is collected, so each patch made the next
+           // ones slower.
            " const start = " + start + ";"
            " if (start !== null) {"
-           "  const t = parse(start);"
+           // A template parses in the body's way, without a document of its own.
+           "  const t = document.createElement('template'); t.innerHTML = start + '</select>';"
+           "  const e = t.content.firstElementChild;"
            "  while (s.attributes.length) s.removeAttribute(s.attributes[0].name);"
-           "  for (const a of t.attributes) s.setAttribute(a.name, a.value);"
+           "  for (const a of e.attributes) s.setAttribute(a.name, a.value);"
            "  while (s.firstChild !== s.options[0]) s.firstChild.remove();"
-           "  s.insertBefore(contents(t), s.firstChild); }"
+           "  const f = document.createDocumentFragment(); while (e.firstChild) f.appendChild(e.firstChild);"
+           "  s.insertBefore(f, s.firstChild); }"
            " const end = " + to + " < " + count + " ? s.options[" + to + "] : s.options[" + count + " - 1].nextSibling;"
            " if (" + from + " < " + to + ") {"
-           "  const old = document.createRange(); old.setStartBefore(s.options[" + from + "]);"
-           "  if (end) old.setEndBefore(end); else old.setEnd(s, s.childNodes.length);"
-           "  old.deleteContents(); }"
+           "  for (let n = s.options[" + from + "]; n && n !== end;) { const next = n.nextSibling; n.remove(); n = next; } }"
            " const code = " + code + ";"
-           " if (code) s.insertBefore(contents(parse('<select>' + code)), end);"
+           // Parsed in place, with the select as its context; the mark
+           // stands where they go, be that before an option, a text or the
+           // select's end.
+           " if (code) { const m = document.createElement('span'); s.insertBefore(m, end);"
+           "  m.insertAdjacentHTML('beforebegin', code); m.remove(); }"
            // A page loaded anew shows the option marked selected.
            " const chosen = s.querySelector('option[selected]'); if (chosen) chosen.selected = true;"
            " return 'ok'; })()";
