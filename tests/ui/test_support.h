@@ -70,6 +70,18 @@ inline bool waitForJs(QWebEngineView* view, const QString& script, const QVarian
     return false;
 }
 
+// The texts of the error boxes shown since the last call; a box under
+// another caption than the program's shows as "wrong caption: <caption>".
+inline QStringList errors()
+{
+    QStringList texts;
+    for (const auto& message : ui::Dialogs::takeMessages())
+        if (message.icon == QMessageBox::Critical)
+            texts << (message.title == QStringLiteral("Valtrove") ? message.text
+                                                                  : "wrong caption: " + message.title);
+    return texts;
+}
+
 // Lets the event loop turn, so work queued by the last action (the
 // builder's preview regeneration) has run.
 inline void settle()

@@ -167,8 +167,10 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     m_settingsPage = new SettingsPage(m_menu, m_colorPicker, this);
     m_codePage = new CodePage(m_menu, this);
     m_optionsPage = new OptionsPage(m_menu, this);
-    takePageControls();
-    connect(ProblemsLabel1, &QPushButton::clicked, this, &TForm2::ProblemsLabel1Click);
+    TabSheet1 = m_settingsPage;
+    TabSheet2 = m_codePage;
+    TabSheet3 = m_optionsPage;
+    connect(m_settingsPage->ProblemsLabel1, &QPushButton::clicked, this, &TForm2::ProblemsLabel1Click);
     connect(m_codePage, &CodePage::startEditorClicked, this, &TForm2::JvHTButton6Click);
     connect(m_codePage, &CodePage::createPageClicked, this, &TForm2::JvHTButton5Click);
     PageControl1->addTab(TabSheet1, QStringLiteral("Settings"));
@@ -211,7 +213,8 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     m_previewWriteTimer->setSingleShot(true);
     m_previewWriteTimer->setInterval(kPreviewWriteDelayMs);
     connect(m_previewWriteTimer, &QTimer::timeout, this, &TForm2::writePreview);
-    connect(WebBrowser1, &HtmlView::menuPageShown, this, &TForm2::writePreview, Qt::QueuedConnection);
+    connect(m_settingsPage->WebBrowser1, &HtmlView::menuPageShown, this, &TForm2::writePreview,
+            Qt::QueuedConnection);
     connectModel();
     nameForAssistiveTechnology(this);
 
@@ -220,7 +223,7 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     // or the font needs more room for the controls; always on the screen.
     // The style settings keep the width they ask for, so the window's
     // minimum holds them and the preview beside them.
-    GroupBox2->setMinimumWidth(GroupBox2->sizeHint().width());
+    m_settingsPage->GroupBox2->setMinimumWidth(m_settingsPage->GroupBox2->sizeHint().width());
     resize(QSize(568, 430 + menuBar()->sizeHint().height()).expandedTo(minimumSizeHint()));
     move(188, 67);
     RestoreWindowGeometry(QStringLiteral("builder"), this);
@@ -238,53 +241,6 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
 }
 
 TForm2::~TForm2() = default;
-
-// The pages' controls, under the names the window has always had for them.
-void TForm2::takePageControls()
-{
-    TabSheet1 = m_settingsPage;
-    TabSheet2 = m_codePage;
-    TabSheet3 = m_optionsPage;
-
-    const SettingsPage& settings = *m_settingsPage;
-    ValueListEditor1 = settings.ValueListEditor1;
-    SpeedButton2 = settings.SpeedButton2;
-    SpeedButton3 = settings.SpeedButton3;
-    GroupBox1 = settings.GroupBox1;
-    WebBrowser1 = settings.WebBrowser1;
-    ProblemsLabel1 = settings.ProblemsLabel1;
-    GroupBox2 = settings.GroupBox2;
-    m_colorRow = settings.colorRow;
-    m_backgroundRow = settings.backgroundRow;
-    Button3 = settings.Button3;
-    Label1 = settings.Label1;
-    JvSpinEdit1 = settings.JvSpinEdit1;
-    Button6 = settings.Button6;
-    Label3 = settings.Label3;
-    ComboBox1 = settings.ComboBox1;
-    Button2 = settings.Button2;
-    LabeledEdit1Label = settings.LabeledEdit1Label;
-    LabeledEdit1 = settings.LabeledEdit1;
-    XPGroupBox3 = settings.XPGroupBox3;
-
-    const CodePage& code = *m_codePage;
-    GroupBox6 = code.GroupBox6;
-    SynMemo1 = code.SynMemo1;
-    dxButton5 = code.dxButton5;
-    JvAppearingLabel4 = code.JvAppearingLabel4;
-    GroupBox7 = code.GroupBox7;
-    SynMemo2 = code.SynMemo2;
-    dxButton4 = code.dxButton4;
-    JvAppearingLabel1 = code.JvAppearingLabel1;
-    dxButton2 = code.dxButton2;
-    dxButton3 = code.dxButton3;
-
-    const OptionsPage& options = *m_optionsPage;
-    MenuLabel1 = options.MenuLabel1;
-    GoButtonText1 = options.GoButtonText1;
-    OpenIn1 = options.OpenIn1;
-    ShowPromptAgain1 = options.ShowPromptAgain1;
-}
 
 void TForm2::createActions()
 {
@@ -406,8 +362,9 @@ void TForm2::ProblemsLabel1Click()
     const core::MenuProblem& first = grave != m_problems.end() ? *grave : m_problems.front();
     if (first.Entry >= 0) {
         const int column = first.Field == "URL" ? 1 : 0;
-        ValueListEditor1->setCurrentIndex(ValueListEditor1->model()->index(first.Entry, column));
-        ValueListEditor1->setFocus();
+        EntryGrid* grid = m_settingsPage->ValueListEditor1;
+        grid->setCurrentIndex(grid->model()->index(first.Entry, column));
+        grid->setFocus();
         return;
     }
     if (QWidget* field = fieldWidget(first.Field))
@@ -496,7 +453,7 @@ void TForm2::showPreview(const QByteArray& page)
     const QUrl base = m_location.withBaseFolder(m_documentFolder).baseUrl(QStringLiteral("tempfile.tmp"));
     // The view patches the page it shows where it can, and loads it where
     // not: among others when the page's head, with its script, changed.
-    WebBrowser1->showMenuPage(page, base, page.left(page.indexOf("</head>")));
+    m_settingsPage->WebBrowser1->showMenuPage(page, base, page.left(page.indexOf("</head>")));
 }
 
 void TForm2::rechangeit()
@@ -579,9 +536,10 @@ void TForm2::FormShow()
     TabSheet1Enter();
     rechangeit();
     // The author starts with the entries: typing goes into the first cell.
-    if (!ValueListEditor1->currentIndex().isValid())
-        ValueListEditor1->setCurrentIndex(ValueListEditor1->model()->index(0, 0));
-    ValueListEditor1->setFocus(Qt::OtherFocusReason);
+    EntryGrid* grid = m_settingsPage->ValueListEditor1;
+    if (!grid->currentIndex().isValid())
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+    grid->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm2::closeEvent(QCloseEvent* event)

@@ -19,29 +19,18 @@
 #include "ui/shell/recovery.h"
 
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTimer;
-class QToolButton;
 
 namespace valtrove::ui {
 class CodePage;
-class CodeView;
 class ColorPicker;
-class ColorRow;
-class EntryGrid;
-class HtmlView;
 class MenuModel;
 class OptionsPage;
 class SettingsPage;
-class SlidingLabel;
-class SpinField;
 
 // Controls and actions are private; their objectName is their member name,
 // so tests and the shell find them with findChild.
@@ -178,7 +167,6 @@ private:
     void FormClose();
     void createActions();
     void createMenus();
-    void takePageControls();
     void connectModel();
     void queuePreview();
     QByteArray previewPage() const;
@@ -214,8 +202,7 @@ private:
     CodePage* m_codePage = nullptr;          // TabSheet2
     OptionsPage* m_optionsPage = nullptr;    // TabSheet3
 
-    // Controls, named as their objectName; those on the pages point into
-    // the pages.
+    // Controls, named as their objectName; the pages hold their own.
     QLabel* Panel1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -224,42 +211,6 @@ private:
     QPushButton* dxButton1 = nullptr;
     QPushButton* dxButton6 = nullptr;
     QPushButton* dxButton15 = nullptr;
-
-    EntryGrid* ValueListEditor1 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QToolButton* SpeedButton3 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    HtmlView* WebBrowser1 = nullptr;
-    QPushButton* ProblemsLabel1 = nullptr;  // "N problems" under the preview
-    QGroupBox* GroupBox2 = nullptr;
-    ColorRow* m_colorRow = nullptr;       // CheckBox1, Edit1, SpeedButton1, dfsColorButton1, Button1
-    ColorRow* m_backgroundRow = nullptr;  // CheckBox2, Edit2, SpeedButton4, dfsColorButton2, Button4
-    QPushButton* Button3 = nullptr;
-    QLabel* Label1 = nullptr;
-    SpinField* JvSpinEdit1 = nullptr;
-    QPushButton* Button6 = nullptr;
-    QLabel* Label3 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QLabel* LabeledEdit1Label = nullptr;
-    QLineEdit* LabeledEdit1 = nullptr;
-    QWidget* XPGroupBox3 = nullptr;
-
-    QLineEdit* MenuLabel1 = nullptr;
-    QLineEdit* GoButtonText1 = nullptr;
-    QComboBox* OpenIn1 = nullptr;
-    QCheckBox* ShowPromptAgain1 = nullptr;
-
-    QGroupBox* GroupBox6 = nullptr;
-    CodeView* SynMemo1 = nullptr;
-    QPushButton* dxButton5 = nullptr;
-    SlidingLabel* JvAppearingLabel4 = nullptr;
-    QGroupBox* GroupBox7 = nullptr;
-    CodeView* SynMemo2 = nullptr;
-    QPushButton* dxButton4 = nullptr;
-    SlidingLabel* JvAppearingLabel1 = nullptr;
-    QPushButton* dxButton2 = nullptr;
-    QPushButton* dxButton3 = nullptr;
 
     QAction* LoadProject1 = nullptr;
     QAction* ImportFromPage1 = nullptr;

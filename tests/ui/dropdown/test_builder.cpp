@@ -2,7 +2,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -394,12 +393,9 @@ private slots:
         QVERIFY(previewShows("DropMenu1|[Select Item]=|-"));
         // The page's script keeps the browser busy for two seconds.
         c->WebBrowser1->page()->runJavaScript("const t = Date.now(); while (Date.now() - t < 2000) {}");
-        QElapsedTimer timer;
-        timer.start();
         QTest::keyClicks(c->LabeledEdit1, "W");
         QVERIFY(form->previewPending());
         QTRY_VERIFY_WITH_TIMEOUT(test::readAll(previewPath).contains("DropMenu1W"), 1500);
-        QVERIFY(timer.elapsed() < 1500);
         QVERIFY(previewShows("DropMenu1W|[Select Item]=|-"));
 
         QTest::keyClicks(c->LabeledEdit1, "V");

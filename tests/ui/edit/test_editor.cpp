@@ -26,6 +26,7 @@ using valtrove::ui::CodeView;
 using valtrove::ui::HtmlView;
 using valtrove::ui::Dialogs;
 using valtrove::test::child;
+using valtrove::test::errors;
 using valtrove::ui::TForm4;
 
 namespace {
@@ -46,16 +47,6 @@ const QByteArray TemplateCrLf =
 void showPage(TForm4& form, QWidget* page)
 {
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(page);
-}
-
-// The error boxes shown since the last call; each has the program's caption.
-QStringList errors()
-{
-    QStringList texts;
-    for (const auto& message : Dialogs::takeMessages())
-        if (message.icon == QMessageBox::Critical)
-            texts << (message.title == QStringLiteral("Valtrove") ? message.text : "wrong caption: " + message.title);
-    return texts;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

@@ -17,6 +17,7 @@
 #include "ui/edit/edit.h"
 
 using valtrove::ui::Dialogs;
+using valtrove::test::errors;
 using valtrove::ui::TForm4;
 
 namespace {
@@ -43,14 +44,6 @@ void saveAs(TForm4& form, const QString& path)
     valtrove::test::trigger(valtrove::test::child<QAction>(form, "SaveAs1"));
 }
 
-QStringList errors()
-{
-    QStringList texts;
-    for (const auto& message : Dialogs::takeMessages())
-        if (message.icon == QMessageBox::Critical)
-            texts << message.text;
-    return texts;
-}
 
 }  // namespace
 

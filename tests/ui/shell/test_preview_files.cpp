@@ -30,6 +30,7 @@
 #include "ui/shell/program_directory.h"
 
 using namespace valtrove;
+using valtrove::test::errors;
 using valtrove::ui::Dialogs;
 using valtrove::ui::TForm2;
 using valtrove::ui::TForm4;
@@ -61,14 +62,6 @@ QString baseOf(QWebEngineView* view)
     return test::runJs(view, "document.baseURI").toString();
 }
 
-QStringList errors()
-{
-    QStringList texts;
-    for (const auto& message : Dialogs::takeMessages())
-        if (message.icon == QMessageBox::Critical)
-            texts << message.text;
-    return texts;
-}
 
 // Shows the editor's Preview page from the event loop, as a click would.
 void showPreviewPage(TForm4& editor)
