@@ -77,6 +77,12 @@ CodePage::CodePage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_menu(m
     connect(dxButton2, &QPushButton::clicked, this, &CodePage::startEditorClicked);
     connect(dxButton3, &QPushButton::clicked, this, &CodePage::createPageClicked);
 
+    // Undo, redo and loading reach the menu while this page shows.
+    connect(m_menu, &MenuModel::changed, this, [this] {
+        if (isVisible())
+            showCode();
+    });
+
     JvAppearingLabel4->startSliding();
     JvAppearingLabel1->startSliding();
 }

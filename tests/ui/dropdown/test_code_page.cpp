@@ -69,6 +69,21 @@ private slots:
         QCOMPARE(c->SynMemo2->textBytes(), shown);
     }
 
+    // Undo and redo reach the menu from the code page too (Ctrl+Z works
+    // anywhere in the window): the page shows the menu as it now stands.
+    void codeFollowsUndoOnTheCodePage()
+    {
+        QTest::keyClicks(c->Edit2, "silver");
+        c->ViewCode1->trigger();
+        QVERIFY(c->SynMemo2->textBytes().contains("silver"));
+        b->x->Undo1->trigger();
+        QVERIFY(!c->SynMemo2->textBytes().contains("silver"));
+        QCOMPARE(c->SynMemo2->textBytes(), bytes(core::BuildBodyCode(form->currentDefinition())) + "\r\n");
+        QCOMPARE(c->SynMemo1->textBytes(), bytes(core::BuildHeadCode(form->currentDefinition())) + "\r\n");
+        b->x->Redo1->trigger();
+        QVERIFY(c->SynMemo2->textBytes().contains("silver"));
+    }
+
     void copyPutsTheViewerTextOnTheClipboard()
     {
         c->ViewCode1->trigger();
