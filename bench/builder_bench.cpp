@@ -304,6 +304,17 @@ void settleRenderer(QWebEngineView* view)
         QTest::qWait(2);
 }
 
+// The pause before each timed change of the rows below, about a typist's
+// time between two keys. The floors rest as long as the keystrokes do: a
+// renderer left idle answers its next script more slowly.
+constexpr int kRestMs = 200;
+
+void restThenSettle(QWebEngineView* view)
+{
+    QTest::qWait(kRestMs);
+    settleRenderer(view);
+}
+
 double median(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
@@ -340,7 +351,7 @@ void BM_PreviewKeystroke(benchmark::State& state)
     bool add = true;
     for (auto _ : state) {
         state.PauseTiming();
-        waitForIdlePreview(view, 200, 600000);
+        waitForIdlePreview(view, kRestMs, 600000);
         while (view->isBusy())
             QTest::qWait(10);
         settleRenderer(view);
@@ -420,7 +431,7 @@ void TimeAlternateLoads(benchmark::State& state, QWebEngineView& view, const Pag
     int next = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        settleRenderer(&view);
+        restThenSettle(&view);
         loaded.clear();
         state.ResumeTiming();
         QElapsedTimer timer;
@@ -489,7 +500,7 @@ void BM_BareRunJavaScriptPatch(benchmark::State& state)
     int next = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        settleRenderer(&view);
+        restThenSettle(&view);
         state.ResumeTiming();
         QVariant result;
         bool done = false;
