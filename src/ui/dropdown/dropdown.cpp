@@ -133,7 +133,9 @@ QStringList droppedProjects(const QMimeData* data)
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(parent), m_location(location)
+TForm2::TForm2(QWidget* parent, const PreviewLocation& location)
+    : QMainWindow(parent), m_location(location),
+      m_previewBase(location.baseUrl(QStringLiteral("tempfile.tmp")))
 {
     initBuilderResources();
     m_colorPicker = named(new ColorPicker(this), "ColorPicker1");
@@ -425,6 +427,7 @@ void TForm2::setDocumentFolder(const QString& folder)
     if (folder == m_documentFolder)
         return;
     m_documentFolder = folder;
+    m_previewBase = m_location.withBaseFolder(m_documentFolder).baseUrl(QStringLiteral("tempfile.tmp"));
     queuePreview();
 }
 
@@ -450,10 +453,9 @@ QByteArray TForm2::previewPage() const
 
 void TForm2::showPreview(const QByteArray& page)
 {
-    const QUrl base = m_location.withBaseFolder(m_documentFolder).baseUrl(QStringLiteral("tempfile.tmp"));
     // The view patches the page it shows where it can, and loads it where
     // not: among others when the page's head, with its script, changed.
-    m_settingsPage->WebBrowser1->showMenuPage(page, base, page.left(page.indexOf("</head>")));
+    m_settingsPage->WebBrowser1->showMenuPage(page, m_previewBase, page.left(page.indexOf("</head>")));
 }
 
 void TForm2::rechangeit()

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 #include "core/files.h"
@@ -230,6 +231,7 @@ private:
     QString PreviewFile;
     QByteArray m_writtenPreview;  // the page last written to PreviewFile
     QString m_documentFolder;  // the project file's folder; empty before it has one
+    QUrl m_previewBase;  // the preview's base address, from the folder above
     MenuModel* m_menu = nullptr;
     bool m_previewQueued = false;
     // The page shown last, until it is written to PreviewFile.

@@ -249,7 +249,7 @@ void SettingsPage::addFieldMarks()
                                         QLineEdit::TrailingPosition);
         mark->setObjectName(QStringLiteral("ProblemMark") + QLatin1String(field));
         mark->setVisible(false);
-        m_fieldMarks.emplace_back(field, mark);
+        m_fieldMarks.push_back({field, mark, {}, -1});
     }
 }
 
@@ -287,24 +287,26 @@ void SettingsPage::showProblems(const std::vector<core::MenuProblem>& problems)
             first = &problem;
     }
     ValueListEditor1->setProblems(cells);
-    for (const auto& [field, mark] : m_fieldMarks) {
+    for (FieldMark& mark : m_fieldMarks) {
         QString text;
         auto level = core::ProblemLevel::Note;
         for (const core::MenuProblem* problem : fields) {
-            if (problem->Field != field)
+            if (problem->Field != mark.field)
                 continue;
             text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(problem->Message);
             level = std::min(level, problem->Level);
         }
         // Only what changed is set: each change repaints the field, and
         // this runs on every keystroke.
-        if (mark->toolTip() != text)
-            mark->setToolTip(text);
-        if (mark->data() != QVariant(int(level))) {
-            mark->setIcon(EntryGrid::problemIcon(level));
-            mark->setData(int(level));
+        if (mark.text != text) {
+            mark.action->setToolTip(text);
+            mark.text = text;
         }
-        mark->setVisible(!text.isEmpty());
+        if (mark.level != int(level)) {
+            mark.action->setIcon(EntryGrid::problemIcon(level));
+            mark.level = int(level);
+        }
+        mark.action->setVisible(!text.isEmpty());
     }
     // Errors and warnings are counted as problems, notes apart.
     const auto count = problems.size() - notes;

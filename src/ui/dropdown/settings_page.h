@@ -84,8 +84,15 @@ private:
     LineEditSession* m_nameSession = nullptr;
     LineEditSession* m_fontWeightSession = nullptr;
     LineEditSession* m_widthSession = nullptr;
-    // The warning mark inside each menu field's text box, by field name.
-    std::vector<std::pair<std::string, QAction*>> m_fieldMarks;
+    // The warning mark inside each menu field's text box, by field name,
+    // with the tooltip and level it shows (-1 before it showed any).
+    struct FieldMark {
+        std::string field;
+        QAction* action = nullptr;
+        QString text;
+        int level = -1;
+    };
+    std::vector<FieldMark> m_fieldMarks;
 };
 
 }  // namespace valtrove::ui

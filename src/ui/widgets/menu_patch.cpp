@@ -63,36 +63,43 @@ QByteArray optionsScript(size_t shownCount, size_t first, size_t kept, const QBy
     const QByteArray count = QByteArray::number(qulonglong(shownCount));
     const QByteArray from = QByteArray::number(qulonglong(first));
     const QByteArray to = QByteArray::number(qulonglong(shownCount - kept));
+    // Written into one buffer: this runs on every keystroke.
+    QByteArray script;
+    script.reserve(code.size() + start.size() + 1536);
     // Every piece is parsed inside a select, as the page's parser read it.
-    return "(() => {"
-           " if (window.valtroveShownPage !== " + QByteArray::number(pageMark) + ") return 'not the page shown';"
-           " const s = document.querySelector('select');"
-           " if (!s || s.options.length !== " + count + ") return 'other options';"
-           // No ranges: the document keeps every live range up to date on
-           // every change until it is collected, so each patch made the next
-           // ones slower.
-           " const start = " + start + ";"
-           " if (start !== null) {"
-           // A template parses in the body's way, without a document of its own.
-           "  const t = document.createElement('template'); t.innerHTML = start + '</select>';"
-           "  const e = t.content.firstElementChild;"
-           "  while (s.attributes.length) s.removeAttribute(s.attributes[0].name);"
-           "  for (const a of e.attributes) s.setAttribute(a.name, a.value);"
-           "  while (s.firstChild !== s.options[0]) s.firstChild.remove();"
-           "  const f = document.createDocumentFragment(); while (e.firstChild) f.appendChild(e.firstChild);"
-           "  s.insertBefore(f, s.firstChild); }"
-           " const end = " + to + " < " + count + " ? s.options[" + to + "] : s.options[" + count + " - 1].nextSibling;"
-           " if (" + from + " < " + to + ") {"
-           "  for (let n = s.options[" + from + "]; n && n !== end;) { const next = n.nextSibling; n.remove(); n = next; } }"
-           " const code = " + code + ";"
-           // Parsed in place, with the select as its context; the mark
-           // stands where they go, be that before an option, a text or the
-           // select's end.
-           " if (code) { const m = document.createElement('span'); s.insertBefore(m, end);"
-           "  m.insertAdjacentHTML('beforebegin', code); m.remove(); }"
-           // A page loaded anew shows the option marked selected.
-           " const chosen = s.querySelector('option[selected]'); if (chosen) chosen.selected = true;"
-           " return 'ok'; })()";
+    script.append("(() => {")
+        .append(" if (window.valtroveShownPage !== ").append(QByteArray::number(pageMark))
+        .append(") return 'not the page shown';")
+        .append(" const s = document.querySelector('select');")
+        .append(" if (!s || s.options.length !== ").append(count).append(") return 'other options';")
+        // No ranges: the document keeps every live range up to date on
+        // every change until it is collected, so each patch made the next
+        // ones slower.
+        .append(" const start = ").append(start).append(";")
+        .append(" if (start !== null) {")
+        // A template parses in the body's way, without a document of its own.
+        .append("  const t = document.createElement('template'); t.innerHTML = start + '</select>';")
+        .append("  const e = t.content.firstElementChild;")
+        .append("  while (s.attributes.length) s.removeAttribute(s.attributes[0].name);")
+        .append("  for (const a of e.attributes) s.setAttribute(a.name, a.value);")
+        .append("  while (s.firstChild !== s.options[0]) s.firstChild.remove();")
+        .append("  const f = document.createDocumentFragment(); while (e.firstChild) f.appendChild(e.firstChild);")
+        .append("  s.insertBefore(f, s.firstChild); }")
+        .append(" const end = ").append(to).append(" < ").append(count).append(" ? s.options[").append(to)
+        .append("] : s.options[").append(count).append(" - 1].nextSibling;")
+        .append(" if (").append(from).append(" < ").append(to).append(") {")
+        .append("  for (let n = s.options[").append(from)
+        .append("]; n && n !== end;) { const next = n.nextSibling; n.remove(); n = next; } }")
+        .append(" const code = ").append(code).append(";")
+        // Parsed in place, with the select as its context; the mark stands
+        // where they go, be that before an option, a text or the select's
+        // end.
+        .append(" if (code) { const m = document.createElement('span'); s.insertBefore(m, end);")
+        .append("  m.insertAdjacentHTML('beforebegin', code); m.remove(); }")
+        // A page loaded anew shows the option marked selected.
+        .append(" const chosen = s.querySelector('option[selected]'); if (chosen) chosen.selected = true;")
+        .append(" return 'ok'; })()");
+    return script;
 }
 
 }  // namespace
