@@ -326,10 +326,10 @@ double median(std::vector<double> times)
 // the view reports the page shown, loaded or patched. Checked afterwards
 // in the document itself. Counters: loads, browser loads per keystroke;
 // key_ms, until the keystroke returned; written_ms, until the preview file
-// was written, which follows the page shown. With range(1) == 2 the page moves to an anchor of its own before each
-// keystroke (untimed), so that the view no longer takes the document for
-// its page and the keystroke reloads it: what every keystroke cost before
-// the view patched.
+// was written, which follows the page shown. With range(1) == 2 the page
+// moves to an anchor of its own before each keystroke (untimed), so that
+// the view no longer takes the document for its page and the keystroke
+// reloads it: what every keystroke cost before the view patched.
 void BM_PreviewKeystroke(benchmark::State& state)
 {
     const int count = int(state.range(0));

@@ -162,10 +162,9 @@ private slots:
     }
 
     // A seeded random run of menu edits (their options and a button after
-    // the select among them),
-    // one to three at a time as fast
-    // as the builder hands them over: after each burst the patched page is
-    // the page a load of the same menu shows, and nothing was loaded.
+    // the select among them), one to three at a time as fast as the
+    // builder hands them over: after each burst the patched page is the
+    // page a load of the same menu shows, and nothing was loaded.
     void patchedMenusEqualLoadedMenus()
     {
         using valtrove::core::MenuEntry;

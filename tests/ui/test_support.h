@@ -210,10 +210,6 @@ inline void useOwnUserFolders()
     qputenv("XDG_STATE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("state"))));
 }
 
-}  // namespace valtrove::test
-
-namespace valtrove::test {
-
 // One test class run with QTest::qExec; its number of failures.
 using TestRun = int (*)(int argc, char** argv);
 
@@ -242,10 +238,6 @@ inline int runTestClasses(int argc, char** argv, std::initializer_list<TestRun> 
     }
     return failed ? std::min(failed, 127) : UnansweredDialogGuard::count();
 }
-
-}  // namespace valtrove::test
-
-namespace valtrove::test {
 
 // The command line for one class of a program of several: test functions
 // named on it that the class does not have are left out. False when

@@ -460,11 +460,7 @@ void TForm2::showPreview(const QByteArray& page)
 
 void TForm2::rechangeit()
 {
-    m_previewQueued = false;
-    if (PreviewFile.isEmpty())
-        return;
-    m_unwrittenPreview = previewPage();
-    showPreview(*m_unwrittenPreview);
+    finishPreview();
     writePreview();
 }
 

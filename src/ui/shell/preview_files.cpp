@@ -65,12 +65,18 @@ QHash<QString, int>& heldFiles()
     return files;
 }
 
+// The descriptor held on `path`, held no longer; -1 when none is.
+int takeHeld(const QString& path)
+{
+    const int fd = heldFiles().value(path, -1);
+    heldFiles().remove(path);
+    return fd;
+}
+
 void letGo(const QString& path)
 {
-    if (const auto it = heldFiles().constFind(path); it != heldFiles().constEnd()) {
-        ::close(it.value());
-        heldFiles().erase(it);
-    }
+    if (const int fd = takeHeld(path); fd >= 0)
+        ::close(fd);
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -133,11 +139,8 @@ bool writeReplacing(const QString& path, const QByteArray& bytes)
     // The lock goes with the file to its name. The file replaced is gone
     // from the folder: closing its last descriptor frees it on the disk,
     // which takes long enough on every change to be done aside.
-    if (const auto held = heldFiles().constFind(path); held != heldFiles().constEnd()) {
-        const int replaced = held.value();
-        heldFiles().erase(held);
+    if (const int replaced = takeHeld(path); replaced >= 0)
         QThreadPool::globalInstance()->start([replaced] { ::close(replaced); });
-    }
     heldFiles().insert(path, fd);
     return true;
 }

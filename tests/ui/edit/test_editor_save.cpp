@@ -44,7 +44,6 @@ void saveAs(TForm4& form, const QString& path)
     valtrove::test::trigger(valtrove::test::child<QAction>(form, "SaveAs1"));
 }
 
-
 }  // namespace
 
 class TestEditorSave : public QObject {

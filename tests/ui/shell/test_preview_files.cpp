@@ -62,7 +62,6 @@ QString baseOf(QWebEngineView* view)
     return test::runJs(view, "document.baseURI").toString();
 }
 
-
 // Shows the editor's Preview page from the event loop, as a click would.
 void showPreviewPage(TForm4& editor)
 {
