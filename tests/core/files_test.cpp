@@ -442,6 +442,7 @@ TEST_F(SaveRulesTest, CleanUpLeavesWhatIsNotAbandoned) {
     ASSERT_NE(stopped, nullptr);
     long pid = 0;
     ASSERT_EQ(std::fscanf(stopped, "pid %ld", &pid), 1);
+    ASSERT_GT(pid, 0) << "kill(0, ...) would signal every test in the group";
     std::vector<std::string> inUse;
     for (int i = 0; i < 500 && inUse.empty(); ++i) {
         ::usleep(10000);

@@ -10,8 +10,18 @@ build=$1
 require_tools lintian dpkg-deb cpack
 make_work_folder
 # The package is made from the build's own CPack settings, written to the
-# temporary folder so the build tree keeps no package from the test.
-if ! (cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1; then
+# temporary folder so the build tree keeps no package from the test. A plain
+# cpack first builds the project's preinstall target, which would relink any
+# program out of date while other tests run it; so the build is installed
+# (stripped, as CPACK_STRIP_FILES asks), which never builds, and cpack packs
+# that tree: the package holds the same files with the same fields.
+if ! DESTDIR=$work/stage cmake --install "$build" --prefix /usr --strip >"$work/install.log" 2>&1; then
+  cat "$work/install.log"
+  echo "FAIL: cmake --install"
+  exit 1
+fi
+if ! (cd "$build" && cpack -G DEB -B "$work/package" -D CPACK_INSTALL_CMAKE_PROJECTS= \
+        -D "CPACK_INSTALLED_DIRECTORIES=$work/stage;.") >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
   echo "FAIL: cpack"
   exit 1

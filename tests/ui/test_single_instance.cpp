@@ -60,7 +60,7 @@ struct RunningCopy {
     }
     ~RunningCopy()
     {
-        ::kill(pid_t(process.processId()), SIGCONT);
+        valtrove::test::signalProcess(process, SIGCONT);
         process.kill();
         process.waitForFinished(5000);
     }
@@ -257,7 +257,7 @@ private slots:
         const ino_t before = inodeOf(socket);
         QVERIFY(before != 0);
         const qint64 pid = running.process.processId();
-        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        QVERIFY(valtrove::test::signalProcess(running.process, SIGSTOP));
 
         SingleInstance starting(key, nullptr);
         Dialogs::setNextAnswer(false);  // end this start
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(inodeOf(socket), before);
         QVERIFY(QFileInfo::exists(starting.lockFilePath()));
 
-        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        QVERIFY(valtrove::test::signalProcess(running.process, SIGCONT));
         SingleInstance later(key, nullptr);
         QVERIFY(later.handOverToRunningCopy());
         QVERIFY(questions().isEmpty());
@@ -289,15 +289,14 @@ private slots:
         const QString key = uniqueKey();
         RunningCopy running(key);
         QVERIFY(running.listening());
-        const qint64 pid = running.process.processId();
-        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        QVERIFY(valtrove::test::signalProcess(running.process, SIGSTOP));
 
         Dialogs::setNextAnswer(true);  // wait
         Dialogs::setNextAnswer(false);
         // Killed and reaped at once: a child not yet reaped still holds its
         // process id, and with it the lock.
-        QTimer::singleShot(2500, [&running, pid] {
-            ::kill(pid_t(pid), SIGKILL);
+        QTimer::singleShot(2500, [&running] {
+            valtrove::test::signalProcess(running.process, SIGKILL);
             running.process.waitForFinished(5000);
         });
         SingleInstance starting(key, nullptr);

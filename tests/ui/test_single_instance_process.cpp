@@ -112,7 +112,7 @@ private slots:
         const QByteArray firstPreview = valtrove::test::readAll(previewPath());
         const QStringList channel = tempEntries();
         QCOMPARE(channel.size(), 2);  // the socket and its lock
-        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+        QVERIFY(valtrove::test::signalProcess(first, SIGSTOP));
 
         QProcess second;
         start(second);
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(tempEntries(), channel);
         QCOMPARE(valtrove::test::readAll(previewPath()), firstPreview);
 
-        QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
+        QVERIFY(valtrove::test::signalProcess(first, SIGCONT));
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);

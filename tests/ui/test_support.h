@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,10 @@
 #include <vector>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 #include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/preview_location.h"
@@ -33,6 +38,18 @@
 #include "ui/widgets/dialogs.h"
 
 namespace valtrove::test {
+
+#ifdef Q_OS_UNIX
+// Sends `signalNumber` to the program `process` runs, and to nothing else:
+// once that program has ended, QProcess gives 0 as its process id, and
+// kill(0, ...) would signal the whole process group, the other tests that
+// ctest runs beside this one among them. False when nothing was sent.
+inline bool signalProcess(const QProcess& process, int signalNumber)
+{
+    const qint64 pid = process.processId();
+    return process.state() != QProcess::NotRunning && pid > 0 && ::kill(pid_t(pid), signalNumber) == 0;
+}
+#endif
 
 // Runs JavaScript in the view's page and waits for its result.
 inline QVariant runJs(QWebEngineView* view, const QString& script, int timeoutMs = 15000)

@@ -77,7 +77,7 @@ private slots:
         QTest::qWait(1000);  // the browser is up and the loop is running
         QCOMPARE(process.state(), QProcess::Running);
 
-        QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+        QVERIFY(valtrove::test::signalProcess(process, signalNumber));
         const bool ended = process.waitForFinished(20000);
         if (!ended) {
             process.kill();

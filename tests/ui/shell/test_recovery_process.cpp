@@ -109,7 +109,7 @@ private slots:
         QVERIFY(kept && kept->hasMenu);
         QVERIFY(kept->projectText.contains("KeptMenu"));
 
-        ::kill(copy.processId(), SIGKILL);
+        QVERIFY(valtrove::test::signalProcess(copy, SIGKILL));
         QVERIFY(copy.waitForFinished(10000));
         QCOMPARE(copy.exitStatus(), QProcess::CrashExit);
         // Another account does not take it.
