@@ -119,7 +119,7 @@ void BM_KeystrokeChecks10000(benchmark::State& state)
         const std::vector<valtrove::core::MenuProblem> problems = valtrove::core::CheckMenu(form->currentDefinition());
         std::vector<valtrove::ui::EntryGrid::CellProblem> cells;
         for (const valtrove::core::MenuProblem& problem : problems)
-            cells.push_back({problem.Entry, problem.Field == "URL" ? 1 : 0, QString::fromStdString(problem.Message)});
+            cells.push_back({problem.Entry, problem.Field == valtrove::core::MenuField::URL ? 1 : 0, QString::fromStdString(problem.Message)});
         // Alternate between two sets so every call really changes the marks.
         if (state.iterations() % 2)
             cells.pop_back();

@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     QObject::connect(&builder, &valtrove::ui::TForm2::aboutRequested, &about, &valtrove::ui::TForm1::exec);
     valtrove::RecoveryFile recovery;
     recovery.setCollector([&builder] { return builder.unsavedWork(); });
-    builder.setRecovery(&recovery);
+    QObject::connect(&builder, &valtrove::ui::TForm2::workChanged, &recovery, &valtrove::RecoveryFile::noteChange);
     QObject::connect(&instance, &valtrove::SingleInstance::activationRequested, &builder,
                      [&builder] { valtrove::BringToFront(&builder); });
     // Queued: the question about unsaved work must not run inside the

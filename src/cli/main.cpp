@@ -375,7 +375,7 @@ bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& men
         if (problem.Entry >= 0) {
             lines += "entry " + std::to_string(problem.Entry + 1) + ": ";
         }
-        lines += problem.Field;
+        lines += core::FieldName(problem.Field);
         lines += ": ";
         lines += LevelName(problem.Level);
         lines += ": ";

@@ -352,9 +352,9 @@ std::string Quoted(std::string_view text) {
 
 class ProblemList {
 public:
-    void Add(int entry, std::string_view field, std::string message,
+    void Add(int entry, MenuField field, std::string message,
              ProblemLevel level = ProblemLevel::Warning) {
-        problems_.push_back(MenuProblem{entry, std::string(field), std::move(message), level});
+        problems_.push_back(MenuProblem{entry, field, std::move(message), level});
     }
     std::vector<MenuProblem> Take() { return std::move(problems_); }
 
@@ -363,7 +363,7 @@ private:
 };
 
 void CheckColor(ProblemList& problems, bool enabled, const std::string& text,
-                std::string_view field, std::string_view label) {
+                MenuField field, std::string_view label) {
     // Browsers ignore the property.
     const std::string_view trimmed = Trimmed(text);
     if (!enabled || trimmed.empty() || IsCssColor(trimmed)) {
@@ -396,42 +396,42 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
     const MenuStyle& style = menu.Style;
 
     if (menu.MenuName.find_first_of("\"<") != std::string::npos) {
-        problems.Add(-1, "MenuName",
+        problems.Add(-1, MenuField::MenuName,
                      "The menu name will be written as " +
                          Quoted(Excerpt(menu.MenuName, TextPlace::AttributeText)) +
                          ": use only letters, digits and underscores in a name.",
                      ProblemLevel::Note);
     }
-    CheckColor(problems, style.ColorEnabled, style.Color, "Color", "text colour");
-    CheckColor(problems, style.BackgroundEnabled, style.Background, "Background",
+    CheckColor(problems, style.ColorEnabled, style.Color, MenuField::Color, "text colour");
+    CheckColor(problems, style.BackgroundEnabled, style.Background, MenuField::Background,
                "background colour");
     const std::string_view width = Trimmed(style.Width);
     if (width.empty()) {
-        problems.Add(-1, "Width",
+        problems.Add(-1, MenuField::Width,
                      "The width is empty, so the menu gets an empty width property: enter 0 "
                      "for no width, or a width such as 200.");
     } else if (!IsCssWidth(width)) {
-        problems.Add(-1, "Width",
+        problems.Add(-1, MenuField::Width,
                      "Browsers do not read " + Quoted(Excerpt(style.Width)) +
                          " as a width: enter a whole number of pixels such as 200, or a "
                          "length such as 12em or 50%.");
     }
     const std::string_view fontWeight = Trimmed(style.FontWeight);
     if (!fontWeight.empty() && fontWeight != kNoFontWeight && !IsFontWeight(fontWeight)) {
-        problems.Add(-1, "FontWeight",
+        problems.Add(-1, MenuField::FontWeight,
                      "Browsers do not read " + Quoted(Excerpt(style.FontWeight)) +
                          " as a font weight: choose normal, bold, bolder, lighter or a number "
                          "from 100 to 900.");
     }
     const MenuOptions& options = menu.Options;
     if (options.Label.empty()) {
-        problems.Add(-1, "Label",
+        problems.Add(-1, MenuField::Label,
                      "The menu has no label, so screen readers announce it without a name: type "
                      "a label such as Go to page.",
                      ProblemLevel::Note);
     }
     if (options.GoButtonText.empty()) {
-        problems.Add(-1, "GoButtonText",
+        problems.Add(-1, MenuField::GoButtonText,
                      "The menu opens a page as soon as an entry is chosen, also while a keyboard "
                      "user moves through the list: type a caption for a Go button to let them "
                      "choose first.",
@@ -447,12 +447,12 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
         const bool hasUrl = !url.AllBlank;
 
         if (hasUrl && item.AllBlank) {
-            problems.Add(index, "Item",
+            problems.Add(index, MenuField::Item,
                          "This entry leads somewhere but shows an empty line in the menu: type "
                          "a caption.");
         }
         if ((item.Any & kLessThan) != 0) {
-            problems.Add(index, "Item",
+            problems.Add(index, MenuField::Item,
                          "The caption will be written as " +
                              Quoted(Excerpt(entry.Item, TextPlace::OptionText)) +
                              " so that it shows as typed: type &lt; for < to keep the project "
@@ -460,7 +460,7 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
                          ProblemLevel::Note);
         }
         if ((item.Any & kEquals) != 0) {
-            problems.Add(index, "Item",
+            problems.Add(index, MenuField::Item,
                          "A project file cannot keep \"=\" in a caption, so the menu cannot be "
                          "saved: type &#61; instead, which shows the same character in the page.",
                          ProblemLevel::Error);
@@ -469,34 +469,34 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
             // Entries without a URL are often repeated on purpose, as separators.
             const int first = seen.FindOrAdd(i);
             if (first >= 0) {
-                problems.Add(index, "Item",
+                problems.Add(index, MenuField::Item,
                              "This entry repeats entry " + std::to_string(first + 1) +
                                  " (same caption and URL): delete one of them.");
             }
         }
         const std::string_view scheme = ScriptScheme(entry.URL);
         if (!scheme.empty()) {
-            problems.Add(index, "URL",
+            problems.Add(index, MenuField::URL,
                          "A URL starting with " + std::string(scheme) +
                              " runs code or opens raw data instead of a page: enter the "
                              "address of a page.",
                          ProblemLevel::Error);
         }
         if ((url.Any & kBlank) != 0) {
-            problems.Add(index, "URL",
+            problems.Add(index, MenuField::URL,
                          "The URL contains blanks, which browsers may cut or reject: write "
                          "each space inside the address as %20 and remove the others.");
         }
         if ((url.Any & kAmpersand) != 0) {
             if (const std::string_view reference = CharacterReference(entry.URL); !reference.empty()) {
-                problems.Add(index, "URL",
+                problems.Add(index, MenuField::URL,
                              "The URL contains " + Quoted(reference) +
                                  ", which the page sends as typed, not as the character it "
                                  "stands for: type the character itself.");
             }
         }
         if ((url.Any & kUrlQuoted) != 0) {
-            problems.Add(index, "URL",
+            problems.Add(index, MenuField::URL,
                          "The URL will be written as " +
                              Excerpt(entry.URL, TextPlace::OptionValue) +
                              ": type it that way to keep the project and the page alike.",

@@ -21,8 +21,7 @@ enum class ProblemLevel { Error, Warning, Note };
 
 struct MenuProblem {
     int Entry = -1;     // index into MenuDefinition::Entries, or -1 for a field of the menu
-    std::string Field;  // "Item", "URL", "MenuName", "Color", "Background", "Width", "FontWeight",
-                        // "Label", "GoButtonText"
+    MenuField Field = MenuField::None;  // Item or URL for an entry
     std::string Message;
     ProblemLevel Level = ProblemLevel::Warning;
 };

@@ -33,6 +33,32 @@ MenuEntry EntryFromLine(const std::string& line) {
     return MenuEntry{line.substr(0, equals), line.substr(equals + 1)};
 }
 
+std::string_view FieldName(MenuField field) {
+    switch (field) {
+    case MenuField::None:
+        break;
+    case MenuField::Item:
+        return "Item";
+    case MenuField::URL:
+        return "URL";
+    case MenuField::MenuName:
+        return "MenuName";
+    case MenuField::Color:
+        return "Color";
+    case MenuField::Background:
+        return "Background";
+    case MenuField::Width:
+        return "Width";
+    case MenuField::FontWeight:
+        return "FontWeight";
+    case MenuField::Label:
+        return "Label";
+    case MenuField::GoButtonText:
+        return "GoButtonText";
+    }
+    return {};
+}
+
 std::string EntryToLine(const MenuEntry& entry) {
     std::string line;
     line.reserve(entry.Item.size() + 1 + entry.URL.size());

@@ -3,6 +3,7 @@
 // Texts are the bytes the user typed, never validated or converted.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace valtrove::core {
@@ -43,6 +44,14 @@ struct MenuDefinition {
     MenuOptions Options;
     friend bool operator==(const MenuDefinition&, const MenuDefinition&) = default;
 };
+
+// The fields of a menu an author fills in: where a check points, and what
+// tells steps of typing into different fields apart.
+enum class MenuField { None, Item, URL, MenuName, Color, Background, Width, FontWeight, Label, GoButtonText };
+
+// The field's name as messages print it: "Item", "URL", "MenuName", ...;
+// empty for None.
+std::string_view FieldName(MenuField field);
 
 // "#RRGGBB" in upper-case hexadecimal; components are clamped to 0..255.
 std::string ToHtmlColor(int red, int green, int blue);

@@ -445,7 +445,7 @@ TEST_F(ValtroveGenTest, CheckReportsEveryProblemAndStillWritesTheOutput) {
                                 : problem.Level == core::ProblemLevel::Warning ? "warning"
                                                                                : "note";
             lines += name + ": " + (problem.Entry >= 0 ? "entry " + std::to_string(problem.Entry + 1) + ": " : "") +
-                     problem.Field + ": " + level + ": " + problem.Message + "\n";
+                     std::string(core::FieldName(problem.Field)) + ": " + level + ": " + problem.Message + "\n";
         }
         return lines;
     };

@@ -14,7 +14,7 @@ namespace {
 std::vector<std::string> Places(const std::vector<MenuProblem>& problems) {
     std::vector<std::string> out;
     for (const MenuProblem& p : problems) {
-        out.push_back(std::to_string(p.Entry) + "/" + p.Field);
+        out.push_back(std::to_string(p.Entry) + "/" + std::string(FieldName(p.Field)));
     }
     return out;
 }
@@ -152,7 +152,7 @@ TEST(CheckMenuTest, MessagesQuoteOnlyTheBeginningOfALongText) {
         const std::vector<MenuProblem> problems = CheckMenu(c.menu);
         ASSERT_EQ(problems.size(), 1u) << c.name;
         const std::string& message = problems.front().Message;
-        EXPECT_EQ(problems.front().Field, c.field) << c.name;
+        EXPECT_EQ(FieldName(problems.front().Field), c.field) << c.name;
         EXPECT_LT(message.size(), 400u) << c.name;
         EXPECT_NE(message.find(shown), std::string::npos) << c.name << ": " << message;
         EXPECT_EQ(message.back(), '.') << c.name;
@@ -194,7 +194,7 @@ TEST(CheckMenuTest, EachProblemHasItsLevel) {
     for (const Case& c : cases) {
         std::vector<std::pair<std::string, ProblemLevel>> found;
         for (const MenuProblem& p : CheckMenu(c.menu)) {
-            found.emplace_back(std::to_string(p.Entry) + "/" + p.Field, p.Level);
+            found.emplace_back(std::to_string(p.Entry) + "/" + std::string(FieldName(p.Field)), p.Level);
         }
         EXPECT_EQ(found, c.found) << c.name;
     }

@@ -118,8 +118,9 @@ bool settlePreview(const Builder& builder, int timeoutMs = 20000)
 }
 
 // Triggers the action from the event loop, as a menu click would, so an
-// escaping error reaches the application's error handler.
-inline void trigger(QAction* action)
+// escaping error reaches the application's error handler. (action->trigger()
+// runs it at once, inside the caller.)
+inline void triggerQueued(QAction* action)
 {
     QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
     QCoreApplication::processEvents();
@@ -143,11 +144,32 @@ bool withModal(QAbstractButton* button, const std::function<void(T*)>& steps)
     return seen;
 }
 
-// A window's control, found by its objectName as the user-facing name.
+// A window's control, found by its objectName as the user-facing name. A
+// control that is not there ends the test program with its name: every use
+// dereferences it.
 template <typename T>
 T* child(const QObject& window, const char* name)
 {
-    return window.findChild<T*>(QLatin1String(name));
+    T* found = window.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s of type %s under %s", name, T::staticMetaObject.className(),
+               qPrintable(window.objectName()));
+    return found;
+}
+
+template <typename T>
+T* child(const QObject* window, const char* name)
+{
+    return child<T>(*window, name);
+}
+
+// The common end of a window test: the fixture's window goes, and true
+// when no message box came that the test did not take.
+template <typename Fixture>
+bool endFixture(std::unique_ptr<Fixture>& fixture)
+{
+    fixture.reset();
+    return ui::Dialogs::takeMessages().isEmpty();
 }
 
 // Files handed to the desktop to open since the last call; in tests the

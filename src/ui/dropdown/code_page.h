@@ -32,7 +32,7 @@ signals:
     // "Create HTML Page with this menu": the editor with a page of the menu.
     void createPageClicked();
 
-public:
+private:
     // Controls, named as their objectName.
     QGroupBox* GroupBox6 = nullptr;
     CodeView* SynMemo1 = nullptr;
@@ -45,7 +45,6 @@ public:
     QPushButton* dxButton2 = nullptr;
     QPushButton* dxButton3 = nullptr;
 
-private:
     MenuModel* m_menu;
 };
 

@@ -159,7 +159,7 @@ void ColorRow::setCaptionWidth(int width) { m_grid->setColumnMinimumWidth(0, wid
 bool ColorRow::isTicked() const { return m_tick->isChecked(); }
 QString ColorRow::text() const { return m_text->text(); }
 
-void ColorRow::show(bool ticked, const QString& text)
+void ColorRow::showColor(bool ticked, const QString& text)
 {
     m_tick->setChecked(ticked);
     // The same text again would move the caret of a field being typed in.

@@ -61,7 +61,7 @@ public:
 
     // Shows the tick and the text; the swatch takes the text's colour when
     // it is one. Reports nothing.
-    void show(bool ticked, const QString& text);
+    void showColor(bool ticked, const QString& text);
 
 signals:
     // The author changed the row: typing (with the typing's session

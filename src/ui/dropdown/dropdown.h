@@ -1,18 +1,18 @@
 #pragma once
 // The builder window: the entry grid and style controls, the live preview,
-// the code page and the File/View/Help commands.
+// the code page and the File/View/Help commands: layout and wiring around
+// the menu's document (MenuDocument), which owns the menu, its history and
+// its project file.
 //
-// The controls write what the author sets into a MenuModel; every change of
-// the model queues one regeneration of the preview, so a user action that
-// touches several controls writes and shows the preview once, after it.
+// The controls write what the author sets into the document's MenuModel;
+// every change of the model queues one regeneration of the preview, so a
+// user action that touches several controls writes and shows the preview
+// once, after it.
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
-#include <QUrl>
-#include <optional>
+#include <vector>
 
-#include "core/files.h"
 #include "core/menu_check.h"
 #include "core/menu_definition.h"
 #include "ui/shell/page_editor.h"
@@ -24,11 +24,16 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTabWidget;
-class QTimer;
+
+namespace valtrove {
+class PreviewWriter;
+}
 
 namespace valtrove::ui {
 class CodePage;
 class ColorPicker;
+class EditorHost;
+class MenuDocument;
 class MenuModel;
 class OptionsPage;
 class SettingsPage;
@@ -53,7 +58,7 @@ public:
     // The menu as the controls show it.
     const core::MenuDefinition& currentDefinition() const;
     // The preview file; empty until the window has been shown.
-    QString previewFile() const { return PreviewFile; }
+    QString previewFile() const;
     // A change of the menu is on its way to the preview file: its page is
     // yet to be made or written.
     bool previewPending() const;
@@ -73,7 +78,7 @@ public:
 
     // The project file the menu was last loaded from or saved to; empty
     // before that. The title names it.
-    QString projectFile() const { return m_projectFile; }
+    QString projectFile() const;
     // Opens the project file, after offering a changed menu for saving
     // (files handed over by a later start, dropped, or from Recent Projects).
     // False when the author cancelled or the file could not be read.
@@ -85,8 +90,6 @@ public:
     // builder, other files as pages in the editor.
     void openFiles(const QStringList& paths);
 
-    // Unsaved work goes to `recovery` as it changes.
-    void setRecovery(RecoveryFile* recovery);
     // The menu when it differs from the saved one, and the editor's page
     // when it has unsaved changes.
     UnsavedWork unsavedWork() const;
@@ -99,6 +102,8 @@ signals:
     void previewWritten();
     // Help > About: the program shows its About box.
     void aboutRequested();
+    // The unsaved work (unsavedWork()) changed.
+    void workChanged();
 
 public slots:
     // Regenerates now: shows the preview page of the current menu and
@@ -168,35 +173,30 @@ private:
     void FormClose();
     void createActions();
     void createMenus();
-    void connectModel();
-    void queuePreview();
+    void createLayout();
     QByteArray previewPage() const;
-    void showPreview(const QByteArray& page);
-    void finishPreview();
-    void writePreview();
-    core::MenuDefinition asShown(core::MenuDefinition menu) const;
     bool saveMenu();
     bool saveMenuAs();
     bool writeProject(const QString& fileName);
     bool loadProjectFile(const QString& fileName);
-    void projectFileTaken(const QString& fileName);
+    // The menu now belongs to `path`: title, recent list, last folder,
+    // the preview's base.
+    void fileTaken(const QString& path);
     void updateTitle();
     void updateRecentMenu();
     void openRecent(const QString& path);
-    void showFileError(const core::FileError& error);
-    // A new editor filled with the menu's code (and page); null without a
-    // factory.
-    PageEditor* createEditor(bool withPage);
-    void showEditor(PageEditor* editor);
-    // The editor while it is open; null otherwise.
-    PageEditor* openedEditor() const { return m_editorWindow ? m_editor : nullptr; }
     void showError(const QString& message);
     void onPageChanged(int index);
-    void openEditor(bool withPage);
     // Runs the menu checks and marks the grid cells and fields they name.
     void updateProblems();
-    // The control of the menu field `field`, on whichever page it is.
-    QWidget* fieldWidget(const std::string& field) const;
+
+    PreviewLocation m_location;
+    MenuDocument* m_document = nullptr;
+    MenuModel* m_menu = nullptr;  // the document's
+    PreviewWriter* m_preview = nullptr;
+    EditorHost* m_editors = nullptr;
+    ColorPicker* m_colorPicker = nullptr;
+    std::vector<core::MenuProblem> m_problems;
 
     // The pages, each building and wiring its own controls.
     SettingsPage* m_settingsPage = nullptr;  // TabSheet1
@@ -226,27 +226,6 @@ private:
     QAction* About1 = nullptr;
     QAction* Undo1 = nullptr;
     QAction* Redo1 = nullptr;
-
-    PreviewLocation m_location;
-    QString PreviewFile;
-    QByteArray m_writtenPreview;  // the page last written to PreviewFile
-    QString m_documentFolder;  // the project file's folder; empty before it has one
-    QUrl m_previewBase;  // the preview's base address, from the folder above
-    MenuModel* m_menu = nullptr;
-    bool m_previewQueued = false;
-    // The page shown last, until it is written to PreviewFile.
-    std::optional<QByteArray> m_unwrittenPreview;
-    QTimer* m_previewWriteTimer = nullptr;
-    // The project was read as Windows-1252 and is saved so while its text
-    // fits that code page.
-    bool m_windows1252Project = false;
-    std::vector<core::MenuProblem> m_problems;
-    ColorPicker* m_colorPicker = nullptr;
-    QString m_projectFile;
-    RecoveryFile* m_recovery = nullptr;
-    PageEditorFactory m_editorFactory;
-    PageEditor* m_editor = nullptr;  // the editor while it is open
-    QPointer<QWidget> m_editorWindow;  // its window, gone with it
 };
 
 }  // namespace valtrove::ui

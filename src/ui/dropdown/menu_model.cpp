@@ -3,7 +3,6 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace valtrove::ui {
@@ -86,7 +85,7 @@ private:
 class HeadStep : public QUndoCommand {
 public:
     HeadStep(MenuModel* menu, core::MenuDefinition before, core::MenuDefinition after, const QString& text,
-             const char* field, int session)
+             core::MenuField field, int session)
         : QUndoCommand(text)
         , m_menu(menu)
         , m_before(std::move(before))
@@ -103,8 +102,8 @@ public:
     bool mergeWith(const QUndoCommand* other) override
     {
         const auto* next = static_cast<const HeadStep*>(other);
-        if (m_session == 0 || next->m_session != m_session || !m_field || !next->m_field
-            || std::strcmp(m_field, next->m_field) != 0)
+        if (m_session == 0 || next->m_session != m_session || m_field == core::MenuField::None
+            || next->m_field != m_field)
             return false;
         m_after = next->m_after;
         setObsolete(m_after == m_before);
@@ -115,7 +114,7 @@ private:
     MenuModel* m_menu;
     core::MenuDefinition m_before;
     core::MenuDefinition m_after;
-    const char* m_field;
+    core::MenuField m_field;
     int m_session;
 };
 
@@ -183,7 +182,7 @@ core::MenuDefinition MenuModel::head()
     return result;
 }
 
-void MenuModel::pushHead(core::MenuDefinition after, const QString& stepName, const char* field, int session)
+void MenuModel::pushHead(core::MenuDefinition after, const QString& stepName, core::MenuField field, int session)
 {
     core::MenuDefinition before = head();
     if (after == before)
@@ -197,14 +196,14 @@ void MenuModel::setMenuName(const std::string& name, int session)
         return;
     core::MenuDefinition after = head();
     after.MenuName = name;
-    pushHead(std::move(after), QStringLiteral("Menu Name"), "MenuName", session);
+    pushHead(std::move(after), QStringLiteral("Menu Name"), core::MenuField::MenuName, session);
 }
 
 // One step for a part of the menu's head (style or options) changed by
 // `edit`; nothing when it comes out the same.
 template <typename Part>
 void MenuModel::updatePart(Part core::MenuDefinition::*part, const std::function<void(Part&)>& edit,
-                           const QString& stepName, const char* field, int session)
+                           const QString& stepName, core::MenuField field, int session)
 {
     Part changed = m_menu.*part;
     edit(changed);
@@ -216,13 +215,13 @@ void MenuModel::updatePart(Part core::MenuDefinition::*part, const std::function
 }
 
 void MenuModel::updateStyle(const std::function<void(core::MenuStyle&)>& edit, const QString& stepName,
-                            const char* field, int session)
+                            core::MenuField field, int session)
 {
     updatePart(&core::MenuDefinition::Style, edit, stepName, field, session);
 }
 
 void MenuModel::updateOptions(const std::function<void(core::MenuOptions&)>& edit, const QString& stepName,
-                              const char* field, int session)
+                              core::MenuField field, int session)
 {
     updatePart(&core::MenuDefinition::Options, edit, stepName, field, session);
 }

@@ -44,10 +44,10 @@ public:
     // `edit` receives the style to change in place; `field` tells steps of
     // different fields apart for merging.
     void updateStyle(const std::function<void(core::MenuStyle&)>& edit, const QString& stepName,
-                     const char* field = nullptr, int session = 0);
+                     core::MenuField field = core::MenuField::None, int session = 0);
 
     void updateOptions(const std::function<void(core::MenuOptions&)>& edit, const QString& stepName,
-                       const char* field = nullptr, int session = 0);
+                       core::MenuField field = core::MenuField::None, int session = 0);
 
     // Entries.
     int entryCount() const { return int(m_menu.Entries.size()); }
@@ -100,10 +100,10 @@ private:
     void applyMenu(const core::MenuDefinition& menu);
     // The menu without its entries.
     core::MenuDefinition head();
-    void pushHead(core::MenuDefinition after, const QString& stepName, const char* field, int session);
+    void pushHead(core::MenuDefinition after, const QString& stepName, core::MenuField field, int session);
     template <typename Part>
     void updatePart(Part core::MenuDefinition::*part, const std::function<void(Part&)>& edit, const QString& stepName,
-                    const char* field, int session);
+                    core::MenuField field, int session);
 
     core::MenuDefinition m_menu;
     QUndoStack* m_stack;

@@ -47,11 +47,13 @@ void OptionsPage::connectModel()
     connect(m_menu, &MenuModel::headChanged, this, &OptionsPage::showOptions);
     connect(MenuLabel1, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_menu->updateOptions([&text](core::MenuOptions& options) { options.Label = bytesFromText(text); },
-                              QStringLiteral("Label"), "Label", m_labelSession->id());
+                              QStringLiteral("Label"), core::MenuField::Label,
+                              m_labelSession->id());
     });
     connect(GoButtonText1, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_menu->updateOptions([&text](core::MenuOptions& options) { options.GoButtonText = bytesFromText(text); },
-                              QStringLiteral("Go Button"), "GoButtonText", m_goButtonSession->id());
+                              QStringLiteral("Go Button"), core::MenuField::GoButtonText,
+                              m_goButtonSession->id());
     });
     connect(OpenIn1, &QComboBox::activated, this, [this](int index) {
         m_menu->updateOptions([index](core::MenuOptions& options) { options.Target = core::OpenIn(index); },
@@ -77,13 +79,15 @@ void OptionsPage::showOptions()
     ShowPromptAgain1->setChecked(options.ShowPromptAgain);
 }
 
-QWidget* OptionsPage::fieldWidget(const std::string& field) const
+bool OptionsPage::focusProblem(const core::MenuProblem& problem)
 {
-    if (field == "Label")
-        return MenuLabel1;
-    if (field == "GoButtonText")
-        return GoButtonText1;
-    return nullptr;
+    QWidget* field = problem.Field == core::MenuField::Label          ? MenuLabel1
+                     : problem.Field == core::MenuField::GoButtonText ? GoButtonText1
+                                                                      : nullptr;
+    if (!field || problem.Entry >= 0)
+        return false;
+    field->setFocus();
+    return true;
 }
 
 }  // namespace valtrove::ui

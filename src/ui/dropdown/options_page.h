@@ -5,7 +5,8 @@
 // shows the options as the model holds them.
 
 #include <QWidget>
-#include <string>
+
+#include "core/menu_check.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,17 +22,17 @@ class OptionsPage : public QWidget {
 public:
     explicit OptionsPage(MenuModel* menu, QWidget* parent = nullptr);
 
-    // The control of the menu field `field` ("Label", "GoButtonText");
-    // null for a field not on this page.
-    QWidget* fieldWidget(const std::string& field) const;
+    // Puts the focus in the field the problem names; false for a field not
+    // on this page.
+    bool focusProblem(const core::MenuProblem& problem);
 
+private:
     // Controls, named as their objectName.
     QLineEdit* MenuLabel1 = nullptr;
     QLineEdit* GoButtonText1 = nullptr;
     QComboBox* OpenIn1 = nullptr;
     QCheckBox* ShowPromptAgain1 = nullptr;
 
-private:
     void connectModel();
     // The options as the model holds them; a field already showing its
     // value is left alone.

@@ -65,6 +65,7 @@ void SettingsPage::createControls(ColorPicker* picker)
     ProblemsLabel1->setCursor(Qt::PointingHandCursor);
     ProblemsLabel1->hide();
     previewLayout->addWidget(ProblemsLabel1);
+    connect(ProblemsLabel1, &QPushButton::clicked, this, &SettingsPage::problemsClicked);
 
     GroupBox2 = named(new QGroupBox(QStringLiteral(" CSS Class Settings: "), this), "GroupBox2");
 
@@ -125,6 +126,9 @@ void SettingsPage::createControls(ColorPicker* picker)
     styleGrid->addWidget(Label3, 4, 0);
     styleGrid->addWidget(ComboBox1, 4, 1);
     styleGrid->addWidget(Button2, 5, 0, 1, 2);
+    // The style settings keep the width they ask for, so the window's
+    // minimum holds them and the preview beside them.
+    GroupBox2->setMinimumWidth(GroupBox2->sizeHint().width());
 
     LabeledEdit1Label = named(new QLabel(QStringLiteral("Menu Name:"), this), "LabeledEdit1Label");
     LabeledEdit1Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -208,7 +212,7 @@ void SettingsPage::connectModel()
                 style.ColorEnabled = ticked;
                 style.Color = bytesFromText(text);
             },
-            QStringLiteral("Color"), "Color", session);
+            QStringLiteral("Color"), core::MenuField::Color, session);
     });
     connect(backgroundRow, &ColorRow::edited, this, [this](bool ticked, const QString& text, int session) {
         m_menu->updateStyle(
@@ -216,17 +220,18 @@ void SettingsPage::connectModel()
                 style.BackgroundEnabled = ticked;
                 style.Background = bytesFromText(text);
             },
-            QStringLiteral("Background"), "Background", session);
+            QStringLiteral("Background"), core::MenuField::Background, session);
     });
     // Every text the field shows counts, an empty one too. Shown from the
     // model, the text is the model's already, which changes nothing.
     connect(JvSpinEdit1, &SpinField::textChanged, this, [this](const QString& text) {
         m_menu->updateStyle([&text](core::MenuStyle& style) { style.Width = bytesFromText(text); },
-                            QStringLiteral("Width"), "Width", m_widthSession ? m_widthSession->id() : 0);
+                            QStringLiteral("Width"), core::MenuField::Width,
+                            m_widthSession ? m_widthSession->id() : 0);
     });
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this](const QString& text) {
         m_menu->updateStyle([&text](core::MenuStyle& style) { style.FontWeight = bytesFromText(text); },
-                            QStringLiteral("Font Weight"), "FontWeight", m_fontWeightSession->id());
+                            QStringLiteral("Font Weight"), core::MenuField::FontWeight, m_fontWeightSession->id());
     });
     showHead();
     addFieldMarks();
@@ -235,19 +240,21 @@ void SettingsPage::connectModel()
 // A warning mark inside each menu field, shown while it has a problem.
 void SettingsPage::addFieldMarks()
 {
-    const std::pair<const char*, QLineEdit*> fields[] = {
-        {"MenuName", LabeledEdit1},
-        {"Color", colorRow->textField()},
-        {"Background", backgroundRow->textField()},
-        {"Width", JvSpinEdit1->findChild<QLineEdit*>()},
-        {"FontWeight", ComboBox1->lineEdit()},
+    using core::MenuField;
+    const std::pair<MenuField, QLineEdit*> fields[] = {
+        {MenuField::MenuName, LabeledEdit1},
+        {MenuField::Color, colorRow->textField()},
+        {MenuField::Background, backgroundRow->textField()},
+        {MenuField::Width, JvSpinEdit1->findChild<QLineEdit*>()},
+        {MenuField::FontWeight, ComboBox1->lineEdit()},
     };
     for (const auto& [field, edit] : fields) {
         if (!edit)
             continue;
         QAction* mark = edit->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
                                         QLineEdit::TrailingPosition);
-        mark->setObjectName(QStringLiteral("ProblemMark") + QLatin1String(field));
+        const std::string_view name = core::FieldName(field);
+        mark->setObjectName(QStringLiteral("ProblemMark") + QLatin1String(name.data(), qsizetype(name.size())));
         mark->setVisible(false);
         m_fieldMarks.push_back({field, mark, {}, -1});
     }
@@ -259,8 +266,8 @@ void SettingsPage::showHead()
     const QString name = textFromBytes(menu.MenuName);
     if (LabeledEdit1->text() != name)
         LabeledEdit1->setText(name);
-    colorRow->show(menu.Style.ColorEnabled, textFromBytes(menu.Style.Color));
-    backgroundRow->show(menu.Style.BackgroundEnabled, textFromBytes(menu.Style.Background));
+    colorRow->showColor(menu.Style.ColorEnabled, textFromBytes(menu.Style.Color));
+    backgroundRow->showColor(menu.Style.BackgroundEnabled, textFromBytes(menu.Style.Background));
     const QString width = textFromBytes(menu.Style.Width);
     if (JvSpinEdit1->text() != width)
         JvSpinEdit1->setText(width);
@@ -278,7 +285,7 @@ void SettingsPage::showProblems(const std::vector<core::MenuProblem>& problems)
     for (const core::MenuProblem& problem : problems) {
         const QString text = QString::fromStdString(problem.Message);
         if (problem.Entry >= 0)
-            cells.push_back({problem.Entry, problem.Field == "URL" ? 1 : 0, text, problem.Level});
+            cells.push_back({problem.Entry, problem.Field == core::MenuField::URL ? 1 : 0, text, problem.Level});
         else
             fields.push_back(&problem);
         const bool note = problem.Level == core::ProblemLevel::Note;
@@ -324,19 +331,44 @@ void SettingsPage::showProblems(const std::vector<core::MenuProblem>& problems)
     }
 }
 
-QWidget* SettingsPage::fieldWidget(const std::string& field) const
+QWidget* SettingsPage::fieldWidget(core::MenuField field) const
 {
-    if (field == "MenuName")
+    switch (field) {
+    case core::MenuField::MenuName:
         return LabeledEdit1;
-    if (field == "Color")
+    case core::MenuField::Color:
         return colorRow->textField();
-    if (field == "Background")
+    case core::MenuField::Background:
         return backgroundRow->textField();
-    if (field == "Width")
+    case core::MenuField::Width:
         return JvSpinEdit1;
-    if (field == "FontWeight")
+    case core::MenuField::FontWeight:
         return ComboBox1;
-    return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool SettingsPage::focusProblem(const core::MenuProblem& problem)
+{
+    if (problem.Entry >= 0) {
+        const int column = problem.Field == core::MenuField::URL ? 1 : 0;
+        ValueListEditor1->setCurrentIndex(ValueListEditor1->model()->index(problem.Entry, column));
+        ValueListEditor1->setFocus();
+        return true;
+    }
+    QWidget* field = fieldWidget(problem.Field);
+    if (!field)
+        return false;
+    field->setFocus();
+    return true;
+}
+
+void SettingsPage::focusFirstCell()
+{
+    if (!ValueListEditor1->currentIndex().isValid())
+        ValueListEditor1->setCurrentIndex(ValueListEditor1->model()->index(0, 0));
+    ValueListEditor1->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsPage::makeBackgroundTransparent()

@@ -5,8 +5,6 @@
 // style as the model holds them.
 
 #include <QWidget>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "core/menu_check.h"
@@ -35,12 +33,17 @@ public:
     // The colour rows pick their colours with `picker`.
     SettingsPage(MenuModel* menu, ColorPicker* picker, QWidget* parent = nullptr);
 
+    // The live preview under the entries.
+    HtmlView* preview() const { return WebBrowser1; }
     // Marks the grid cells and the fields the problems name, and counts
     // them on the problems line under the preview.
     void showProblems(const std::vector<core::MenuProblem>& problems);
-    // The control of the menu field `field` ("MenuName", "Color", ...);
-    // null for a field not on this page.
-    QWidget* fieldWidget(const std::string& field) const;
+    // Selects the grid cell or puts the focus in the field the problem
+    // names; false for a field not on this page.
+    bool focusProblem(const core::MenuProblem& problem);
+    // The author starts with the entries: the grid's first cell becomes
+    // current and takes the focus.
+    void focusFirstCell();
 
     // "transparent": the background becomes transparent.
     void makeBackgroundTransparent();
@@ -50,6 +53,11 @@ public:
     // defaults in one step; the name and the entries stay.
     void removeStyle();
 
+signals:
+    // The problems line under the preview was clicked.
+    void problemsClicked();
+
+private:
     // Controls, named as their objectName.
     EntryGrid* ValueListEditor1 = nullptr;
     QToolButton* SpeedButton2 = nullptr;
@@ -71,7 +79,6 @@ public:
     QLineEdit* LabeledEdit1 = nullptr;
     QWidget* XPGroupBox3 = nullptr;
 
-private:
     void createControls(ColorPicker* picker);
     void connectModel();
     void addFieldMarks();
@@ -84,10 +91,14 @@ private:
     LineEditSession* m_nameSession = nullptr;
     LineEditSession* m_fontWeightSession = nullptr;
     LineEditSession* m_widthSession = nullptr;
-    // The warning mark inside each menu field's text box, by field name,
-    // with the tooltip and level it shows (-1 before it showed any).
+    // The control of the menu field `field`; null for a field not on this
+    // page.
+    QWidget* fieldWidget(core::MenuField field) const;
+
+    // The warning mark inside each menu field's text box, by field, with
+    // the tooltip and level it shows (-1 before it showed any).
     struct FieldMark {
-        std::string field;
+        core::MenuField field;
         QAction* action = nullptr;
         QString text;
         int level = -1;

@@ -6,8 +6,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -23,24 +21,21 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <cstring>
-#include <stdexcept>
 #include <utility>
 
 #include "ui/shell/app_settings.h"
 #include "ui/shell/application.h"
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/preview_files.h"
-#include "core/files.h"
+#include "ui/shell/preview_writer.h"
 #include "core/page_insert.h"
-#include "core/page_text.h"
+#include "ui/widgets/actions.h"
 #include "ui/widgets/code_view.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/html_view.h"
 #include "ui/widgets/sliding_label.h"
 #include "ui/widgets/theme.h"
 #include "ui/widgets/snippet_box.h"
-#include "ui/widgets/text_codec.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initEditorResources() { Q_INIT_RESOURCE(editor); }
@@ -65,14 +60,6 @@ const QByteArray Template = QByteArrayLiteral(
     "\n"
     "</body>\n"
     "</html>\n");
-
-// ": " and the system's text for the error's cause; empty without one.
-QString reason(const core::FileError& error)
-{
-    if (error.Code() == 0)
-        return QString();
-    return QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error.Code()));
-}
 
 bool isPageFile(const QString& path)
 {
@@ -114,7 +101,10 @@ QFont captionFont()
 
 }  // namespace
 
-TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(parent), m_location(location)
+TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
+    : QDialog(parent)
+    , m_document(new PageDocument(this))
+    , m_preview(new PreviewWriter(location, QStringLiteral("~tmphtm.htm"), this))
 {
     initEditorResources();
     setObjectName(QStringLiteral("TForm4"));
@@ -233,56 +223,61 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location) : QDialog(paren
     setAcceptDrops(true);
     SynEdit1->viewport()->installEventFilter(this);
     connect(SynEdit1, &QsciScintilla::textChanged, this, &TForm4::documentChanged);
+    // Cut and Copy while there is a selection; Undo and Redo while the
+    // document's history has a step that way.
+    Cut1->setEnabled(false);
+    Copy1->setEnabled(false);
+    connect(SynEdit1, &QsciScintilla::copyAvailable, Cut1, &QAction::setEnabled);
+    connect(SynEdit1, &QsciScintilla::copyAvailable, Copy1, &QAction::setEnabled);
+    connect(SynEdit1, &QsciScintilla::textChanged, this, &TForm4::updateUndoActions);
+    connect(SynEdit1, &QsciScintilla::modificationChanged, this, &TForm4::updateUndoActions);
+    updateUndoActions();
+}
+
+void TForm4::updateUndoActions()
+{
+    Undo1->setEnabled(SynEdit1->isUndoAvailable());
+    Redo1->setEnabled(SynEdit1->isRedoAvailable());
 }
 
 void TForm4::createActions()
 {
     // A command's own key first, then the platform's standard keys for it.
-    auto keys = [](std::initializer_list<QKeySequence> own, QKeySequence::StandardKey standard) {
-        QList<QKeySequence> all(own);
-        if (standard != QKeySequence::UnknownKey)
-            for (const QKeySequence& key : QKeySequence::keyBindings(standard))
-                if (!all.contains(key))
-                    all.append(key);
-        return all;
-    };
-    auto make = [this](QAction*& action, const char* name, const QString& text, const char* pictureName,
-                       const QList<QKeySequence>& shortcuts, void (TForm4::*handler)()) {
-        action = new QAction(text, this);
-        action->setObjectName(QLatin1String(name));
-        if (pictureName)
-            action->setIcon(picture(pictureName));
-        action->setShortcuts(shortcuts);
-        connect(action, &QAction::triggered, this, handler);
+    const auto make = [this](const char* name, const QString& text, const char* pictureName,
+                             const QList<QKeySequence>& keys, void (TForm4::*handler)()) {
+        QAction* action = MakeAction(this, name, text,
+                                     pictureName ? QStringLiteral(":/editor/") + QLatin1String(pictureName)
+                                                       + QStringLiteral(".svg")
+                                                 : QString(),
+                                     keys, handler);
         addAction(action);
+        return action;
     };
-    const auto none = QKeySequence::UnknownKey;
-    make(New1, "New1", QStringLiteral("New"), "new", keys({}, QKeySequence::New), &TForm4::ToolButton1Click);
-    make(Open1, "Open1", QStringLiteral("Open"), "open", keys({Qt::CTRL | Qt::Key_O}, QKeySequence::Open),
-         &TForm4::Open1Click);
-    make(SaveAs1, "SaveAs1", QStringLiteral("Save As"), "save", keys({Qt::CTRL | Qt::Key_S}, QKeySequence::Save),
-         &TForm4::SaveAs1Click);
-    make(CloseEditor1, "CloseEditor1", QStringLiteral("Close Editor"), nullptr, {}, &TForm4::JvHTButton14Click);
-    make(Cut1, "Cut1", QStringLiteral("Cut"), "cut", keys({Qt::CTRL | Qt::Key_X}, QKeySequence::Cut),
-         &TForm4::Cut1Click);
-    make(Copy1, "Copy1", QStringLiteral("Copy"), "copy", keys({Qt::CTRL | Qt::Key_C}, QKeySequence::Copy),
-         &TForm4::Copy1Click);
-    make(Paste1, "Paste1", QStringLiteral("Paste"), "paste", keys({Qt::CTRL | Qt::Key_V}, QKeySequence::Paste),
-         &TForm4::Paste1Click);
-    make(Undo1, "Undo1", QStringLiteral("Undo"), nullptr, keys({Qt::CTRL | Qt::Key_Z}, QKeySequence::Undo),
-         &TForm4::Undo1Click);
-    make(Redo1, "Redo1", QStringLiteral("Redo"), nullptr, keys({Qt::CTRL | Qt::Key_Y}, QKeySequence::Redo),
-         &TForm4::Redo1Click);
-    make(SelectAll1, "SelectAll1", QStringLiteral("Select All"), nullptr,
-         keys({Qt::CTRL | Qt::Key_A}, QKeySequence::SelectAll), &TForm4::SelectAll1Click);
-    make(FindHEADpart1, "FindHEADpart1", QStringLiteral("Go to <HEAD> tag"), nullptr, keys({}, none),
-         &TForm4::FindHEADpart1Click);
-    make(Gobeforeclosingheadtag1, "Gobeforeclosingheadtag1", QStringLiteral("Go before closing </head> tag"),
-         nullptr, keys({}, none), &TForm4::Gobeforeclosingheadtag1Click);
-    make(FindBODYpart1, "FindBODYpart1", QStringLiteral("Go to inside <body> tag"), nullptr, keys({}, none),
-         &TForm4::FindBODYpart1Click);
-    make(Help1, "Help1", QStringLiteral("Help"), "help", keys({Qt::Key_F1}, QKeySequence::HelpContents),
-         &TForm4::dxButton6Click);
+    New1 = make("New1", QStringLiteral("New"), "new", CommandKeys(QKeySequence::New), &TForm4::ToolButton1Click);
+    Open1 = make("Open1", QStringLiteral("Open"), "open", CommandKeys({Qt::CTRL | Qt::Key_O}, QKeySequence::Open),
+                 &TForm4::Open1Click);
+    SaveAs1 = make("SaveAs1", QStringLiteral("Save As"), "save", CommandKeys({Qt::CTRL | Qt::Key_S}, QKeySequence::Save),
+                   &TForm4::SaveAs1Click);
+    CloseEditor1 = make("CloseEditor1", QStringLiteral("Close Editor"), nullptr, {}, &TForm4::JvHTButton14Click);
+    Cut1 = make("Cut1", QStringLiteral("Cut"), "cut", CommandKeys({Qt::CTRL | Qt::Key_X}, QKeySequence::Cut),
+                &TForm4::Cut1Click);
+    Copy1 = make("Copy1", QStringLiteral("Copy"), "copy", CommandKeys({Qt::CTRL | Qt::Key_C}, QKeySequence::Copy),
+                 &TForm4::Copy1Click);
+    Paste1 = make("Paste1", QStringLiteral("Paste"), "paste", CommandKeys({Qt::CTRL | Qt::Key_V}, QKeySequence::Paste),
+                  &TForm4::Paste1Click);
+    Undo1 = make("Undo1", QStringLiteral("Undo"), nullptr, CommandKeys({Qt::CTRL | Qt::Key_Z}, QKeySequence::Undo),
+                 &TForm4::Undo1Click);
+    Redo1 = make("Redo1", QStringLiteral("Redo"), nullptr, CommandKeys({Qt::CTRL | Qt::Key_Y}, QKeySequence::Redo),
+                 &TForm4::Redo1Click);
+    SelectAll1 = make("SelectAll1", QStringLiteral("Select All"), nullptr,
+                      CommandKeys({Qt::CTRL | Qt::Key_A}, QKeySequence::SelectAll), &TForm4::SelectAll1Click);
+    FindHEADpart1 = make("FindHEADpart1", QStringLiteral("Go to <HEAD> tag"), nullptr, {}, &TForm4::FindHEADpart1Click);
+    Gobeforeclosingheadtag1 = make("Gobeforeclosingheadtag1", QStringLiteral("Go before closing </head> tag"), nullptr,
+                                   {}, &TForm4::Gobeforeclosingheadtag1Click);
+    FindBODYpart1 = make("FindBODYpart1", QStringLiteral("Go to inside <body> tag"), nullptr, {},
+                         &TForm4::FindBODYpart1Click);
+    Help1 = make("Help1", QStringLiteral("Help"), "help", CommandKeys({Qt::Key_F1}, QKeySequence::HelpContents),
+                 &TForm4::dxButton6Click);
 
     New1->setToolTip(QStringLiteral("Clear editor and create\nempty HTML file"));
     Open1->setToolTip(QStringLiteral("Open existing HTML\nfile for editing"));
@@ -381,16 +376,13 @@ void TForm4::SetHeadCode(const QByteArray& text) { SynMemo1->setTextBytes(text);
 void TForm4::SetBodyCode(const QByteArray& text) { SynMemo2->setTextBytes(text); }
 void TForm4::SetDocumentText(const QByteArray& text)
 {
-    m_charset.clear();
+    m_document->takeText();
     SynEdit1->setTextBytes(text);
     markUnchanged();
 }
 int TForm4::ShowModal() { return exec(); }
 
-QString TForm4::EditorPreviewFile() const
-{
-    return m_previewFile.isEmpty() ? m_location.file(QStringLiteral("~tmphtm.htm")) : m_previewFile;
-}
+QString TForm4::EditorPreviewFile() const { return m_preview->target(); }
 
 // ---- file commands ----
 
@@ -399,10 +391,9 @@ void TForm4::ToolButton1Click()
     if (!mayDropDocument())
         return;
     showCodeView();
-    m_charset.clear();
+    m_document->startNew();
     SynEdit1->setTextBytes(Template);
     markUnchanged();
-    m_documentFolder.clear();
     setWindowTitle(Caption + QStringLiteral(" - [Untitled]"));
 }
 
@@ -436,27 +427,14 @@ bool TForm4::openFile(const QString& path)
 {
     // The whole file is read before the document is touched, so a name that
     // cannot be read never costs the author the page being edited.
-    // A page over MaxPageSize is refused by its size before it is read; a
-    // device or pipe is read no further than that.
-    QByteArray bytes;
-    try {
-        bytes = QByteArray::fromStdString(core::ReadWholeFile(QFile::encodeName(path).toStdString(), MaxPageSize));
-    } catch (const core::FileTooLarge&) {
-        showError(QString::fromStdString(core::TooLargeMessage({}, MaxPageSize)) + path);
-        return false;
-    } catch (const core::FileError& error) {
-        showError(QStringLiteral("Cannot open file ") + path + reason(error));
+    const PageDocument::Read read = m_document->read(path);
+    if (!read.result) {
+        showError(read.result.error());
         return false;
     }
     RememberFolder(FolderKind::Pages, path);
-
-    // Lines end at LF or CR LF, so the bytes go in as they are (read in the
-    // page's own encoding where it is not UTF-8); the breaks are only
-    // rewritten when the document is written.
-    const std::string_view lineBreak = core::PageLineBreakOf(std::string_view(bytes.constData(), bytes.size()));
-    setDocumentLineBreak(QByteArray(lineBreak.data(), static_cast<qsizetype>(lineBreak.size())));
-    m_charset = pageCharset(bytes);
-    SynEdit1->loadRawBytes(m_charset.isEmpty() ? bytes : decodePage(bytes, m_charset).toUtf8());
+    applyLineBreak();
+    SynEdit1->loadRawBytes(read.text);
     markUnchanged();
     setFileCaption(path);
     return true;
@@ -464,8 +442,6 @@ bool TForm4::openFile(const QString& path)
 
 void TForm4::setFileCaption(const QString& path)
 {
-    m_filePath = QFileInfo(path).absoluteFilePath();
-    m_documentFolder = QFileInfo(path).absolutePath();
     setWindowTitle(Caption + QStringLiteral(" - [") + path + QLatin1Char(']'));
 }
 
@@ -478,12 +454,13 @@ QMetaObject::Connection TForm4::onDocumentChanged(QObject* context, std::functio
 
 UnsavedWork::Page TForm4::unsavedPage() const
 {
-    return {m_filePath, SynEdit1->textBytes(m_lineBreakStyle), m_lineBreakStyle};
+    return {m_document->path(), SynEdit1->textBytes(m_document->lineBreak()), m_document->lineBreak()};
 }
 
 void TForm4::restorePage(const UnsavedWork::Page& page)
 {
-    setDocumentLineBreak(page.lineBreak == "\n" ? QByteArrayLiteral("\n") : QByteArrayLiteral("\r\n"));
+    m_document->restore(page);
+    applyLineBreak();
     // Put in as one edit of an empty page, so the page counts as changed.
     SynEdit1->loadRawBytes(QByteArray());
     markUnchanged();
@@ -513,8 +490,11 @@ bool TForm4::saveDocumentAs()
         return false;
     m_lastSaveName = path;
     RememberFolder(FolderKind::Pages, path);
-    if (!writeDocument(path))
+    // The program's save rules: a failed write keeps the old file.
+    if (const FileResult result = m_document->write(path, SynEdit1->textBytes(m_document->lineBreak())); !result) {
+        showError(result.error());
         return false;
+    }
     markUnchanged();
     setFileCaption(path);
     return true;
@@ -522,52 +502,31 @@ bool TForm4::saveDocumentAs()
 
 QByteArray TForm4::documentBytes() const
 {
-    const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
-    return m_charset.isEmpty() ? bytes : encodePage(QString::fromUtf8(bytes), m_charset);
-}
-
-bool TForm4::writeDocument(const QString& path)
-{
-    // The program's save rules: a failed write keeps the old file.
-    const QByteArray bytes = documentBytes();
-    try {
-        core::SaveFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
-    } catch (const core::FileError& error) {
-        // The path as the author chose it, and the system's reason.
-        showError(QStringLiteral("Cannot create file ") + path + reason(error));
-        return false;
-    }
-    return true;
+    return m_document->documentBytes(SynEdit1->textBytes(m_document->lineBreak()));
 }
 
 void TForm4::showError(const QString& text)
 {
-    Dialogs::error(this, QStringLiteral("Valtrove"), Application::ErrorText(text));
+    Dialogs::error(this, ApplicationTitle, Application::ErrorText(text));
 }
 
-void TForm4::markUnchanged() { SynEdit1->setModified(false); }
+void TForm4::markUnchanged()
+{
+    SynEdit1->setModified(false);
+    updateUndoActions();
+}
 
 bool TForm4::mayDropDocument()
 {
-    if (!SynEdit1->isModified())
-        return true;
-    switch (Dialogs::askToSave(this, QStringLiteral("Valtrove"),
-                               QStringLiteral("The page has been changed.\nDo you want to save it?"))) {
-    case Dialogs::SaveChoice::Save:
-        return saveDocumentAs();
-    case Dialogs::SaveChoice::Discard:
-        return true;
-    case Dialogs::SaveChoice::Cancel:
-        break;
-    }
-    return false;
+    return Dialogs::mayDropChanges(this, SynEdit1->isModified(),
+                                   QStringLiteral("The page has been changed.\nDo you want to save it?"),
+                                   [this] { return saveDocumentAs(); });
 }
 
-void TForm4::setDocumentLineBreak(const QByteArray& lineBreak)
+void TForm4::applyLineBreak()
 {
-    m_lineBreakStyle = lineBreak;
-    // Lines typed from now on get the same break.
-    SynEdit1->setEolMode(lineBreak == "\n" ? QsciScintilla::EolUnix : QsciScintilla::EolWindows);
+    // Lines typed from now on get the document's break.
+    SynEdit1->setEolMode(m_document->lineBreak() == "\n" ? QsciScintilla::EolUnix : QsciScintilla::EolWindows);
 }
 
 void TForm4::showCodeView() { PageControl1->setCurrentWidget(TabSheet1); }
@@ -594,22 +553,19 @@ void TForm4::TabSheet2Show()
     setTagCommandsEnabled(false);
     // The file in the page's encoding; the view, handed the page in memory,
     // is told it is UTF-8.
-    const QByteArray bytes = SynEdit1->textBytes(m_lineBreakStyle);
-    try {
-        m_previewFile = WritePreviewFile(m_location, QStringLiteral("~tmphtm.htm"),
-                                         m_charset.isEmpty() ? bytes : documentBytes());
-    } catch (const std::runtime_error& error) {
-        showError(QString::fromLocal8Bit(error.what()));
+    const QByteArray bytes = SynEdit1->textBytes(m_document->lineBreak());
+    if (const FileResult result = m_preview->write(m_document->documentBytes(bytes)); !result) {
+        showError(result.error());
         return;
     }
     // Relative links resolve against the page's own folder once it has
     // one. The written file is shown as it is when it already sits in that
     // folder; otherwise its bytes are shown with the base address.
-    const PreviewLocation shown = m_location.withBaseFolder(m_documentFolder);
-    if (InBaseFolder(shown, m_previewFile))
-        WebBrowser1->showUrl(QUrl::fromLocalFile(m_previewFile));
+    m_preview->setBaseFolder(m_document->folder());
+    if (InBaseFolder(m_preview->shownLocation(), m_preview->file()))
+        WebBrowser1->showUrl(QUrl::fromLocalFile(m_preview->file()));
     else
-        WebBrowser1->showHtml(bytes, shown.baseUrl(QStringLiteral("~tmphtm.htm")));
+        WebBrowser1->showHtml(bytes, m_preview->baseUrl());
 }
 
 void TForm4::setTagCommandsEnabled(bool enabled)
@@ -636,10 +592,7 @@ void TForm4::FormShow()
     }
 }
 
-void TForm4::FormClose()
-{
-    RemovePreviewFile(EditorPreviewFile());  // a missing or locked file is no matter
-}
+void TForm4::FormClose() { m_preview->remove(); }
 
 void TForm4::showEvent(QShowEvent* event)
 {
@@ -761,9 +714,7 @@ void TForm4::InsertCode(const CodeView* viewer)
 {
     // The code is UTF-8; in a page of another encoding, what the page cannot
     // hold goes in as character references.
-    QByteArray code = viewer->textBytes();
-    if (!m_charset.isEmpty())
-        code = withReferences(QString::fromUtf8(code), m_charset).toUtf8();
+    QByteArray code = m_document->codeForPage(viewer->textBytes());
     // At a tag that shares its line with other markup, the code starts a
     // line of its own.
     if (m_breakBeforeAt >= 0 && !code.isEmpty() && !SynEdit1->hasSelectedText() &&

@@ -1,6 +1,8 @@
 #pragma once
 // The internal HTML editor: one HTML document with file and edit commands,
-// a preview page, tag navigation and insertion of the generated code.
+// a preview page, tag navigation and insertion of the generated code. The
+// window is layout and wiring around its document (PageDocument), which
+// owns the page's file, charset and line breaks.
 //
 // The opener creates a fresh window, fills it through SetSidePanelVisible,
 // SetHeadCode, SetBodyCode and (for a page hand-over) SetDocumentText, calls
@@ -14,6 +16,7 @@
 #include <cstddef>
 
 #include "core/page_insert.h"
+#include "ui/edit/page_document.h"
 #include "ui/shell/page_editor.h"
 #include "ui/shell/preview_location.h"
 #include "ui/shell/recovery.h"
@@ -27,6 +30,10 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QWidget;
+
+namespace valtrove {
+class PreviewWriter;
+}
 
 namespace valtrove::ui {
 
@@ -52,14 +59,14 @@ public:
 
     // The break written after every line when the document is saved: CR LF
     // until a file is opened, then the style of the file last opened.
-    QByteArray LineBreakStyle() const { return m_lineBreakStyle; }
+    QByteArray LineBreakStyle() const { return m_document->lineBreak(); }
     // "~tmphtm.htm" in the preview folder, or where it was last written.
     QString EditorPreviewFile() const;
     // The encoding the page was opened in and is saved in; empty for bytes
     // kept as they are (UTF-8 pages, new pages, the builder's page).
-    QByteArray PageCharset() const { return m_charset; }
+    QByteArray PageCharset() const { return m_document->charset(); }
     // The largest page Open reads.
-    static constexpr std::size_t MaxPageSize = std::size_t{64} << 20;
+    static constexpr std::size_t MaxPageSize = PageDocument::MaxPageSize;
 
     // Reads the HTML file into the editor as Open does, without a dialog or
     // a question. False, after telling the user, when it cannot be read.
@@ -120,9 +127,8 @@ private:
     void GoToTag(core::PageTag tag, const QString& message);
     void InsertCode(const CodeView* viewer);
     void showCodeView();
-    // False, after telling the user, when the file cannot be written.
-    bool writeDocument(const QString& path);
-    void setDocumentLineBreak(const QByteArray& lineBreak);
+    // The view types lines with the document's line break.
+    void applyLineBreak();
     // Save As; false when cancelled or when the file could not be written.
     bool saveDocumentAs();
     // From now on the page counts as unchanged.
@@ -131,7 +137,10 @@ private:
     // it or chose to discard it.
     bool mayDropDocument();
     void showError(const QString& text);
+    // The title names the file `path` as the author gave it.
     void setFileCaption(const QString& path);
+    // Undo and Redo follow the document's history.
+    void updateUndoActions();
 
     // Controls, named as the tests and the builder window look them up.
     QMenuBar* MainMenu1;
@@ -178,16 +187,10 @@ private:
     // The document's bytes as written to a file: in the page's encoding.
     QByteArray documentBytes() const;
 
-    QByteArray m_lineBreakStyle = QByteArrayLiteral("\r\n");
-    QByteArray m_charset;
-    PreviewLocation m_location;
-    QString m_previewFile;  // where the preview page was last written
-    // The folder of the page last opened or saved, against which the preview
-    // resolves relative links; empty for a page never saved.
-    QString m_documentFolder;
+    PageDocument* m_document;
+    PreviewWriter* m_preview;
     QString m_lastOpenName;
     QString m_lastSaveName;
-    QString m_filePath;  // the file last opened or saved, for the recovery file
     bool m_shownBefore = false;
     // Where the last tag command put the caret at a tag sharing its line
     // with other markup (Insert Code there starts a new line); -1 for none.

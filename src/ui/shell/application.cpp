@@ -4,6 +4,7 @@
 
 #include <QIcon>
 
+#include "ui/widgets/dialogs.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initShellResources() { Q_INIT_RESOURCE(shell); }
@@ -12,9 +13,9 @@ namespace valtrove {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("Valtrove"));
+    setApplicationName(ApplicationTitle);
     // QSettings: ~/.config/Valtrove/Valtrove.conf
-    setOrganizationName(QStringLiteral("Valtrove"));
+    setOrganizationName(ApplicationTitle);
     initShellResources();
     // Every window shows the program's icon; the desktop entry of the same
     // name lets a Wayland desktop match windows to it.

@@ -183,7 +183,7 @@ SingleInstance::Waited SingleInstance::askUser(qint64 pid, const QByteArray& mes
     socket.connectToServer(m_key);
 
     const bool wait = ui::Dialogs::question(
-        nullptr, QStringLiteral("Valtrove"),
+        nullptr, ApplicationTitle,
         QStringLiteral("Valtrove is already running (process %1), but it does not answer.\n"
                        "Do you want to wait for it? No ends this start.")
             .arg(pid));

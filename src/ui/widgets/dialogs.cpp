@@ -50,7 +50,7 @@ std::optional<T> take(QQueue<T>& queue)
 QString appTitle()
 {
     const QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Valtrove") : name;
+    return name.isEmpty() ? QString(ApplicationTitle) : name;
 }
 
 void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
@@ -224,6 +224,21 @@ Dialogs::SaveChoice Dialogs::askToSave(QWidget* parent, const QString& title, co
     default:
         return SaveChoice::Cancel;
     }
+}
+
+bool Dialogs::mayDropChanges(QWidget* parent, bool modified, const QString& text, const std::function<bool()>& save)
+{
+    if (!modified)
+        return true;
+    switch (askToSave(parent, ApplicationTitle, text)) {
+    case SaveChoice::Save:
+        return save();
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void Dialogs::setNextFileName(const QString& fileName) { next().fileNames.enqueue(fileName); }

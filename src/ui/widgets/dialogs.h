@@ -9,9 +9,17 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
+
+namespace valtrove {
+
+// The program's name: its message boxes' caption and its application name.
+inline constexpr QLatin1String ApplicationTitle("Valtrove");
+
+}  // namespace valtrove
 
 namespace valtrove::ui {
 
@@ -50,6 +58,13 @@ public:
     // cancels.
     enum class SaveChoice { Save, Discard, Cancel };
     static SaveChoice askToSave(QWidget* parent, const QString& title, const QString& text);
+    // Before unsaved work is dropped (another file opened, the window
+    // closed): asks `text` (Save / Discard / Cancel) when `modified`; Save
+    // runs `save`. True when the work may go: nothing changed, it was saved,
+    // or the user discarded it. False when the user cancelled or the save
+    // did not happen.
+    static bool mayDropChanges(QWidget* parent, bool modified, const QString& text,
+                               const std::function<bool()>& save);
 
     // Restore / Discard question about work kept from an earlier run; true
     // for Restore. Answered from the queue by setNextAnswer(Yes or No).

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/widgets/actions.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/entry_list_model.h"
 #include "ui/widgets/line_edit_session.h"
@@ -219,11 +220,8 @@ EntryGrid::EntryGrid(EntryListModel* model, QWidget* parent)
 
     // Reordering, by keys and from the grid's context menu.
     auto command = [this](const char* name, const QString& text, QKeyCombination key, void (EntryGrid::*slot)()) {
-        auto* action = new QAction(text, this);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(key);
+        QAction* action = MakeAction(this, name, text, QString(), {QKeySequence(key)}, slot);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, slot);
         addAction(action);
     };
     command("MoveEntryUp1", QStringLiteral("Move Entry Up"), Qt::CTRL | Qt::Key_Up, &EntryGrid::moveEntryUp);
@@ -620,7 +618,7 @@ void EntryGrid::cellTextEdited(QLineEdit* editor, const QPersistentModelIndex& i
 
 void EntryGrid::reportEqualsSign(const QPersistentModelIndex& index, int caret)
 {
-    Dialogs::error(this, QStringLiteral("Valtrove"), QString::fromLatin1(EqualsSignMessage));
+    Dialogs::error(this, ApplicationTitle, QString::fromLatin1(EqualsSignMessage));
     if (!index.isValid() || !isVisible())
         return;
     // The box took the focus, which closed the editor: it opens again on

@@ -19,17 +19,9 @@
 #include "ui/widgets/sliding_label.h"
 #include "ui/widgets/spin_field.h"
 #include "ui/widgets/swatch_button.h"
+#include "test_support.h"
 
 namespace valtrove::test {
-
-template <typename T>
-T* child(const QObject* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 struct BuilderControls {
     explicit BuilderControls(const ui::TForm2* form)

@@ -2,7 +2,9 @@
 // The builder window as every builder test sets it up: in a preview folder
 // of its own, composed with the editor and the About box as the program
 // composes them, shown and active, its controls found by name, and the way
-// to its menu, its history and the preview file it writes.
+// to its menu, its history and the preview file it writes. A test starts
+// with no message box left over from an earlier one, and ends with
+// endFixture(), which fails when one came that the test did not take.
 
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -62,6 +64,7 @@ public:
         , c(std::make_unique<BuilderControls>(form.get()))
         , x(std::make_unique<BuilderExtras>(form.get()))
     {
+        ui::Dialogs::takeMessages();
         composeWindows(*form);
         form->show();
         if (!QTest::qWaitForWindowActive(form.get()))

@@ -62,7 +62,6 @@ class TestBuilder : public QObject {
 private slots:
     void init()
     {
-        Dialogs::takeMessages();
         b = std::make_unique<test::BuilderFixture>();
         form = b->form.get();
         c = b->c.get();
@@ -71,8 +70,7 @@ private slots:
 
     void cleanup()
     {
-        b.reset();
-        QVERIFY(Dialogs::takeMessages().isEmpty());
+        QVERIFY(test::endFixture(b));
     }
 
     void startUpShowsTheDefaultMenu()
@@ -181,7 +179,7 @@ private slots:
         core::SaveProject(menu, QFile::encodeName(path).toStdString());
 
         Dialogs::setNextFileName(path);
-        test::trigger(c->LoadProject1);
+        test::triggerQueued(c->LoadProject1);
         QCOMPARE(c->Edit1->text(), QStringLiteral("#FF0000"));
         QVERIFY(c->CheckBox1->isChecked());
         QVERIFY(!c->CheckBox2->isChecked());
@@ -211,13 +209,13 @@ private slots:
         QTemporaryDir dir;
         QTest::keyClicks(c->Edit2, "navy");
         Dialogs::setNextFileName(dir.filePath("saved"));
-        test::trigger(c->SaveMenuSettings1);
+        test::triggerQueued(c->SaveMenuSettings1);
         const QByteArray saved = test::readAll(dir.filePath("saved.vtm"));
         QCOMPARE(saved, bytes(core::ProjectText(form->currentDefinition())));
         QVERIFY(saved.contains("\r\nnavy\r\n"));
 
         Dialogs::setNextFileName(QString());  // cancelled: nothing written
-        test::trigger(test::child<QAction>(form, "SaveMenuProjectAs1"));
+        test::triggerQueued(test::child<QAction>(form, "SaveMenuProjectAs1"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
         QCOMPARE(Dialogs::pendingAnswers(), 0);
     }
@@ -252,10 +250,10 @@ private slots:
         file.close();
 
         Dialogs::setNextFileName(file.fileName());
-        test::trigger(c->LoadProject1);
+        test::triggerQueued(c->LoadProject1);
         QCOMPARE(c->LabeledEdit1->text(), name);
         Dialogs::setNextFileName(dir.filePath("same.vtm"));
-        test::trigger(test::child<QAction>(form, "SaveMenuProjectAs1"));
+        test::triggerQueued(test::child<QAction>(form, "SaveMenuProjectAs1"));
         QCOMPARE(test::readAll(dir.filePath("same.vtm")), project);
         QVERIFY(Dialogs::takeMessages().isEmpty());
 
@@ -269,7 +267,7 @@ private slots:
             Dialogs::setNextAnswer(QMessageBox::Ok);  // told once
         for (const char* saved : {"utf8.vtm", "again.vtm"}) {
             Dialogs::setNextFileName(dir.filePath(saved));
-            test::trigger(test::child<QAction>(form, "SaveMenuProjectAs1"));
+            test::triggerQueued(test::child<QAction>(form, "SaveMenuProjectAs1"));
             QCOMPARE(test::readAll(dir.filePath(saved)), bytes(core::ProjectText(form->currentDefinition())));
             QVERIFY(test::readAll(dir.filePath(saved)).contains((name + QStringLiteral("\u03A9\r\n")).toUtf8()));
         }
@@ -316,7 +314,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("long.vtm");
         Dialogs::setNextFileName(path);
-        test::trigger(c->SaveMenuSettings1);
+        test::triggerQueued(c->SaveMenuSettings1);
         QCOMPARE(core::DefinitionFromProject(core::LoadProject(QFile::encodeName(path).toStdString())).Entries.at(0).URL, url);
     }
 

@@ -78,7 +78,6 @@ class TestBuilderHistory : public QObject {
 private slots:
     void init()
     {
-        Dialogs::takeMessages();
         b = std::make_unique<test::BuilderFixture>();
         b->menu()->setDefinition(startMenu());
         QVERIFY(test::settlePreview(*b->form));
@@ -86,8 +85,7 @@ private slots:
 
     void cleanup()
     {
-        b.reset();
-        QVERIFY(Dialogs::takeMessages().isEmpty());
+        QVERIFY(test::endFixture(b));
     }
 
     void changesAreStepsOfUndoAndRedo_data()
@@ -300,7 +298,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("menu.vtm");
         Dialogs::setNextFileName(path);
-        test::trigger(c.SaveMenuSettings1);
+        test::triggerQueued(c.SaveMenuSettings1);
         QVERIFY(!b->menu()->isModified());
         QCOMPARE(modified.count(), 2);
         // Typing on after the save is a step of its own.
@@ -314,7 +312,7 @@ private slots:
         QSignalSpy changed(b->menu(), &ui::MenuModel::changed);
         QSignalSpy writes(b->form.get(), &ui::TForm2::previewWritten);
         Dialogs::setNextFileName(path);
-        test::trigger(c.LoadProject1);
+        test::triggerQueued(c.LoadProject1);
         QCOMPARE(changed.count(), 1);
         QVERIFY(!b->x->Undo1->isEnabled());
         QVERIFY(!b->menu()->isModified());

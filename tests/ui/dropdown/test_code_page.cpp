@@ -41,8 +41,7 @@ private slots:
 
     void cleanup()
     {
-        b.reset();
-        QVERIFY(ui::Dialogs::takeMessages().isEmpty());
+        QVERIFY(test::endFixture(b));
     }
 
     void defaultCodeOnEveryShowing()

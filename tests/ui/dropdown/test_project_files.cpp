@@ -349,7 +349,8 @@ private slots:
         QTemporaryDir state;
         RecoveryFile recovery(state.filePath("valtrove"));
         recovery.setCollector([this] { return form->unsavedWork(); });
-        form->setRecovery(&recovery);
+        const QMetaObject::Connection follows =
+            connect(form.get(), &ui::TForm2::workChanged, &recovery, &RecoveryFile::noteChange);
 
         QElapsedTimer clock;
         clock.start();
@@ -370,7 +371,7 @@ private slots:
         Dialogs::setNextFileName(dir->filePath("saved.vtm"));
         c->SaveMenuSettings1->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(recovery.path()), RecoveryFile::DelayMs + 1000);
-        form->setRecovery(nullptr);
+        disconnect(follows);
     }
 };
 

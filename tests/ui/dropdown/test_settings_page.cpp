@@ -57,7 +57,6 @@ class TestSettingsPage : public QObject {
 private slots:
     void init()
     {
-        Dialogs::takeMessages();
         b = std::make_unique<test::BuilderFixture>();
         form = b->form.get();
         c = b->c.get();
@@ -66,8 +65,7 @@ private slots:
 
     void cleanup()
     {
-        b.reset();
-        QVERIFY(Dialogs::takeMessages().isEmpty());
+        QVERIFY(test::endFixture(b));
     }
 
     void paletteColourWritesUpperCaseHexAndTicks()

@@ -48,7 +48,6 @@ class TestWorkflow : public QObject {
 private slots:
     void init()
     {
-        ui::Dialogs::takeMessages();
         b = std::make_unique<test::BuilderFixture>();
         form = b->form.get();
         c = b->c.get();
@@ -58,8 +57,7 @@ private slots:
 
     void cleanup()
     {
-        b.reset();
-        QVERIFY(ui::Dialogs::takeMessages().isEmpty());
+        QVERIFY(test::endFixture(b));
     }
 
     void menuIntoANewPageSavedFromTheEditor()

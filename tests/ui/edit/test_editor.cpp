@@ -17,6 +17,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "editor_fixture.h"
 #include "test_support.h"
 #include "ui/widgets/code_view.h"
 #include "ui/edit/edit.h"
@@ -27,6 +28,7 @@ using valtrove::ui::HtmlView;
 using valtrove::ui::Dialogs;
 using valtrove::test::child;
 using valtrove::test::errors;
+using valtrove::test::EditorFixture;
 using valtrove::ui::TForm4;
 
 namespace {
@@ -58,7 +60,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 // The commands run straight from here: an error must be handled (and shown)
 // inside the command, as nothing may leave a slot.
-void trigger(QAction* action) { action->trigger(); }
+void triggerNow(QAction* action) { action->trigger(); }
 
 void openFile(TForm4& form, const QString& path)
 {
@@ -90,9 +92,44 @@ class TestEditor : public QObject {
 private slots:
     void init() { Dialogs::takeMessages(); }
 
+    // Cut and Copy are on while text is selected; Undo and Redo while the
+    // document's history has a step that way, a file read starting it anew.
+    void editCommandsFollowSelectionAndHistory()
+    {
+        EditorFixture e;
+        auto* cut = child<QAction>(*e.form, "Cut1");
+        auto* copy = child<QAction>(*e.form, "Copy1");
+        auto* undo = child<QAction>(*e.form, "Undo1");
+        auto* redo = child<QAction>(*e.form, "Redo1");
+        QVERIFY(!cut->isEnabled() && !copy->isEnabled() && !undo->isEnabled() && !redo->isEnabled());
+
+        e.document->insert(QStringLiteral("typed"));
+        QVERIFY(undo->isEnabled());
+        QVERIFY(!redo->isEnabled());
+        e.document->selectAll(true);
+        QVERIFY(cut->isEnabled() && copy->isEnabled());
+        e.document->selectAll(false);
+        QVERIFY(!cut->isEnabled() && !copy->isEnabled());
+        undo->trigger();
+        QCOMPARE(e.document->rawBytes(), QByteArray());
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(redo->isEnabled());
+        redo->trigger();
+        QCOMPARE(e.document->rawBytes(), QByteArray("typed"));
+
+        QTemporaryDir dir;
+        writeFile(dir.filePath("page.htm"), "<p>read</p>\n");
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // the typing was never saved
+        openFile(*e.form, dir.filePath("page.htm"));
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(!redo->isEnabled());
+    }
+
     void newGivesTemplateWithNothingToUndo()
     {
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray());
         child<CodeView>(form, "SynEdit1")->insert(QStringLiteral("typed"));
@@ -111,7 +148,8 @@ private slots:
     void saveAsOfNewDocumentWritesElevenCrLfLines()
     {
         QTemporaryDir dir;
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         child<QAction>(form, "New1")->trigger();
         const QString path = dir.filePath("new.htm");
         saveFile(form, path);
@@ -156,7 +194,8 @@ private slots:
         const QString source = dir.filePath("in.htm");
         const QString target = dir.filePath("out.htm");
         writeFile(source, input);
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         child<QAction>(form, "New1")->trigger();
         openFile(form, source);
         QVERIFY(errors().isEmpty());
@@ -174,7 +213,8 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("lf.htm"), "x\n");
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         openFile(form, dir.filePath("lf.htm"));
         child<QAction>(form, "New1")->trigger();
         saveFile(form, dir.filePath("out.htm"));
@@ -186,7 +226,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("empty.htm");
         writeFile(path, "old content\r\n");
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         saveFile(form, path);
         QVERIFY(errors().isEmpty());
         QVERIFY(QFileInfo::exists(path));
@@ -195,7 +236,8 @@ private slots:
 
     void handedOverTextIsSplitAtEveryBreak()
     {
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         child<CodeView>(form, "SynEdit1")->insert(QStringLiteral("typed"));
         form.SetDocumentText("a\rb\r\nc\nd\r\n");
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
@@ -208,7 +250,8 @@ private slots:
     void nameWithoutExtensionGetsHtm()
     {
         QTemporaryDir dir;
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         child<QAction>(form, "New1")->trigger();
         saveFile(form, dir.filePath("page"));
         const QString written = dir.filePath("page.htm");
@@ -225,20 +268,21 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("a.htm"), "a\n");
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         // An empty name cancels the dialog.
         openFile(form, QString());
         QCOMPARE(Dialogs::lastFileDialog().proposedName, QString());
         QCOMPARE(Dialogs::lastFileDialog().defaultSuffix, QString());
         openFile(form, dir.filePath("a.htm"));
         Dialogs::setNextFileName(QString());
-        trigger(child<QAction>(form, "SaveAs1"));
+        triggerNow(child<QAction>(form, "SaveAs1"));
         QCOMPARE(Dialogs::lastFileDialog().proposedName, QString());
         saveFile(form, dir.filePath("b.htm"));
         openFile(form, QString());
         QCOMPARE(Dialogs::lastFileDialog().proposedName, dir.filePath("a.htm"));
         Dialogs::setNextFileName(QString());
-        trigger(child<QAction>(form, "SaveAs1"));
+        triggerNow(child<QAction>(form, "SaveAs1"));
         QCOMPARE(Dialogs::lastFileDialog().proposedName, dir.filePath("b.htm"));
         QCOMPARE(Dialogs::pendingAnswers(), 0);
     }
@@ -246,12 +290,13 @@ private slots:
     void cancelledDialogOnlySwitchesPage()
     {
         QTemporaryDir dir;
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.SetDocumentText("<p>kept</p>");
         for (QAction* command : {child<QAction>(form, "Open1"), child<QAction>(form, "SaveAs1")}) {
             showPage(form, child<QWidget>(form, "TabSheet2"));
             Dialogs::setNextFileName(QString());
-            trigger(command);
+            triggerNow(command);
             QCOMPARE(child<QTabWidget>(form, "PageControl1")->currentWidget(), child<QWidget>(form, "TabSheet1"));
             QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("<p>kept</p>\r\n"));
             QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
@@ -276,7 +321,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("folder"));
         writeFile(dir.filePath("lf.htm"), "one\ntwo\n");
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         openFile(form, dir.filePath("lf.htm"));
         child<CodeView>(form, "SynEdit1")->setCursorPosition(1, 0);
         child<CodeView>(form, "SynEdit1")->insert(QStringLiteral("new "));
@@ -298,7 +344,8 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath("plain"), "x");
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         child<QAction>(form, "New1")->trigger();
         const QString path = dir.filePath("plain/page.htm");  // its folder is a file
         Dialogs::setNextAnswer(QMessageBox::Ok);
@@ -315,7 +362,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("page.htm");
         writeFile(path, "old page\r\n");
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.SetDocumentText(QByteArray(64 * 1024, 'x'));
 
         rlimit saved{};
@@ -368,7 +416,7 @@ private slots:
                                           QStringLiteral("Second")));
 
         Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // the page was changed
-        trigger(child<QAction>(*form, "CloseEditor1"));
+        triggerNow(child<QAction>(*form, "CloseEditor1"));
         QVERIFY(!form->isVisible());
         QVERIFY(!QFileInfo::exists(previewPath));
         form.reset();
@@ -382,7 +430,8 @@ private slots:
         QVERIFY(QDir().mkdir(previewPath));  // a folder in the way of the file
         const auto cleanup = qScopeGuard([&] { QDir().rmdir(previewPath); });
         {
-            TForm4 form(nullptr, valtrove::test::previewFolder());
+            EditorFixture e;
+        TForm4& form = *e.form;
             form.show();
             Dialogs::setNextAnswer(QMessageBox::Ok);
             showPage(form, child<QWidget>(form, "TabSheet2"));
@@ -405,7 +454,8 @@ private slots:
     void showModalEndsOnClose()
     {
         QFETCH(bool, byMenu);
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         QTimer::singleShot(0, &form, [&] {
             if (byMenu)
                 child<QAction>(form, "CloseEditor1")->trigger();
@@ -420,7 +470,8 @@ private slots:
     // One action per command, shared by menu item, tool button and key.
     void commandsShareActionsKeysAndMnemonics()
     {
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QStringList menus;
@@ -496,7 +547,8 @@ private slots:
         QFETCH(bool, asked);
         QTemporaryDir dir;
         writeFile(dir.filePath("in.htm"), "<p>in</p>\n");
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.SetHeadCode("<script></script>");
         form.show();
         auto* document = child<CodeView>(form, "SynEdit1");
@@ -580,7 +632,8 @@ private slots:
         QFETCH(bool, replaced);
         QTemporaryDir dir;
         writeFile(dir.filePath("other.htm"), "<p>other</p>\n");
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         auto* document = child<CodeView>(form, "SynEdit1");
         form.SetDocumentText("<p>mine</p>");
         document->insert("typed ");
@@ -621,7 +674,8 @@ private slots:
     void helpButtonShowsHelp()
     {
         QFile::remove(valtrove::HelpFilePath());
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         Dialogs::setNextAnswer(QMessageBox::Ok);
         child<QPushButton>(form, "dxButton6")->click();
         const auto messages = Dialogs::takeMessages();
@@ -633,7 +687,8 @@ private slots:
     // The window's shortcuts win over the views' own key bindings.
     void shortcutsWinOverViewKeys()
     {
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.SetHeadCode("head code in the viewer");
         form.SetDocumentText("document text");
         form.show();

@@ -32,7 +32,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 void open(TForm4& form, const QString& path)
 {
     Dialogs::setNextFileName(path);
-    valtrove::test::trigger(valtrove::test::child<QAction>(form, "Open1"));
+    valtrove::test::triggerQueued(valtrove::test::child<QAction>(form, "Open1"));
 }
 
 // Save As to `path`, answering Yes to its question about creating or
@@ -41,7 +41,7 @@ void saveAs(TForm4& form, const QString& path)
 {
     Dialogs::setNextFileName(path);
     Dialogs::setNextAnswer(true);
-    valtrove::test::trigger(valtrove::test::child<QAction>(form, "SaveAs1"));
+    valtrove::test::triggerQueued(valtrove::test::child<QAction>(form, "SaveAs1"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/code_generator.h"
 #include "core/page_insert.h"
+#include "editor_fixture.h"
 #include "test_support.h"
 #include "ui/widgets/code_view.h"
 #include "ui/edit/edit.h"
@@ -14,6 +15,7 @@
 using valtrove::ui::CodeView;
 using valtrove::ui::Dialogs;
 using valtrove::test::child;
+using valtrove::test::EditorFixture;
 using valtrove::ui::TForm4;
 
 namespace {
@@ -50,7 +52,8 @@ QByteArray previewPage()
 
 QByteArray templatePage()
 {
-    TForm4 form(nullptr, valtrove::test::previewFolder());
+    EditorFixture e;
+    TForm4& form = *e.form;
     child<QAction>(form, "New1")->trigger();
     return child<CodeView>(form, "SynEdit1")->textBytes();
 }
@@ -141,7 +144,8 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, message);
 
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.SetDocumentText(document);
         const QByteArray before = child<CodeView>(form, "SynEdit1")->rawBytes();
         if (selectFrom >= 0)
@@ -200,7 +204,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(page) == page.size());
         file.close();
 
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.SetHeadCode(QByteArray::fromStdString(head));
         form.SetBodyCode(QByteArray::fromStdString(body));
         Dialogs::setNextFileName(path);
@@ -219,7 +224,8 @@ private slots:
     // the command set up: the code goes in where the caret is, as ever.
     void editAfterTagCommandInsertsAsEver()
     {
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.SetBodyCode("B");
         form.SetDocumentText("<head></head><body><p>x</p>");
         runCommand(form, "FindBODYpart1");
@@ -237,7 +243,8 @@ private slots:
         QByteArray document;
         for (int i = 0; i < 2000; ++i)
             document += i == 1500 ? "<body>\n" : "<p>text</p>\n";
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.SetDocumentText(document);
         form.show();
         child<QAction>(form, "FindBODYpart1")->trigger();
@@ -252,7 +259,8 @@ private slots:
     // "</head>", with the caret at the start of "</head>".
     void insertHeadCodeBeforeClosingHead()
     {
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.SetHeadCode("<script>\rgo();\n</script>\r\n");
         child<QAction>(form, "New1")->trigger();
         child<QAction>(form, "Gobeforeclosingheadtag1")->trigger();
@@ -271,7 +279,8 @@ private slots:
 
     void insertBodyCodeReplacesSelectionAsOneStep()
     {
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.SetBodyCode("B1\nB2");
         form.SetDocumentText("abcXYZdef\n");
         child<CodeView>(form, "SynEdit1")->setSelection(0, 3, 0, 6);
@@ -293,7 +302,8 @@ private slots:
 
     void emptyViewerDeletesTheSelection()
     {
-        TForm4 form(nullptr, valtrove::test::previewFolder());
+        EditorFixture e;
+        TForm4& form = *e.form;
         form.SetDocumentText("keep DROP keep");
         child<CodeView>(form, "SynEdit1")->setSelection(0, 4, 0, 9);
         child<QPushButton>(form, "dxButton5")->click();

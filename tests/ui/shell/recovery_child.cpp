@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     ui::TForm2 builder(nullptr, location);
     RecoveryFile recovery;
     recovery.setCollector([&builder] { return builder.unsavedWork(); });
-    builder.setRecovery(&recovery);
+    QObject::connect(&builder, &ui::TForm2::workChanged, &recovery, &RecoveryFile::noteChange);
     builder.show();
 
     if (args[1] == QLatin1String("write") && args.size() == 3) {

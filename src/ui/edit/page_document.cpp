@@ -1,0 +1,81 @@
+#include "ui/edit/page_document.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <string>
+#include <string_view>
+
+#include "core/files.h"
+#include "core/page_text.h"
+#include "ui/widgets/text_codec.h"
+
+namespace valtrove::ui {
+
+PageDocument::PageDocument(QObject* parent) : QObject(parent) {}
+
+PageDocument::Read PageDocument::read(const QString& path)
+{
+    // A page over MaxPageSize is refused by its size before it is read.
+    Read read;
+    QByteArray bytes;
+    try {
+        bytes = QByteArray::fromStdString(core::ReadWholeFile(QFile::encodeName(path).toStdString(), MaxPageSize));
+    } catch (const core::FileError& error) {
+        read.result = FileResult::Failed(error);
+        return read;
+    }
+    // Lines end at LF or CR LF, so the bytes go in as they are (read in the
+    // page's own encoding where it is not UTF-8); the breaks are only
+    // rewritten when the page is written.
+    const std::string_view lineBreak = core::PageLineBreakOf(std::string_view(bytes.constData(), bytes.size()));
+    m_lineBreak = QByteArray(lineBreak.data(), qsizetype(lineBreak.size()));
+    m_charset = pageCharset(bytes);
+    read.text = m_charset.isEmpty() ? bytes : decodePage(bytes, m_charset).toUtf8();
+    takePath(path);
+    return read;
+}
+
+FileResult PageDocument::write(const QString& path, const QByteArray& text)
+{
+    const QByteArray bytes = documentBytes(text);
+    try {
+        core::SaveFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
+    } catch (const core::FileError& error) {
+        return FileResult::Failed(error);
+    }
+    takePath(path);
+    return FileResult::Done();
+}
+
+QByteArray PageDocument::documentBytes(const QByteArray& text) const
+{
+    return m_charset.isEmpty() ? text : encodePage(QString::fromUtf8(text), m_charset);
+}
+
+QByteArray PageDocument::codeForPage(const QByteArray& code) const
+{
+    return m_charset.isEmpty() ? code : withReferences(QString::fromUtf8(code), m_charset).toUtf8();
+}
+
+void PageDocument::takeText() { m_charset.clear(); }
+
+void PageDocument::startNew()
+{
+    m_charset.clear();
+    m_folder.clear();
+}
+
+void PageDocument::restore(const UnsavedWork::Page& page)
+{
+    m_lineBreak = page.lineBreak == "\n" ? QByteArrayLiteral("\n") : QByteArrayLiteral("\r\n");
+    if (!page.file.isEmpty())
+        takePath(page.file);
+}
+
+void PageDocument::takePath(const QString& path)
+{
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_folder = QFileInfo(path).absolutePath();
+}
+
+}  // namespace valtrove::ui

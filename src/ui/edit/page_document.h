@@ -1,0 +1,74 @@
+#pragma once
+// The editor's document: the page's file, its charset and line breaks, and
+// the folders it belongs to. The text itself lives in the editor's view as
+// UTF-8 (or as the page's raw bytes when those are not UTF-8 and it
+// declares nothing); the document turns a file into that text and that text
+// back into the file's bytes, keeping every byte the author did not change.
+// It shows nothing: reading and writing return their outcome.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstddef>
+
+#include "ui/shell/file_result.h"
+#include "ui/shell/recovery.h"
+
+namespace valtrove::ui {
+
+class PageDocument : public QObject {
+    Q_OBJECT
+public:
+    // The largest page read.
+    static constexpr std::size_t MaxPageSize = std::size_t{64} << 20;
+
+    explicit PageDocument(QObject* parent = nullptr);
+
+    struct Read {
+        FileResult result = FileResult::Done();
+        QByteArray text;  // the page as the view holds it
+    };
+    // Reads the page at `path`. The whole file is read before anything
+    // changes, so a name that cannot be read costs nothing; then the
+    // document takes the file's line break, its charset and its path.
+    Read read(const QString& path);
+    // Writes the view's text `text` to `path` by the program's save rules
+    // (a failed write keeps the old file); the document then belongs to it.
+    FileResult write(const QString& path, const QByteArray& text);
+
+    // The page's bytes as written to a file for the view's text `text`
+    // (lines ending in lineBreak()): in the page's encoding.
+    QByteArray documentBytes(const QByteArray& text) const;
+    // Generated code (UTF-8) as it goes into the view's text: what the
+    // page's charset cannot hold as character references.
+    QByteArray codeForPage(const QByteArray& code) const;
+
+    // The break written after every line when the page is saved: CR LF
+    // until a file is read, then the style of the file last read.
+    QByteArray lineBreak() const { return m_lineBreak; }
+    // The encoding the page was read in and is saved in; empty for bytes
+    // kept as they are (UTF-8 pages, new pages, the builder's page).
+    QByteArray charset() const { return m_charset; }
+    // The file last read or written, absolute; empty for none.
+    QString path() const { return m_path; }
+    // Its folder, against which the preview resolves relative links;
+    // empty for a page never saved.
+    QString folder() const { return m_folder; }
+
+    // A page that comes from no file: a new page, or the builder's page.
+    // Its text is kept as given (no charset); New also leaves its folder.
+    void takeText();
+    void startNew();
+    // Recovered work: its line break and the file it came from.
+    void restore(const UnsavedWork::Page& page);
+
+private:
+    void takePath(const QString& path);
+
+    QByteArray m_lineBreak = QByteArrayLiteral("\r\n");
+    QByteArray m_charset;
+    QString m_path;
+    QString m_folder;
+};
+
+}  // namespace valtrove::ui
