@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     recovery.setCollector([&builder] { return builder.unsavedWork(); });
     builder.setRecovery(&recovery);
     QObject::connect(&instance, &valtrove::SingleInstance::activationRequested, &builder,
-                     [&builder] { valtrove::BringToFront(&builder); });
+                     [&builder](const QString& token) { valtrove::BringToFront(&builder, token); });
     // Queued: the question about unsaved work must not run inside the
     // socket's own signal.
     QObject::connect(&instance, &valtrove::SingleInstance::filesHandedOver, &builder,

@@ -62,10 +62,13 @@ class TestSingleInstanceProcess : public QObject {
         process.waitForFinished(5000);
     }
 
-    QStringList tempEntries() const
+    static QStringList entries(const QString& folder)
     {
-        return QDir(m_temp->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
+    QStringList tempEntries() const { return entries(m_temp->path()); }
+    // The channel and its lock live in the runtime folder.
+    QStringList channelEntries() const { return entries(m_runtime->path()); }
 
 private slots:
     void init()
@@ -110,7 +113,7 @@ private slots:
         QProcess first;
         QVERIFY(startRunning(first));
         const QByteArray firstPreview = valtrove::test::readAll(previewPath());
-        const QStringList channel = tempEntries();
+        const QStringList channel = channelEntries();
         QCOMPARE(channel.size(), 2);  // the socket and its lock
         QVERIFY(valtrove::test::signalProcess(first, SIGSTOP));
 
@@ -118,7 +121,7 @@ private slots:
         start(second);
         QVERIFY(second.waitForStarted());
         QVERIFY(!second.waitForFinished(5000));  // it waits, with the question open
-        QCOMPARE(tempEntries(), channel);
+        QCOMPARE(channelEntries(), channel);
         QCOMPARE(valtrove::test::readAll(previewPath()), firstPreview);
 
         QVERIFY(valtrove::test::signalProcess(first, SIGCONT));
@@ -127,11 +130,12 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
         QCOMPARE(valtrove::test::readAll(previewPath()), firstPreview);
-        QCOMPARE(tempEntries(), channel);
+        QCOMPARE(channelEntries(), channel);
 
         end(first);
         QCOMPARE(first.exitCode(), 0);
         QVERIFY(!QFile::exists(previewPath()));
+        QCOMPARE(channelEntries(), QStringList());
         QCOMPARE(tempEntries(), QStringList());
 #endif
     }
@@ -149,7 +153,7 @@ private slots:
         killed.kill();
         QVERIFY(killed.waitForFinished(5000));
         QVERIFY(QFile::exists(previewPath()));
-        QCOMPARE(tempEntries().size(), 2);
+        QCOMPARE(channelEntries().size(), 2);
 
         const QString folder = QFileInfo(previewPath()).absolutePath();
         const QString staleTemporary = folder + "/.tempfile.tmp.3k9x1q";
@@ -180,6 +184,7 @@ private slots:
         QStringList left = tempEntries();
         left.sort();
         QCOMPARE(left, expected);
+        QCOMPARE(channelEntries(), QStringList());
 #endif
     }
 };
