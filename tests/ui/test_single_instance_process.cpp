@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -10,6 +11,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+namespace {
+
+// How a copy is started beyond the usual.
+struct Launch {
+    // Environment variables set; a null value removes one.
+    QList<std::pair<QString, QString>> environment;
+    // A command the program runs under.
+    QStringList wrapper;
+};
+
+#ifdef Q_OS_UNIX
+// Sandboxed as sandboxes run programs: in a PID namespace of its own, with
+// its own /proc, as process 1.
+const Launch Sandboxed{{}, {QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
+                            QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"), QStringLiteral("--")}};
+
+// The one child of process `pid`; 0 when there is none.
+qint64 childOf(qint64 pid)
+{
+    const QByteArray children = valtrove::test::readAll(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    const QList<QByteArray> pids = children.trimmed().split(' ');
+    return pids.size() == 1 ? pids[0].toLongLong() : 0;
+}
+#endif
+
+}  // namespace
 
 // Starts the real program more than once: a second copy hands over and ends
 // on its own, without touching the first copy's files, also while the first
@@ -25,24 +53,34 @@ class TestSingleInstanceProcess : public QObject {
         return QFileInfo(QStringLiteral(VALTROVE_EXECUTABLE)).absolutePath() + "/tempfile.tmp";
     }
 
-    // Every copy gets a temporary folder of this test, so its channel and
-    // lock meet no other test's.
-    void start(QProcess& process, const QStringList& arguments = {})
+    // Every copy gets a temporary and a runtime folder of this test, so its
+    // channel and lock meet no other test's, and no desktop session unless
+    // the launch gives it one.
+    void start(QProcess& process, const Launch& launch = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), m_temp->path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+        for (const char* session : {"WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_ID"})
+            env.remove(QString::fromLatin1(session));
+        for (const auto& [name, value] : launch.environment) {
+            if (value.isNull())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         process.setProcessEnvironment(env);
-        process.setProgram(QStringLiteral(VALTROVE_EXECUTABLE));
-        process.setArguments(arguments);
+        const QStringList command = launch.wrapper + QStringList{QStringLiteral(VALTROVE_EXECUTABLE)};
+        process.setProgram(command.first());
+        process.setArguments(command.mid(1));
         process.start();
     }
 
     // Started and showing its first preview.
-    bool startRunning(QProcess& process)
+    bool startRunning(QProcess& process, const Launch& launch = {})
     {
         QFile::remove(previewPath());
-        start(process);
+        start(process, launch);
         if (!process.waitForStarted())
             return false;
         for (int waited = 0; !QFile::exists(previewPath()); waited += 100) {
@@ -184,6 +222,119 @@ private slots:
         QStringList left = tempEntries();
         left.sort();
         QCOMPARE(left, expected);
+        QCOMPARE(channelEntries(), QStringList());
+#endif
+    }
+
+    // Each desktop session (here: each X display) has a running copy of its
+    // own; within one, a later start hands over.
+    void eachDisplayHasItsOwnCopy()
+    {
+        QProcess on41, on42, again42;
+        QVERIFY(startRunning(on41, {{{QStringLiteral("DISPLAY"), QStringLiteral(":41")}}, {}}));
+        QVERIFY(startRunning(on42, {{{QStringLiteral("DISPLAY"), QStringLiteral(":42")}}, {}}));
+        QCOMPARE(channelEntries().size(), 4);  // two sockets, two locks
+
+        start(again42, {{{QStringLiteral("DISPLAY"), QStringLiteral(":42.0")}}, {}});
+        QVERIFY(again42.waitForFinished(15000));
+        QCOMPARE(again42.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(again42.exitCode(), 0);
+        QCOMPARE(on41.state(), QProcess::Running);
+        QCOMPARE(on42.state(), QProcess::Running);
+        end(on42);
+        end(on41);
+        QCOMPARE(on41.exitCode(), 0);
+        QCOMPARE(on42.exitCode(), 0);
+        QCOMPARE(channelEntries(), QStringList());
+    }
+
+    // Another account's files where the channel used to be (the temporary
+    // folder) and where it is now, a server listening there and a link in
+    // the lock's place: the program runs, connects to none of them, writes
+    // through no link, and a later start hands over to it.
+    void filesOfAnotherAccountNeitherBlockNorRedirect()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("Unix accounts only");
+#else
+        if (::geteuid() != 0)
+            QSKIP("Needs root to give files to another account");
+        constexpr uid_t nobody = 65534;
+        const QString name = QStringLiteral("valtrove-valtrove-%1").arg(::getuid());
+        const auto give = [](const QString& path) {
+            return ::lchown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
+        };
+        const QString victim = m_temp->filePath(QStringLiteral("victim"));
+        {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the user's own\n");
+        }
+        QFile oldLock(m_temp->filePath(name + QStringLiteral(".lock")));
+        QVERIFY(oldLock.open(QIODevice::WriteOnly));
+        QVERIFY(give(oldLock.fileName()));
+        QLocalServer oldPlace, newPlace;
+        QVERIFY(oldPlace.listen(m_temp->filePath(name)));
+        QVERIFY(give(oldPlace.fullServerName()));
+        QVERIFY(newPlace.listen(m_runtime->filePath(name)));
+        QVERIFY(give(newPlace.fullServerName()));
+        QVERIFY(QFile::link(victim, m_runtime->filePath(name + QStringLiteral(".lock"))));
+        QVERIFY(give(m_runtime->filePath(name + QStringLiteral(".lock"))));
+
+        QProcess first;
+        QVERIFY(startRunning(first));
+        QProcess second;
+        start(second);
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        QTest::qWait(200);
+        QVERIFY(!oldPlace.hasPendingConnections());
+        QVERIFY(!newPlace.hasPendingConnections());
+        QCOMPARE(valtrove::test::readAll(victim), QByteArray("the user's own\n"));
+        end(first);
+        QCOMPARE(first.exitCode(), 0);
+#endif
+    }
+
+    // As process 1 of a PID namespace, killed with SIGKILL: the next start,
+    // in a new namespace and process 1 again, runs (the lock went with the
+    // killed copy; it does not take itself for the running copy), and a
+    // later start hands over to it.
+    void killedCopyInAPidNamespaceDoesNotBlockTheNext()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("PID namespaces are Linux's");
+#else
+        if (::geteuid() != 0)
+            QSKIP("Needs root for a PID namespace");
+        if (QProcess::execute(QStringLiteral("unshare"), Sandboxed.wrapper.mid(1) + QStringList{"true"}) != 0)
+            QSKIP("No PID namespace can be made here");
+
+        QProcess killed;
+        QVERIFY(startRunning(killed, Sandboxed));
+        const qint64 program = childOf(killed.processId());
+        QVERIFY(program > 0);
+        const QByteArray status = valtrove::test::readAll(QStringLiteral("/proc/%1/status").arg(program));
+        QVERIFY2(status.contains(QByteArray("\t1\n")), status.constData());  // NSpid ends in 1
+        QCOMPARE(::kill(pid_t(program), SIGKILL), 0);
+        QVERIFY(killed.waitForFinished(10000));
+        QCOMPARE(channelEntries().size(), 2);  // the lock and the socket stay behind
+
+        QProcess next;
+        QVERIFY(startRunning(next, Sandboxed));
+        QProcess later;
+        start(later);
+        QVERIFY(later.waitForFinished(15000));
+        QCOMPARE(later.exitCode(), 0);
+        QCOMPARE(next.state(), QProcess::Running);
+
+        const qint64 running = childOf(next.processId());
+        QVERIFY(running > 0);
+        QCOMPARE(::kill(pid_t(running), SIGTERM), 0);
+        QVERIFY(next.waitForFinished(15000));
+        QCOMPARE(next.exitCode(), 0);
         QCOMPARE(channelEntries(), QStringList());
 #endif
     }
