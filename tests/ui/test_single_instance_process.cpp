@@ -2,6 +2,8 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "test_support.h"
@@ -34,6 +36,19 @@ qint64 childOf(qint64 pid)
     const QByteArray children = valtrove::test::readAll(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
     const QList<QByteArray> pids = children.trimmed().split(' ');
     return pids.size() == 1 ? pids[0].toLongLong() : 0;
+}
+
+// The processes whose environment holds `entry`.
+QList<qint64> processesWith(const QByteArray& entry)
+{
+    QList<qint64> found;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (number && valtrove::test::readAll(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(entry))
+            found << pid;
+    }
+    return found;
 }
 #endif
 
@@ -336,6 +351,51 @@ private slots:
         QVERIFY(next.waitForFinished(15000));
         QCOMPARE(next.exitCode(), 0);
         QCOMPARE(channelEntries(), QStringList());
+#endif
+    }
+
+    // With no session bus, on an X display, nothing the program started is
+    // left once it has ended: the D-Bus libraries would otherwise launch a
+    // bus of their own (dbus-launch and a dbus-daemon) that lives as long as
+    // the display.
+    void noProcessOutlivesTheProgramWithoutASessionBus()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("X displays and D-Bus are Unix's");
+#else
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+            QSKIP("Needs Xvfb and dbus-launch");
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(xvfb.waitForReadyRead(20000));
+        const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput().trimmed());
+        // Every process started on the program's behalf inherits this.
+        const QString mark = QString::number(QRandomGenerator::global()->generate64(), 16);
+        const Launch onX{{{QStringLiteral("DISPLAY"), display},
+                          {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                          {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()},
+                          {QStringLiteral("VALTROVE_TEST_MARK"), mark}},
+                         {}};
+
+        QProcess program;
+        const bool running = startRunning(program, onX);
+        end(program);
+        QTest::qWait(1000);  // what the program started has daemonised by now
+        const QList<qint64> left = processesWith("VALTROVE_TEST_MARK=" + mark.toLatin1());
+        QStringList named;
+        for (const qint64 pid : left) {
+            named << QString::fromLocal8Bit(
+                valtrove::test::readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).replace('\0', ' '));
+            ::kill(pid_t(pid), SIGKILL);
+        }
+        valtrove::test::signalProcess(xvfb, SIGTERM);
+        xvfb.waitForFinished(10000);
+        QVERIFY(running);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(left.isEmpty(), qPrintable(named.join(QStringLiteral("; "))));
 #endif
     }
 };
