@@ -45,15 +45,16 @@ int runRunningCopy(const QByteArray& key)
     std::_Exit(0);
 }
 
-// A running copy of `key` in another process.
+// A running copy of `key` in another process, run under `wrapper` when given.
 struct RunningCopy {
     QProcess process;
-    explicit RunningCopy(const QString& key)
+    explicit RunningCopy(const QString& key, const QStringList& wrapper = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VALTROVE_TEST_RUNNING_COPY"), key);
         process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationFilePath(), {});
+        const QStringList command = wrapper + QStringList{QCoreApplication::applicationFilePath()};
+        process.start(command.first(), command.mid(1));
     }
     bool listening()
     {
@@ -525,6 +526,39 @@ private slots:
         SingleInstance later(key, nullptr);
         QVERIFY(later.handOverToRunningCopy());
         QVERIFY(questions().isEmpty());
+#endif
+    }
+
+    // A stopped copy that runs in a PID namespace of its own (a sandbox),
+    // where it is process 1, is named by the process id it has here.
+    void copyInAPidNamespaceIsNamedByItsIdHere()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("PID namespaces are Linux's");
+#else
+        const QStringList sandbox{QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                  QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"), QStringLiteral("--")};
+        if (::geteuid() != 0 || QProcess::execute(sandbox.first(), sandbox.mid(1) + QStringList{"true"}) != 0)
+            QSKIP("Needs a PID namespace, which takes root");
+        Dialogs::takeMessages();
+        const QString key = uniqueKey();
+        RunningCopy running(key, sandbox);
+        QVERIFY(running.listening());
+        const qint64 wrapper = running.process.processId();
+        const qint64 copy = valtrove::test::readAll(QStringLiteral("/proc/%1/task/%1/children").arg(wrapper))
+                                .trimmed()
+                                .toLongLong();
+        QVERIFY(copy > 1);
+        QCOMPARE(::kill(pid_t(copy), SIGSTOP), 0);
+
+        SingleInstance starting(key, nullptr);
+        Dialogs::setNextAnswer(false);  // end this start
+        QVERIFY(starting.handOverToRunningCopy());
+        const auto asked = questions();
+        ::kill(pid_t(copy), SIGCONT);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].text.startsWith(QStringLiteral("Valtrove is already running (process %1),").arg(copy)),
+                 qPrintable(asked[0].text));
 #endif
     }
 
