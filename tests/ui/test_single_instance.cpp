@@ -562,8 +562,8 @@ private slots:
 #endif
     }
 
-    // Waiting for a stopped copy that is killed meanwhile: its lock is stale
-    // by its process id, so the waiting start becomes the running copy.
+    // Waiting for a stopped copy that is killed meanwhile: its lock goes with
+    // it, so the waiting start becomes the running copy.
     void waitingStartTakesOverFromAKilledCopy()
     {
 #ifndef Q_OS_UNIX
@@ -577,8 +577,7 @@ private slots:
 
         Dialogs::setNextAnswer(true);  // wait
         Dialogs::setNextAnswer(false);
-        // Killed and reaped at once: a child not yet reaped still holds its
-        // process id, and with it the lock.
+        // Killed and reaped at once, so its QProcess forgets it.
         QTimer::singleShot(2500, [&running] {
             valtrove::test::signalProcess(running.process, SIGKILL);
             running.process.waitForFinished(5000);
