@@ -15,6 +15,7 @@ packages=(
   libgumbo-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation xvfb xauth openbox xdotool
+  dbus-x11 qt6-wayland weston
   dpkg-dev file desktop-file-utils appstream lintian
   fp-utils-3.2.2 libchm-bin xchm xdg-utils shared-mime-info libglib2.0-bin
 )

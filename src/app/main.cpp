@@ -6,6 +6,7 @@
 #include "ui/shell/end_on_signals.h"
 #include "ui/shell/preview_files.h"
 #include "ui/shell/recovery.h"
+#include "ui/shell/session_bus.h"
 #include "ui/shell/single_instance.h"
 #include "ui/shell/web_engine_setup.h"
 #include "ui/about/about.h"
@@ -49,6 +50,8 @@ void offerRecovery(valtrove::RecoveryFile& recovery, valtrove::ui::TForm2& build
 
 int main(int argc, char** argv)
 {
+    // No session bus launched on its behalf outlives the program.
+    valtrove::KeepSessionBusFromLaunching();
     valtrove::PrepareWebEngine();
     valtrove::Application app(argc, argv);
     const QStringList files = filesToOpen(app.arguments());
@@ -73,7 +76,7 @@ int main(int argc, char** argv)
     recovery.setCollector([&builder] { return builder.unsavedWork(); });
     QObject::connect(&builder, &valtrove::ui::TForm2::workChanged, &recovery, &valtrove::RecoveryFile::noteChange);
     QObject::connect(&instance, &valtrove::SingleInstance::activationRequested, &builder,
-                     [&builder] { valtrove::BringToFront(&builder); });
+                     [&builder](const QString& token) { valtrove::BringToFront(&builder, token); });
     // Queued: the question about unsaved work must not run inside the
     // socket's own signal.
     QObject::connect(&instance, &valtrove::SingleInstance::filesHandedOver, &builder,

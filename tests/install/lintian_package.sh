@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the build with cpack into a temporary folder
-# and runs lintian on it: any error or warning fails. Skipped (exit 77)
-# where lintian or dpkg-deb is not installed.
+# and runs lintian on it: any error or warning fails, and so does a missing
+# run-time dependency. Skipped (exit 77) where lintian or dpkg-deb is not
+# installed.
 #   lintian_package.sh BUILD_DIR
 set -uo pipefail
 build=$1
@@ -39,6 +40,12 @@ echo "Depends: $depends"
 twice=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | sort | uniq -d)
 if [ -n "$twice" ]; then
   echo "FAIL: Depends names more than once: $twice"
+  exit 1
+fi
+# No library names Qt's Wayland platform, yet without it the program cannot
+# start in a Wayland session.
+if ! tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qx qt6-wayland; then
+  echo "FAIL: Depends does not name qt6-wayland"
   exit 1
 fi
 

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <csignal>
@@ -44,15 +45,16 @@ int runRunningCopy(const QByteArray& key)
     std::_Exit(0);
 }
 
-// A running copy of `key` in another process.
+// A running copy of `key` in another process, run under `wrapper` when given.
 struct RunningCopy {
     QProcess process;
-    explicit RunningCopy(const QString& key)
+    explicit RunningCopy(const QString& key, const QStringList& wrapper = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VALTROVE_TEST_RUNNING_COPY"), key);
         process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationFilePath(), {});
+        const QStringList command = wrapper + QStringList{QCoreApplication::applicationFilePath()};
+        process.start(command.first(), command.mid(1));
     }
     bool listening()
     {
@@ -82,10 +84,45 @@ QString uniqueKey()
         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
+// Where a start of `key` would put its channel now.
 QString socketPath(const QString& key)
 {
-    return QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + key;
+    return SingleInstance(key, nullptr).serverPath();
 }
+
+// Environment variables set (a null value: removed) for the life of the
+// object, then restored.
+class Environment {
+public:
+    Environment() = default;
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+    void set(const char* name, const QByteArray& value)
+    {
+        m_saved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~Environment()
+    {
+        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name.constData(), it->value);
+            else
+                qunsetenv(it->name.constData());
+        }
+    }
+
+private:
+    struct Saved {
+        QByteArray name;
+        bool wasSet;
+        QByteArray value;
+    };
+    QList<Saved> m_saved;
+};
 
 #ifdef Q_OS_UNIX
 ino_t inodeOf(const QString& path)
@@ -141,7 +178,7 @@ private slots:
         }
 #ifdef Q_OS_UNIX
         // Only this user may reach the channel.
-        const QFileInfo socket(socketPath(key));
+        const QFileInfo socket(running.serverPath());
         QVERIFY(socket.exists());
         QCOMPARE(socket.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup
                                          | QFile::WriteGroup),
@@ -182,6 +219,7 @@ private slots:
         QFETCH(bool, deadSocket);
         const QString key = uniqueKey();
         const QString path = socketPath(key);
+        QVERIFY(!path.isEmpty());
         if (deadSocket) {
             QVERIFY(makeDeadSocket(path));
         } else {
@@ -203,26 +241,239 @@ private slots:
 #endif
     }
 
-    // Another account's server under our channel name (say, planted in the
-    // shared temporary folder) must not be able to end our start-up.
-    void channelOfAnotherAccountIsNotTrusted()
+    // Whatever another account (or a link) put where the channel goes is
+    // never used, written or connected to: the channel takes a fresh name
+    // beside it, and later starts find it there.
+    void filesOfAnotherAccountAreNotUsed_data()
+    {
+        QTest::addColumn<QString>("planted");
+        for (const char* planted : {"lock file", "link at the lock", "hard link at the lock", "server",
+                                    "folder", "link at the folder"})
+            QTest::newRow(planted) << QString::fromLatin1(planted);
+    }
+    void filesOfAnotherAccountAreNotUsed()
     {
 #ifndef Q_OS_UNIX
-        QSKIP("Unix sockets only");
+        QSKIP("Unix accounts only");
 #else
         if (::geteuid() != 0)
-            QSKIP("Needs root to hand the socket to another account");
+            QSKIP("Needs root to give files to another account");
+        QFETCH(QString, planted);
+        constexpr uid_t nobody = 65534;
+        QTemporaryDir runtime, temp;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        Environment environment;
+        environment.set("TMPDIR", QFile::encodeName(temp.path()));
+        const bool folder = planted.contains(QStringLiteral("folder"));
+        environment.set("XDG_RUNTIME_DIR", folder ? QByteArray() : QFile::encodeName(runtime.path()));
+
         const QString key = uniqueKey();
+        const QString usual = socketPath(key);
+        const QString victim = temp.filePath(QStringLiteral("victim"));
+        {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the user's own\n");
+        }
         QLocalServer squatter;
-        QVERIFY(squatter.listen(key));
         QSignalSpy connections(&squatter, &QLocalServer::newConnection);
-        QCOMPARE(::chown(QFile::encodeName(socketPath(key)).constData(), 65534, 65534), 0);
+        QString plantedPath;
+        if (planted == QLatin1String("lock file")) {
+            plantedPath = usual + QStringLiteral(".lock");
+            QVERIFY(QFile(plantedPath).open(QIODevice::WriteOnly));
+        } else if (planted == QLatin1String("link at the lock")) {
+            plantedPath = usual + QStringLiteral(".lock");
+            QVERIFY(QFile::link(victim, plantedPath));
+        } else if (planted == QLatin1String("hard link at the lock")) {
+            plantedPath = usual + QStringLiteral(".lock");
+            QCOMPARE(::link(QFile::encodeName(victim).constData(), QFile::encodeName(plantedPath).constData()), 0);
+        } else if (planted == QLatin1String("server")) {
+            plantedPath = usual;
+            QVERIFY(squatter.listen(plantedPath));
+        } else if (planted == QLatin1String("folder")) {
+            plantedPath = QFileInfo(usual).path();
+            QVERIFY(QFileInfo(plantedPath).isDir());
+            QVERIFY(QFile::setPermissions(plantedPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                           | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        } else {
+            plantedPath = QFileInfo(usual).path();
+            QVERIFY(QDir(plantedPath).removeRecursively());
+            QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::link(temp.filePath(QStringLiteral("elsewhere")), plantedPath));
+        }
+        if (planted != QLatin1String("hard link at the lock"))
+            QCOMPARE(::lchown(QFile::encodeName(plantedPath).constData(), nobody, nobody), 0);
 
         SingleInstance starting(key, nullptr);
+        QSignalSpy activations(&starting, &SingleInstance::activationRequested);
         QVERIFY(!starting.handOverToRunningCopy());
-        QTest::qWait(100);
+        QVERIFY(starting.isListening());
+        QVERIFY(starting.serverPath() != usual);
+        QVERIFY(!starting.serverPath().startsWith(temp.filePath(QStringLiteral("elsewhere"))));
+        QCOMPARE(QFileInfo(starting.lockFilePath()).path(), QFileInfo(starting.serverPath()).path());
+
+        SingleInstance later(key, nullptr);
+        QCOMPARE(later.serverPath(), starting.serverPath());
+        QVERIFY(later.handOverToRunningCopy());
+        QTRY_COMPARE(activations.count(), 1);
         QCOMPARE(connections.count(), 0);
+        QCOMPARE(valtrove::test::readAll(victim), QByteArray("the user's own\n"));
+        QVERIFY(QDir(temp.filePath(QStringLiteral("elsewhere"))).isEmpty());
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(plantedPath).constData(), &info), 0);
 #endif
+    }
+
+    // The channel's folder is one only this user may enter: the runtime
+    // folder when it is such, else a folder of this user's own made in the
+    // temporary folder.
+    void channelIsInAPrivateFolder_data()
+    {
+        QTest::addColumn<int>("runtimeMode");  // -1: no runtime folder
+        QTest::addColumn<bool>("inRuntime");
+        QTest::newRow("private runtime folder") << 0700 << true;
+        QTest::newRow("runtime folder others may enter") << 0755 << false;
+        QTest::newRow("no runtime folder") << -1 << false;
+    }
+    void channelIsInAPrivateFolder()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("Unix folders only");
+#else
+        QFETCH(int, runtimeMode);
+        QFETCH(bool, inRuntime);
+        QTemporaryDir runtime, temp;
+        QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), mode_t(runtimeMode < 0 ? 0700 : runtimeMode)),
+                 0);
+        Environment environment;
+        environment.set("TMPDIR", QFile::encodeName(temp.path()));
+        environment.set("XDG_RUNTIME_DIR", runtimeMode < 0 ? QByteArray() : QFile::encodeName(runtime.path()));
+
+        SingleInstance running(uniqueKey(), nullptr);
+        QVERIFY(!running.handOverToRunningCopy());
+        QVERIFY(running.isListening());
+        const QString folder = QFileInfo(running.serverPath()).path();
+        QCOMPARE(QFileInfo(running.lockFilePath()).path(), folder);
+        if (inRuntime) {
+            QCOMPARE(folder, runtime.path());
+        } else {
+            QCOMPARE(folder, temp.filePath(QStringLiteral("valtrove-%1").arg(::geteuid())));
+            struct stat info;
+            QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+            QVERIFY(S_ISDIR(info.st_mode));
+            QCOMPARE(info.st_mode & 0777, mode_t(0700));
+            QCOMPARE(info.st_uid, ::geteuid());
+        }
+#endif
+    }
+
+    // The session part of the channel name: the display a start shows its
+    // windows on, as a name that stays inside the channel's folder.
+    void sessionNames_data()
+    {
+        QTest::addColumn<QByteArray>("wayland");
+        QTest::addColumn<QByteArray>("display");
+        QTest::addColumn<QByteArray>("session");
+        QTest::addColumn<QString>("expected");  // "*": only checked to be a safe name
+        const QByteArray none;
+        QTest::newRow("none") << none << none << none << QString();
+        QTest::newRow("X display") << none << QByteArray(":42") << none << QStringLiteral(":42");
+        QTest::newRow("screen of an X display") << none << QByteArray(":42.1") << QByteArray("c3") << QStringLiteral(":42");
+        QTest::newRow("remote X display") << none << QByteArray("host.example:10.0") << none
+                                          << QStringLiteral("host.example:10");
+        QTest::newRow("Wayland before X") << QByteArray("wayland-1") << QByteArray(":0") << QByteArray("c3")
+                                          << QStringLiteral("wayland-1");
+        QTest::newRow("login session alone") << none << none << QByteArray("c3") << QStringLiteral("c3");
+        QTest::newRow("no way out of the folder") << QByteArray("../../x y") << none << none
+                                                  << QStringLiteral("..%2F..%2Fx%20y");
+        QTest::newRow("long") << QByteArray(300, '/') << none << none << QStringLiteral("*");
+    }
+    void sessionNames()
+    {
+        QFETCH(QByteArray, wayland);
+        QFETCH(QByteArray, display);
+        QFETCH(QByteArray, session);
+        QFETCH(QString, expected);
+        Environment environment;
+        environment.set("WAYLAND_DISPLAY", wayland);
+        environment.set("DISPLAY", display);
+        environment.set("XDG_SESSION_ID", session);
+        const QString name = SingleInstance::sessionName();
+        if (expected != QLatin1String("*"))
+            QCOMPARE(name, expected);
+        QVERIFY(!name.contains(QLatin1Char('/')));
+        QVERIFY(name.size() <= 40);
+        QVERIFY(SingleInstance::defaultKey().contains(name));
+    }
+
+    // The starting copy's window activation token travels with the hand-over;
+    // what is not a token does not.
+    void activationTokenGoesToTheRunningCopy_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("received");
+        QTest::newRow("token") << QByteArray("kwin-1234_ab.CD/9") << QStringList() << QStringLiteral("kwin-1234_ab.CD/9");
+        QTest::newRow("token and files") << QByteArray("t0k3n") << QStringList{QStringLiteral("/tmp/a b.vtm")}
+                                         << QStringLiteral("t0k3n");
+        QTest::newRow("no token") << QByteArray() << QStringList() << QString();
+        QTest::newRow("space") << QByteArray("a b") << QStringList() << QString();
+        QTest::newRow("line break") << QByteArray("a\nvaltrove:activate") << QStringList() << QString();
+    }
+    void activationTokenGoesToTheRunningCopy()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(QStringList, files);
+        QFETCH(QString, received);
+        const QString key = uniqueKey();
+        SingleInstance running(key, nullptr);
+        QSignalSpy activations(&running, &SingleInstance::activationRequested);
+        QSignalSpy handed(&running, &SingleInstance::filesHandedOver);
+        QVERIFY(!running.handOverToRunningCopy());
+
+        Environment environment;
+        environment.set("XDG_ACTIVATION_TOKEN", token);
+        SingleInstance second(key, nullptr);
+        QVERIFY(second.handOverToRunningCopy(files));
+        QTRY_COMPARE(activations.count(), 1);
+        QCOMPARE(activations.at(0).at(0).toString(), received);
+        QCOMPARE(handed.count(), files.isEmpty() ? 0 : 1);
+        if (!files.isEmpty())
+            QCOMPARE(handed.at(0).at(0).toStringList(), files);
+    }
+
+    // The running copy answers only a whole, well-formed hand-over.
+    void handOverMessagesAreChecked_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("token and activation") << QByteArray("valtrove:token t1\nvaltrove:activate\n") << true
+                                              << QStringLiteral("t1");
+        QTest::newRow("empty token") << QByteArray("valtrove:token \nvaltrove:activate\n") << false << QString();
+        QTest::newRow("two tokens") << QByteArray("valtrove:token a\nvaltrove:token b\nvaltrove:activate\n")
+                                    << false << QString();
+        QTest::newRow("token alone") << QByteArray("valtrove:token a\nhello\n") << false << QString();
+        QTest::newRow("endless token") << "valtrove:token " + QByteArray(2000, 'a') << false << QString();
+    }
+    void handOverMessagesAreChecked()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(bool, answered);
+        QFETCH(QString, token);
+        SingleInstance running(uniqueKey(), nullptr);
+        QSignalSpy activations(&running, &SingleInstance::activationRequested);
+        QVERIFY(!running.handOverToRunningCopy());
+
+        QLocalSocket client;
+        client.connectToServer(running.serverPath());
+        QTRY_COMPARE(client.state(), QLocalSocket::ConnectedState);
+        client.write(message);
+        QTRY_VERIFY(client.bytesAvailable() > 0 || client.state() == QLocalSocket::UnconnectedState);
+        QCOMPARE(client.read(1) == "\x06", answered);
+        QCOMPARE(activations.count(), answered ? 1 : 0);
+        if (answered)
+            QCOMPARE(activations.at(0).at(0).toString(), token);
     }
 
     // A running copy that hangs: the new copy waits a bounded time, then runs.
@@ -278,8 +529,41 @@ private slots:
 #endif
     }
 
-    // Waiting for a stopped copy that is killed meanwhile: its lock is stale
-    // by its process id, so the waiting start becomes the running copy.
+    // A stopped copy that runs in a PID namespace of its own (a sandbox),
+    // where it is process 1, is named by the process id it has here.
+    void copyInAPidNamespaceIsNamedByItsIdHere()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("PID namespaces are Linux's");
+#else
+        const QStringList sandbox{QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                  QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"), QStringLiteral("--")};
+        if (::geteuid() != 0 || QProcess::execute(sandbox.first(), sandbox.mid(1) + QStringList{"true"}) != 0)
+            QSKIP("Needs a PID namespace, which takes root");
+        Dialogs::takeMessages();
+        const QString key = uniqueKey();
+        RunningCopy running(key, sandbox);
+        QVERIFY(running.listening());
+        const qint64 wrapper = running.process.processId();
+        const qint64 copy = valtrove::test::readAll(QStringLiteral("/proc/%1/task/%1/children").arg(wrapper))
+                                .trimmed()
+                                .toLongLong();
+        QVERIFY(copy > 1);
+        QCOMPARE(::kill(pid_t(copy), SIGSTOP), 0);
+
+        SingleInstance starting(key, nullptr);
+        Dialogs::setNextAnswer(false);  // end this start
+        QVERIFY(starting.handOverToRunningCopy());
+        const auto asked = questions();
+        ::kill(pid_t(copy), SIGCONT);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].text.startsWith(QStringLiteral("Valtrove is already running (process %1),").arg(copy)),
+                 qPrintable(asked[0].text));
+#endif
+    }
+
+    // Waiting for a stopped copy that is killed meanwhile: its lock goes with
+    // it, so the waiting start becomes the running copy.
     void waitingStartTakesOverFromAKilledCopy()
     {
 #ifndef Q_OS_UNIX
@@ -293,8 +577,7 @@ private slots:
 
         Dialogs::setNextAnswer(true);  // wait
         Dialogs::setNextAnswer(false);
-        // Killed and reaped at once: a child not yet reaped still holds its
-        // process id, and with it the lock.
+        // Killed and reaped at once, so its QProcess forgets it.
         QTimer::singleShot(2500, [&running] {
             valtrove::test::signalProcess(running.process, SIGKILL);
             running.process.waitForFinished(5000);

@@ -6,19 +6,26 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 class QWidget;
 
 namespace valtrove {
 
-// Keeps one running copy of the program per executable file name and user.
+class ChannelLock;
+
+// Keeps one running copy of the program per executable file name, user and
+// desktop session.
 //
-// The running copy holds a lock file beside its channel (QLockFile, whose
-// owner is recognised by its process id; a lock whose process is gone is
-// taken over) and listens on a local socket. A starting copy that gets the
-// lock becomes the running copy: only then is a channel left by a copy that
-// died removed. One that does not get it offers itself to the running copy
-// over the socket and ends once that copy answers. When the running copy
+// The running copy holds a lock on a file beside its channel, a local
+// socket, both in a folder only this user can reach: $XDG_RUNTIME_DIR when
+// it is such a folder, else a folder of this user's own in the temporary
+// folder. The kernel lets go of the lock when its holder ends, however it
+// ends, so no process id has to be trusted. A file there that is not this
+// user's own is never used: the channel takes a fresh name beside it.
+//
+// A starting copy that gets the lock becomes the running copy: only then is
+// a channel left by a copy that died removed. One that does not get it
+// offers itself to the running copy over the socket, passing on its window
+// activation token, and ends once that copy answers. When the running copy
 // does not answer (it is stopped or hangs), the user is told so, with its
 // process id, and chooses to wait for it or to end this start; the question
 // goes away by itself when the running copy answers or ends meanwhile.
@@ -29,12 +36,20 @@ public:
     SingleInstance(const QString& key, QObject* parent);
     ~SingleInstance() override;
 
-    // The channel name of this executable for the current user.
+    // The channel name of this executable for the current user and desktop
+    // session: "valtrove-<exe>-<session>-<uid>", or "valtrove-<exe>-<uid>"
+    // outside any session.
     static QString defaultKey();
+    // The desktop session a start shows its windows in, as a name that is
+    // safe in a file name: the Wayland display, else the X display (without
+    // its screen), else the login session; empty when none is known.
+    static QString sessionName();
 
     QString key() const { return m_key; }
-    // The lock file that marks the running copy.
+    // The lock file that marks the running copy, and the socket it listens
+    // on; empty when no private folder could be had.
     QString lockFilePath() const;
+    QString serverPath() const;
 
     // true: a running copy took over (or the user ended this start) and this
     // copy must end. false: this copy is the running copy and listens (when
@@ -44,8 +59,9 @@ public:
     bool isListening() const;
 
 signals:
-    // A later start handed over to this copy.
-    void activationRequested();
+    // A later start handed over to this copy, with the token (empty when it
+    // had none) that lets the running copy's window be activated.
+    void activationRequested(const QString& activationToken);
     // ... with these files to open (absolute paths), after activation.
     void filesHandedOver(const QStringList& files);
 
@@ -55,7 +71,7 @@ private:
     bool takeLock();
     // True when the running copy answers `message` within waitMs.
     bool askRunningCopy(const QByteArray& message, int waitMs);
-    Waited askUser(qint64 pid, const QByteArray& message);
+    Waited askUser(const QString& runningProcess, const QByteArray& message);
     void listen();
     void takeConnections();
     void readHandOver(QLocalSocket* socket);
@@ -63,14 +79,18 @@ private:
     bool ownsSocketFile() const;
 
     QString m_key;
+    QString m_folder;  // empty: no private folder
+    QString m_name;    // of the socket; the lock adds ".lock"
     QLocalServer* m_server = nullptr;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<ChannelLock> m_lock;
     quint64 m_socketDevice = 0;
     quint64 m_socketInode = 0;
 };
 
 // Restores `window` when minimised and brings the window in front (a modal
-// window if one is open, else `window`) to the top with the focus.
-void BringToFront(QWidget* window);
+// window if one is open, else `window`) to the top with the focus. A
+// non-empty activation token (from a hand-over) is what lets a Wayland
+// compositor activate it.
+void BringToFront(QWidget* window, const QString& activationToken = QString());
 
 }  // namespace valtrove
