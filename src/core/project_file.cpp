@@ -297,7 +297,10 @@ void SaveProject(const MenuDefinition& menu, const std::filesystem::path& path) 
 }
 
 ProjectData LoadProject(const std::filesystem::path& path) {
-    const std::string text = ReadWholeFile(path);
+    return ProjectFromFileText(ReadWholeFile(path), path);
+}
+
+ProjectData ProjectFromFileText(const std::string& text, const std::filesystem::path& path) {
     if (!CanBeProjectText(text)) {
         throw FileError("Not a menu project file: " + path.string());
     }

@@ -49,6 +49,8 @@ void SaveProject(const MenuDefinition& menu, const std::filesystem::path& path);
 // Refuses with FileError "Not a menu project file: <path>" a file holding a
 // NUL byte or a line longer than kMaxProjectLine; any other text loads.
 ProjectData LoadProject(const std::filesystem::path& path);
+// The same for the text already read from the file at `path`.
+ProjectData ProjectFromFileText(const std::string& text, const std::filesystem::path& path);
 
 // The menu a loaded project describes, the mirror of SaveProject: fields and
 // entries as read, and each colour's tick set exactly when its text is not

@@ -195,6 +195,26 @@ inline PreviewLocation previewFolder()
     return PreviewLocation::InFolder(folder.path());
 }
 
+// Another program writes `bytes` to a new file beside `path` and renames it
+// over `path`, as a version-control checkout or another editor saves.
+inline bool replaceByAnotherProgram(const QString& path, const QByteArray& bytes)
+{
+    QProcess writer;
+    writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat > \"$1.new\" && mv \"$1.new\" \"$1\""),
+                                        QStringLiteral("sh"), path});
+    if (!writer.waitForStarted())
+        return false;
+    writer.write(bytes);
+    writer.closeWriteChannel();
+    return writer.waitForFinished() && writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
+}
+
+// Another program touches `path`: new times, the same bytes.
+inline bool touchByAnotherProgram(const QString& path)
+{
+    return QProcess::execute(QStringLiteral("touch"), {path}) == 0;
+}
+
 inline QByteArray readAll(const QString& path)
 {
     QFile file(path);

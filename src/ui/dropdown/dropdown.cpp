@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -145,6 +146,7 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     connect(m_document, &MenuDocument::modifiedChanged, this, &TForm2::updateTitle);
     connect(m_menu, &MenuModel::changed, this, &TForm2::updateTitle);
     connect(m_document, &MenuDocument::fileTaken, this, &TForm2::fileTaken);
+    connect(m_document, &MenuDocument::fileChangedOnDisk, this, &TForm2::projectChangedOnDisk);
     connect(m_document, &MenuDocument::workChanged, this, &TForm2::workChanged);
     connect(m_editors, &EditorHost::workChanged, this, &TForm2::workChanged);
     nameForAssistiveTechnology(this);
@@ -491,8 +493,33 @@ bool TForm2::saveMenuAs()
     return writeProject(fileName);
 }
 
+bool TForm2::mayWriteOver(const QString& fileName)
+{
+    if (!m_document->changedOnDisk(fileName))
+        return true;
+    return Dialogs::question(
+        this, ApplicationTitle,
+        QStringLiteral("%1 changed on disk since it was loaded or saved here.\nSave your version over it?")
+            .arg(QDir::toNativeSeparators(m_document->path())));
+}
+
+void TForm2::projectChangedOnDisk()
+{
+    const QString path = m_document->path();
+    if (path.isEmpty() || !m_document->changedOnDisk(path))
+        return;
+    if (m_document->isModified()
+        && !Dialogs::askToReload(
+            this, QStringLiteral("%1 changed on disk. Reload it and lose your changes, or keep your version?")
+                      .arg(QDir::toNativeSeparators(path))))
+        return;
+    loadProjectFile(path);
+}
+
 bool TForm2::writeProject(const QString& fileName)
 {
+    if (!mayWriteOver(fileName))
+        return false;
     const MenuDocument::Saved saved = m_document->save(fileName);
     if (saved.becameUtf8)
         Dialogs::information(this, QStringLiteral("This project was read as Windows-1252, but some of its text "

@@ -189,6 +189,12 @@ private:
     void onPageChanged(int index);
     // Runs the menu checks and marks the grid cells and fields they name.
     void updateProblems();
+    // Another program changed the project file: reloaded when the menu has
+    // no unsaved changes, else the author chooses.
+    void projectChangedOnDisk();
+    // Before the menu is written over `fileName`: true unless another program
+    // changed that file since and the author keeps it.
+    bool mayWriteOver(const QString& fileName);
 
     PreviewLocation m_location;
     MenuDocument* m_document = nullptr;

@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/project_file.h"
 #include "ui/dropdown/menu_model.h"
+#include "ui/shell/disk_file.h"
 #include "ui/widgets/spin_field.h"
 #include "ui/widgets/text_codec.h"
 
@@ -24,8 +25,10 @@ std::filesystem::path toPath(const QString& fileName)
 
 }  // namespace
 
-MenuDocument::MenuDocument(QObject* parent) : QObject(parent), m_model(new MenuModel(this))
+MenuDocument::MenuDocument(QObject* parent)
+    : QObject(parent), m_model(new MenuModel(this)), m_disk(new DiskFile(this))
 {
+    connect(m_disk, &DiskFile::changedOnDisk, this, &MenuDocument::fileChangedOnDisk);
     connect(m_model, &MenuModel::changed, this, &MenuDocument::workChanged);
     connect(m_model, &MenuModel::modifiedChanged, this, &MenuDocument::modifiedChanged);
 }
@@ -34,18 +37,25 @@ const core::MenuDefinition& MenuDocument::definition() const { return m_model->d
 
 bool MenuDocument::isModified() const { return m_model->isModified(); }
 
+bool MenuDocument::changedOnDisk(const QString& path) const
+{
+    return !m_disk->path().isEmpty() && QFileInfo(path).absoluteFilePath() == m_disk->path() && m_disk->changed();
+}
+
 FileResult MenuDocument::load(const QString& path)
 {
+    std::string bytes;
     core::ProjectData data;
     try {
-        data = core::LoadProject(toPath(path));
+        bytes = core::ReadWholeFile(toPath(path));
+        data = core::ProjectFromFileText(bytes, toPath(path));
     } catch (const core::FileError& error) {
         return FileResult::Failed(error);
     }
     core::MenuDefinition menu = core::DefinitionFromProject(std::move(data));
     m_windows1252 = !isUtf8Menu(menu);
     m_model->setDefinition(asShown(m_windows1252 ? menuFromWindows1252(std::move(menu)) : std::move(menu)));
-    takeFile(path);
+    takeFile(path, QByteArray::fromStdString(bytes));
     return FileResult::Done();
 }
 
@@ -60,20 +70,22 @@ MenuDocument::Saved MenuDocument::save(const QString& path)
             saved.becameUtf8 = true;
         }
     }
+    const core::MenuDefinition& written = inWindows1252 ? *inWindows1252 : m_model->definition();
     try {
-        core::SaveProject(inWindows1252 ? *inWindows1252 : m_model->definition(), toPath(path));
+        core::SaveProject(written, toPath(path));
     } catch (const core::FileError& error) {
         saved.result = FileResult::Failed(error);
         return saved;
     }
     m_model->markUnmodified();
-    takeFile(path);
+    takeFile(path, QByteArray::fromStdString(core::ProjectText(written)));
     return saved;
 }
 
-void MenuDocument::takeFile(const QString& path)
+void MenuDocument::takeFile(const QString& path, const QByteArray& bytes)
 {
     m_path = QFileInfo(path).absoluteFilePath();
+    m_disk->take(m_path, bytes);
     emit fileTaken(m_path);
     emit workChanged();
 }
@@ -109,6 +121,7 @@ void MenuDocument::restore(const QByteArray& projectText, const QString& path)
     m_model->setDefinition(asShown(core::DefinitionFromProject(core::ParseProject(projectText.toStdString()))));
     m_model->undoStack()->resetClean();
     m_path = path;
+    m_disk->clear();
 }
 
 core::MenuDefinition MenuDocument::asShown(core::MenuDefinition menu) const

@@ -14,6 +14,10 @@
 #include "core/page_import.h"
 #include "ui/shell/file_result.h"
 
+namespace valtrove {
+class DiskFile;
+}
+
 namespace valtrove::ui {
 
 class MenuModel;
@@ -30,6 +34,9 @@ public:
     QString path() const { return m_path; }
     // Changed since start-up, the last load or the last save.
     bool isModified() const;
+    // True when `path` is the menu's project file and another program has
+    // changed it since it was loaded or saved here.
+    bool changedOnDisk(const QString& path) const;
 
     // Reads the project file and makes it the menu, as one change that
     // starts the history, saved. The file is read completely first: one
@@ -77,11 +84,14 @@ signals:
     void workChanged();
     // The menu left or reached its saved state.
     void modifiedChanged(bool modified);
+    // Another program changed the project file.
+    void fileChangedOnDisk();
 
 private:
-    void takeFile(const QString& path);
+    void takeFile(const QString& path, const QByteArray& bytes);
 
     MenuModel* m_model;
+    DiskFile* m_disk;
     QString m_path;
     // The project was read as Windows-1252 and is saved so while its text
     // fits that code page.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -223,6 +224,9 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
     setAcceptDrops(true);
     SynEdit1->viewport()->installEventFilter(this);
     connect(SynEdit1, &QsciScintilla::textChanged, this, &TForm4::documentChanged);
+    // A save, or Undo back to the saved text, changes what is unsaved too.
+    connect(SynEdit1, &QsciScintilla::modificationChanged, this, &TForm4::documentChanged);
+    connect(m_document, &PageDocument::fileChangedOnDisk, this, &TForm4::pageChangedOnDisk);
     // Cut and Copy while there is a selection; Undo and Redo while the
     // document's history has a step that way.
     Cut1->setEnabled(false);
@@ -490,6 +494,12 @@ bool TForm4::saveDocumentAs()
         return false;
     m_lastSaveName = path;
     RememberFolder(FolderKind::Pages, path);
+    if (m_document->changedOnDisk(path)
+        && !Dialogs::question(
+            this, ApplicationTitle,
+            QStringLiteral("%1 changed on disk since it was opened or saved here.\nSave your version over it?")
+                .arg(QDir::toNativeSeparators(m_document->path()))))
+        return false;
     // The program's save rules: a failed write keeps the old file.
     if (const FileResult result = m_document->write(path, SynEdit1->textBytes(m_document->lineBreak())); !result) {
         showError(result.error());
@@ -514,6 +524,19 @@ void TForm4::markUnchanged()
 {
     SynEdit1->setModified(false);
     updateUndoActions();
+}
+
+void TForm4::pageChangedOnDisk()
+{
+    const QString path = m_document->path();
+    if (path.isEmpty() || !m_document->changedOnDisk(path))
+        return;
+    if (SynEdit1->isModified()
+        && !Dialogs::askToReload(
+            this, QStringLiteral("%1 changed on disk. Reload it and lose your changes, or keep your version?")
+                      .arg(QDir::toNativeSeparators(path))))
+        return;
+    openFile(path);
 }
 
 bool TForm4::mayDropDocument()

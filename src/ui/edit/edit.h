@@ -141,6 +141,9 @@ private:
     void setFileCaption(const QString& path);
     // Undo and Redo follow the document's history.
     void updateUndoActions();
+    // Another program changed the page's file: read again when the page
+    // has no unsaved changes, else the author chooses.
+    void pageChangedOnDisk();
 
     // Controls, named as the tests and the builder window look them up.
     QMenuBar* MainMenu1;

@@ -7,11 +7,20 @@
 
 #include "core/files.h"
 #include "core/page_text.h"
+#include "ui/shell/disk_file.h"
 #include "ui/widgets/text_codec.h"
 
 namespace valtrove::ui {
 
-PageDocument::PageDocument(QObject* parent) : QObject(parent) {}
+PageDocument::PageDocument(QObject* parent) : QObject(parent), m_disk(new DiskFile(this))
+{
+    connect(m_disk, &DiskFile::changedOnDisk, this, &PageDocument::fileChangedOnDisk);
+}
+
+bool PageDocument::changedOnDisk(const QString& path) const
+{
+    return !m_disk->path().isEmpty() && QFileInfo(path).absoluteFilePath() == m_disk->path() && m_disk->changed();
+}
 
 PageDocument::Read PageDocument::read(const QString& path)
 {
@@ -32,6 +41,7 @@ PageDocument::Read PageDocument::read(const QString& path)
     m_charset = pageCharset(bytes);
     read.text = m_charset.isEmpty() ? bytes : decodePage(bytes, m_charset).toUtf8();
     takePath(path);
+    m_disk->take(m_path, bytes);
     return read;
 }
 
@@ -44,6 +54,7 @@ FileResult PageDocument::write(const QString& path, const QByteArray& text)
         return FileResult::Failed(error);
     }
     takePath(path);
+    m_disk->take(m_path, bytes);
     return FileResult::Done();
 }
 
@@ -67,6 +78,7 @@ void PageDocument::startNew()
 
 void PageDocument::restore(const UnsavedWork::Page& page)
 {
+    m_disk->clear();
     m_lineBreak = page.lineBreak == "\n" ? QByteArrayLiteral("\n") : QByteArrayLiteral("\r\n");
     if (!page.file.isEmpty())
         takePath(page.file);

@@ -14,6 +14,10 @@
 #include "ui/shell/file_result.h"
 #include "ui/shell/recovery.h"
 
+namespace valtrove {
+class DiskFile;
+}
+
 namespace valtrove::ui {
 
 class PageDocument : public QObject {
@@ -54,6 +58,9 @@ public:
     // Its folder, against which the preview resolves relative links;
     // empty for a page never saved.
     QString folder() const { return m_folder; }
+    // True when `path` is the page's file and another program has changed
+    // it since it was read or written here.
+    bool changedOnDisk(const QString& path) const;
 
     // A page that comes from no file: a new page, or the builder's page.
     // Its text is kept as given (no charset); New also leaves its folder.
@@ -62,6 +69,10 @@ public:
     // Recovered work: its line break and the file it came from.
     void restore(const UnsavedWork::Page& page);
 
+signals:
+    // Another program changed the page's file.
+    void fileChangedOnDisk();
+
 private:
     void takePath(const QString& path);
 
@@ -69,6 +80,7 @@ private:
     QByteArray m_charset;
     QString m_path;
     QString m_folder;
+    DiskFile* m_disk;
 };
 
 }  // namespace valtrove::ui

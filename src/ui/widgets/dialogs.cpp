@@ -205,6 +205,20 @@ bool Dialogs::askToRestore(QWidget* parent, const QString& text)
     return box.clickedButton() == restore;
 }
 
+bool Dialogs::askToReload(QWidget* parent, const QString& text)
+{
+    record(QMessageBox::Question, appTitle(), text);
+    if (std::optional<QMessageBox::StandardButton> answer = take(next().answers))
+        return *answer == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, appTitle(), text, QMessageBox::NoButton, parent);
+    QPushButton* reload = box.addButton(QStringLiteral("&Reload"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(QStringLiteral("&Keep My Version"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == reload;
+}
+
 Dialogs::SaveChoice Dialogs::askToSave(QWidget* parent, const QString& title, const QString& text)
 {
     record(QMessageBox::Question, title, text);

@@ -69,6 +69,9 @@ public:
     // Restore / Discard question about work kept from an earlier run; true
     // for Restore. Answered from the queue by setNextAnswer(Yes or No).
     static bool askToRestore(QWidget* parent, const QString& text);
+    // Reload / Keep My Version question about a file another program
+    // changed; true for Reload. Answered by setNextAnswer(Yes or No).
+    static bool askToReload(QWidget* parent, const QString& text);
 
     // A list to pick one item from; the index picked, no value when
     // cancelled. It is recorded as a message whose text is the label and the

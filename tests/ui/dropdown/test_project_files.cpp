@@ -35,6 +35,23 @@ QString writeProject(const QTemporaryDir& dir, const QString& file, const std::s
     return path;
 }
 
+QByteArray projectText(const std::string& name)
+{
+    core::MenuDefinition menu;
+    menu.MenuName = name;
+    return QByteArray::fromStdString(core::ProjectText(menu));
+}
+
+// The texts of the questions asked since the last call.
+QStringList questionsAsked()
+{
+    QStringList texts;
+    for (const auto& message : Dialogs::takeMessages())
+        if (message.icon == QMessageBox::Question)
+            texts << message.text;
+    return texts;
+}
+
 QStringList recentActions(const ui::TForm2& form)
 {
     QStringList paths;
@@ -340,6 +357,48 @@ private slots:
         // Closing asks about it.
         Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Cancel);
         QVERIFY(!form->close());
+    }
+
+    // Another program replaces the open project (as a checkout does): a
+    // menu without changes follows it; a changed one is the author's to
+    // keep, and saving it over the new file asks first. A file touched,
+    // with the same bytes, is no change.
+    void projectChangedByAnotherProgram()
+    {
+        const QString path = writeProject(*dir, "m.vtm", "First");
+        QVERIFY(form->openProject(path));
+        QVERIFY(test::replaceByAnotherProgram(path, projectText("Second")));
+        QTRY_COMPARE(form->currentDefinition().MenuName, std::string("Second"));
+        QVERIFY(!form->isWindowModified());
+        QVERIFY(questionsAsked().isEmpty());
+
+        QTest::keyClicks(c->LabeledEdit1, "X");
+        QVERIFY(test::touchByAnotherProgram(path));
+        QTest::qWait(500);
+        QVERIFY(questionsAsked().isEmpty());
+
+        const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        Dialogs::setNextAnswer(false);  // keep my version
+        QVERIFY(test::replaceByAnotherProgram(path, projectText("Third")));
+        QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QCOMPARE(questionsAsked(), QStringList{shown + " changed on disk. Reload it and lose your changes, or keep "
+                                                       "your version?"});
+        QCOMPARE(form->currentDefinition().MenuName, std::string("SecondX"));
+
+        Dialogs::setNextAnswer(false);  // do not write over it
+        c->SaveMenuSettings1->trigger();
+        QCOMPARE(questionsAsked(), QStringList{shown + " changed on disk since it was loaded or saved here.\n"
+                                                       "Save your version over it?"});
+        QCOMPARE(test::readAll(path), projectText("Third"));
+        QVERIFY(form->isWindowModified());
+        Dialogs::setNextAnswer(true);
+        c->SaveMenuSettings1->trigger();
+        QCOMPARE(questionsAsked().size(), 1);
+        QVERIFY(test::readAll(path).contains("\r\nSecondX\r\n"));
+        QVERIFY(!form->isWindowModified());
+        // Its own save is no change of another program.
+        QTest::qWait(500);
+        QVERIFY(questionsAsked().isEmpty());
     }
 
     // The recovery file follows the menu within two seconds of the first

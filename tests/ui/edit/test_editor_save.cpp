@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "editor_fixture.h"
 #include "test_support.h"
 #include "ui/widgets/code_view.h"
 #include "ui/edit/edit.h"
@@ -233,6 +234,50 @@ private slots:
 
     // The page kept for the recovery file comes back as unsaved changes,
     // with its file and line break.
+    // Another program replaces the open page: a page without changes is
+    // read again; a changed one is the author's to keep, and Save As over
+    // the new file asks first. Saving tells the recovery file the page is
+    // no longer unsaved.
+    void pageChangedByAnotherProgram()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("page.htm");
+        writeFile(path, "<p>first</p>\n");
+        valtrove::test::EditorFixture e;
+        QSignalSpy work(e.form.get(), &TForm4::documentChanged);
+        QVERIFY(e.form->openFile(path));
+        QVERIFY(valtrove::test::replaceByAnotherProgram(path, "<p>second</p>\n"));
+        QTRY_COMPARE(e.document->rawBytes(), QByteArray("<p>second</p>\n"));
+        QVERIFY(!e.form->isDocumentModified());
+
+        e.document->insert(QStringLiteral("mine "));
+        const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        Dialogs::takeMessages();
+        Dialogs::setNextAnswer(false);  // keep my version
+        QVERIFY(valtrove::test::replaceByAnotherProgram(path, "<p>third</p>\n"));
+        QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QCOMPARE(Dialogs::takeMessages().constLast().text,
+                 shown + " changed on disk. Reload it and lose your changes, or keep your version?");
+        QCOMPARE(e.document->rawBytes(), QByteArray("mine <p>second</p>\n"));
+
+        Dialogs::setNextFileName(path);
+        Dialogs::setNextAnswer(true);   // replace the file (the save dialog's question)
+        Dialogs::setNextAnswer(false);  // but not over another program's change
+        e.form->SaveAs1Click();
+        QCOMPARE(Dialogs::takeMessages().constLast().text,
+                 shown + " changed on disk since it was opened or saved here.\nSave your version over it?");
+        QCOMPARE(valtrove::test::readAll(path), QByteArray("<p>third</p>\n"));
+
+        work.clear();
+        Dialogs::setNextFileName(path);
+        Dialogs::setNextAnswer(true);
+        Dialogs::setNextAnswer(true);
+        e.form->SaveAs1Click();
+        QCOMPARE(valtrove::test::readAll(path), QByteArray("mine <p>second</p>\n"));
+        QVERIFY(!e.form->isDocumentModified());
+        QVERIFY(!work.isEmpty());  // the recovery file hears of the save
+    }
+
     void unsavedPageRoundTrips()
     {
         TForm4 form;
