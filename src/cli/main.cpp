@@ -339,7 +339,7 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
             const bool utf8 = IsUtf8Menu(menu);
             return core::InsertCodeIntoPage(page, InPageEncoding(core::BuildHeadCode(menu), utf8, encoding),
                                             InPageEncoding(core::BuildBodyCode(menu), utf8, encoding));
-        } catch (const core::TagNotFound& error) {
+        } catch (const core::CannotInsert& error) {
             Report(DisplayName(options.page), error.what());
             return std::nullopt;
         }

@@ -261,8 +261,7 @@ TEST_F(ValtroveGenTest, InsertWritesTheOutputFileAtomically) {
 }
 
 TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
-    WriteBytes(dir_ / "nobody.html", "<html><head></head>\n<p>no body tag</p>\n");
-    WriteBytes(dir_ / "nohead.html", "<html><head>\n<body>\n");
+    WriteBytes(dir_ / "frames.html", "<html><head></head>\n<frameset><frame src=\"a.html\"></frameset>\n");
     WriteBytes(dir_ / "out.html", "old");
     WriteBytes(dir_ / "binary.vtm", std::string("Valtrove Project File. Do Not Edit!\r\n\0\r\n", 40));
     fs::create_directory(dir_ / "folder.html");
@@ -275,8 +274,7 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
         {{"missing.vtm"}, "missing.vtm: cannot open: No such file or directory\n"},
         {{"menu.vtm", "--insert", "missing.html", "-o", "out.html"},
          "missing.html: cannot open: No such file or directory\n"},
-        {{"menu.vtm", "--insert", "nobody.html", "-o", "out.html"}, "nobody.html: Can not find <BODY> tag\n"},
-        {{"menu.vtm", "--insert", "nohead.html"}, "nohead.html: Can not find closing </HEAD> tag>\n"},
+        {{"menu.vtm", "--insert", "frames.html", "-o", "out.html"}, "frames.html: " + std::string(core::kFramesetPage) + "\n"},
         {{"menu.vtm", "--insert", "folder.html"}, "folder.html: cannot open: Is a directory\n"},
         {{"menu.vtm", "-o", "no/such/folder/out.html"}, "no/such/folder/out.html: cannot write: No such file or directory\n"},
         {{"menu.vtm", "-o", "folder.html"}, "folder.html: cannot write: Is a directory\n"},
@@ -289,8 +287,7 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
         EXPECT_EQ(result.out, "") << c.err;
     }
     EXPECT_EQ(ReadBytes(dir_ / "out.html"), "old");
-    EXPECT_EQ(Files(), (std::set<std::string>{"binary.vtm", "folder.html", "menu.vtm", "nobody.html",
-                                              "nohead.html", "out.html"}));
+    EXPECT_EQ(Files(), (std::set<std::string>{"binary.vtm", "folder.html", "frames.html", "menu.vtm", "out.html"}));
 
     const Result binary = Run({"-"}, ReadBytes(dir_ / "binary.vtm"));
     EXPECT_EQ(binary.status, 1);
