@@ -622,6 +622,35 @@ bool IsBlankText(std::string_view url) {
     return url.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A URL as a link's href: rewritten as in an option's value, and each byte
+// a URL may not hold (blanks, controls, < > [ ] ^ ` { | }, a "#" after the
+// first, a "%" that starts no percent code) percent-encoded, which leads
+// where a browser sends the option's value.
+void AppendHref(std::string& out, std::string_view url) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    bool fragment = false;
+    for (std::size_t at = 0; at < url.size(); ++at) {
+        const char c = url[at];
+        const auto byte = static_cast<unsigned char>(c);
+        const bool percentCode = c == '%' && at + 2 < url.size() && IsHexDigit(url[at + 1]) && IsHexDigit(url[at + 2]);
+        if ((kSpecialBytes[byte] & PlaceBit(TextPlace::OptionValue)) != 0) {
+            out += Replacement(c, TextPlace::OptionValue);
+        } else if (byte <= ' ' || byte == 0x7F || std::string_view("<>[]^`{|}").find(c) != std::string_view::npos ||
+                   (c == '#' && fragment) || (c == '%' && !percentCode)) {
+            out += '%';
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0x0F];
+        } else {
+            out += c;
+        }
+        fragment = fragment || c == '#';
+    }
+}
+
 // The links for visitors without script: one per entry with a URL, labelled
 // like the menu; an entry without a caption shows its URL.
 void WriteNoScriptList(std::string& out, const MenuDefinition& menu) {
@@ -638,7 +667,7 @@ void WriteNoScriptList(std::string& out, const MenuDefinition& menu) {
             continue;
         }
         out += kLinkOpen;
-        AppendEncoded(out, entry.URL, TextPlace::OptionValue);
+        AppendHref(out, entry.URL);
         out += "\">";
         if (IsBlankText(entry.Item)) {
             AppendEncoded(out, entry.URL, TextPlace::AttributeText);

@@ -55,7 +55,10 @@ std::string ChoiceScript(const MenuOptions& options, bool fromButton);
 // The noscript list: "<noscript><ul aria-label=\"LABEL\">" (no aria-label
 // without a label), then one line "<li><a href=\"URL\">CAPTION</a></li>" per
 // entry whose URL is not blank (the URL as text where the caption is
-// blank), then "</ul></noscript>".
+// blank), then "</ul></noscript>". The href is the URL rewritten as in an
+// option's value, with each byte a URL may not hold (blanks, controls,
+// < > [ ] ^ ` { | }, a "#" after the first, a "%" that starts no percent
+// code) percent-encoded.
 std::string BuildSelect(const MenuDefinition& menu);
 std::string BuildGoButton(const MenuDefinition& menu);
 std::string BuildNoScriptList(const MenuDefinition& menu);

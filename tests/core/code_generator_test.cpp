@@ -307,7 +307,8 @@ TEST(NoScriptListTest, OneLinkPerEntryWithAUrl) {
                          {"Home", "index.html"},
                          {"Blank", "  "},
                          {"Fish & <Chips>", "shop.php?a=1&b='2'"},
-                         {"", "no-caption.html?x=\"1\""}},
+                         {"", "no-caption.html?x=\"1\""},
+                         {"Odd", "a <b>|{x}.html?p=100%&q=%41#frag#ment"}},
                         MenuStyle{},
                         MenuOptions{}};
     EXPECT_EQ(BuildNoScriptList(menu), "") << "off by default";
@@ -315,7 +316,8 @@ TEST(NoScriptListTest, OneLinkPerEntryWithAUrl) {
     const std::string links =
         "<li><a href=\"index.html\">Home</a></li>\r\n"
         "<li><a href=\"shop.php?a=1&amp;b=%272%27\">Fish & &lt;Chips></a></li>\r\n"
-        "<li><a href=\"no-caption.html?x=%221%22\">no-caption.html?x=&quot;1&quot;</a></li>\r\n";
+        "<li><a href=\"no-caption.html?x=%221%22\">no-caption.html?x=&quot;1&quot;</a></li>\r\n"
+        "<li><a href=\"a%20%3Cb%3E%7C%7Bx%7D.html?p=100%25&amp;q=%41#frag%23ment\">Odd</a></li>\r\n";
     EXPECT_EQ(BuildNoScriptList(menu), "<noscript><ul>\r\n" + links + "</ul></noscript>");
     menu.Options.Label = "Site \"pages\"";
     const std::string list = "<noscript><ul aria-label=\"Site &quot;pages&quot;\">\r\n" + links + "</ul></noscript>";
