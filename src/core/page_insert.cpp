@@ -134,17 +134,19 @@ std::optional<InsertPoint> ParsedInsertPoint(std::string_view page, PageTag whic
     if (which == PageTag::HeadStart) {
         return std::nullopt;
     }
+    // The parser reads the page after its byte order mark, as a browser does.
+    const std::size_t mark = html::ByteOrderMarkSize(page);
     const std::unique_ptr<GumboOutput, OutputDeleter> output(
-        gumbo_parse_with_options(&kParseOptions, page.data(), page.size()));
+        gumbo_parse_with_options(&kParseOptions, page.data() + mark, page.size() - mark));
     const GumboNode* const element = RootChild(output.get(), which == PageTag::HeadEnd ? GUMBO_TAG_HEAD : GUMBO_TAG_BODY);
     if (element == nullptr) {
         return std::nullopt;
     }
     const GumboElement& parsed = element->v.element;
     if (which == PageTag::HeadEnd) {
-        return PointBefore(page, std::min<std::size_t>(parsed.end_pos.offset, page.size()));
+        return PointBefore(page, std::min<std::size_t>(mark + parsed.end_pos.offset, page.size()));
     }
-    const std::size_t start = std::min<std::size_t>(parsed.start_pos.offset, page.size());
+    const std::size_t start = std::min<std::size_t>(mark + parsed.start_pos.offset, page.size());
     if (parsed.original_tag.length > 0) {
         return PointAfter(page, std::min(start + parsed.original_tag.length, page.size()));
     }
@@ -162,8 +164,9 @@ bool IsFramesetPage(std::string_view page) {
             return false;
         }
         if (html::SameName(tag->Name, "frameset")) {
+            const std::size_t mark = html::ByteOrderMarkSize(page);
             const std::unique_ptr<GumboOutput, OutputDeleter> output(
-                gumbo_parse_with_options(&kParseOptions, page.data(), page.size()));
+                gumbo_parse_with_options(&kParseOptions, page.data() + mark, page.size() - mark));
             return RootChild(output.get(), GUMBO_TAG_FRAMESET) != nullptr;
         }
     }

@@ -116,6 +116,7 @@ PolicyBlocks BlocksOf(const Policy& policy) {
 // The part of the page a browser reads the head from: up to the first head
 // end tag or body start tag, or all of it.
 std::string_view HeadPart(std::string_view page) {
+    page.remove_prefix(html::ByteOrderMarkSize(page));
     for (std::optional<html::Tag> tag = html::NextTag(page, 0); tag; tag = html::NextTag(page, tag->Next)) {
         if ((tag->IsEnd && html::SameName(tag->Name, "head")) || (!tag->IsEnd && html::SameName(tag->Name, "body"))) {
             return page.substr(0, tag->Start);

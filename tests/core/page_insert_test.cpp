@@ -143,6 +143,8 @@ TEST(InsertCodeIntoPageTest, OmittedTagsGoWhereTheParserPutsThem) {
          "<head><!-- </head> -->\n<script>H1</script>\n<script>H2</script>\n<body>\nB1\nB2\n"},
         {"only a title: the page's end", "<title>t</title>", "<title>t</title>\r\n<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n"},
         {"empty page", "", "<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n"},
+        {"the byte order mark stays first", "\xEF\xBB\xBF<title>t</title>\n<p>x",
+         "\xEF\xBB\xBF<title>t</title>\n<script>H1</script>\n<script>H2</script>\nB1\nB2\n<p>x"},
         {"a frameset tag after the body began is ignored", "<title>t</title>\n<p>x</p><frameset>\n",
          "<title>t</title>\n<script>H1</script>\n<script>H2</script>\nB1\nB2\n<p>x</p><frameset>\n"},
     };

@@ -54,6 +54,7 @@ TEST(PagePolicyTest, ReadsWhatThePolicyBlocks) {
         {"not in the head", PageWith("", Meta("default-src 'self'")), none},
         {"head without its tags", "<!DOCTYPE html>\n" + Meta("script-src 'self'") + "\n<p>x", {true, true, true, false}},
         {"in a comment", PageWith("<!-- " + Meta("default-src 'self'") + " -->"), none},
+        {"after a byte order mark", "\xEF\xBB\xBF" + Meta("default-src 'self'") + "<title>t</title><p>x", all},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PagePolicyBlocks(c.page), c.blocks) << c.name;
