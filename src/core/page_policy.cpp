@@ -142,7 +142,9 @@ std::vector<std::string> PolicyTexts(std::string_view page) {
     const std::string_view head = HeadPart(page);
     std::vector<std::string> texts;
     // Nothing to parse where no meta element can be.
-    if (LowerCopy(head).find("<meta") == std::string::npos) {
+    constexpr std::string_view kMeta = "<meta";
+    if (std::search(head.begin(), head.end(), kMeta.begin(), kMeta.end(),
+                    [](char c, char lower) { return html::Lower(c) == lower; }) == head.end()) {
         return texts;
     }
     const std::unique_ptr<GumboOutput, OutputDeleter> output(
