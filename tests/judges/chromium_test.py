@@ -37,21 +37,21 @@ SKIPPED = 77
 POLICY = "default-src 'self'"
 CHROMIUM_CANDIDATES = ["/usr/bin/chromium", "/usr/bin/chromium-browser"]
 
+# One labelled menu for every page: entries with captions and addresses
+# outside ASCII, and a script address that must run nothing.
 MENU_PROJECT = (
-    "Valtrove Project File. Do Not Edit! label=Site%20pages\r\n"
-    "#FFFFFF\r\n#336699\r\n180\r\nbold\r\nSiteMenu\r\n"
-    "[Select Item]=\r\nArrived=arrived.html\r\nScript address=javascript:document.title='RAN'\r\n\r\n"
+    b"Valtrove Project File. Do Not Edit! label=Caf%C3%A9%20pages\r\n"
+    b"#FFFFFF\r\n#336699\r\n180\r\nbold\r\nSiteMenu\r\n"
+    b"[Select Item]=\r\nArrived=arrived.html\r\n"
+    b"Caf\xc3\xa9 \xe2\x82\xac 5=caf\xc3\xa9.html?q=\xc3\xa9t\xc3\xa9\r\n"
+    b"Stra\xc3\x9fe=stra\xc3\x9fe.html\r\n"
+    b"Script address=javascript:document.title='RAN'\r\n\r\n"
 )
+CAPTIONS = ["[Select Item]", "Arrived", "Caf\u00e9 \u20ac 5", "Stra\u00dfe", "Script address"]
+LABEL = "Caf\u00e9 pages"
 # Computed values of the project's style: colour, background, width, weight.
 EXPECTED_STYLE = ["rgb(255, 255, 255)", "rgb(51, 102, 153)", "180px", "700"]
-
-CHARSET_PROJECT = (
-    b"Valtrove Project File. Do Not Edit! label=Caf%C3%A9%20pages&script=file\r\n"
-    b"\r\n\r\n0\r\n\r\nCharsetMenu\r\n"
-    b"[Choisir]=\r\nCaf\xc3\xa9 \xe2\x82\xac 5=caf\xc3\xa9.html?q=\xc3\xa9t\xc3\xa9\r\n"
-    b"Stra\xc3\x9fe=stra\xc3\x9fe.html\r\n\r\n"
-)
-CHARSET_CAPTIONS = ["[Choisir]", "Caf\u00e9 \u20ac 5", "Stra\u00dfe"]
+# Where the third entry leads from a page in /nocharset/.
 CHARSET_ARRIVAL = "/nocharset/caf%C3%A9.html?q=%C3%A9t%C3%A9"
 
 
@@ -392,7 +392,7 @@ def test_file_menus(gen, browser, base, root, results, shots):
         finally:
             tab.close()
 
-    # A javascript: entry runs nothing from the file script.
+    # A javascript: entry (the last) runs nothing from the file script.
     tab = Tab(browser)
     try:
         run_gen(gen, ["menu.vtm", "--script", "file", "--open-in", "self", "--insert", "header/plain.html",
@@ -402,7 +402,7 @@ def test_file_menus(gen, browser, base, root, results, shots):
         tab.key("End", "End", 35)
         time.sleep(1)
         results.check("file script: a javascript: entry runs nothing",
-                      tab.evaluate("document.title + ',' + document.querySelector('select').selectedIndex") == "menu,2"
+                      tab.evaluate("document.title + ',' + document.querySelector('select').selectedIndex") == "menu,4"
                       and tab.console == [], (tab.evaluate("document.title"), tab.console))
     finally:
         tab.close()
@@ -447,7 +447,7 @@ def shoot_menu(gen, browser, base, root, shots):
                          % json.dumps("Console: %s. Sent with Content-Security-Policy: %s" % (
                              "no messages" if not console else "%d messages" % len(console), POLICY)))
         tab.open("%s/header/menu.html" % base)
-        tab.evaluate("(() => { const s = document.querySelector('select'); s.size = 3; s.selectedIndex = 1;"
+        tab.evaluate("(() => { const s = document.querySelector('select'); s.size = 5; s.selectedIndex = 1;"
                      " return 1; })()")
         state_line()
         tab.screenshot(os.path.join(shots, "csp-header-menu.png"))
@@ -465,15 +465,14 @@ def shoot_menu(gen, browser, base, root, shots):
 
 def test_pages_without_charset_or_body(gen, browser, base, root, results, shots):
     folder = os.path.join(root, "nocharset")
-    write(os.path.join(root, "charset.vtm"), CHARSET_PROJECT)
     write(os.path.join(folder, "plain.html"), page("menu", charset=False).encode("ascii"))
     write(os.path.join(folder, "nobody.html"),
           "<!DOCTYPE html>\n<html lang=\"en\">\n<meta charset=\"utf-8\">\n<title>menu</title>\n"
           "<main><h1>menu</h1><p>A page that leaves out head and body tags.</p></main>\n")
     write(os.path.join(folder, "caf\u00e9.html"), page("arrived"))
     for name in ("plain", "nobody"):
-        status, _, err = run_gen(gen, ["charset.vtm", "--insert", "nocharset/%s.html" % name, "-o",
-                                       "nocharset/menu-%s.html" % name], root)
+        status, _, err = run_gen(gen, ["menu.vtm", "--script", "file", "--go-button", "Go", "--insert",
+                                       "nocharset/%s.html" % name, "-o", "nocharset/menu-%s.html" % name], root)
         results.check("valtrove-gen into the page " + name, status == 0 and err == "", err)
     with open(os.path.join(folder, "menu-plain.html"), "rb") as inserted:
         results.check("the page without a charset gets ASCII code", all(b < 0x80 for b in inserted.read()))
@@ -489,14 +488,14 @@ def test_pages_without_charset_or_body(gen, browser, base, root, results, shots)
             if not results.check(name + ": loads", tab.open(url)):
                 continue
             captions = tab.evaluate("[...document.querySelectorAll('select option')].map(o => o.text)")
-            results.check(name + ": captions", captions == CHARSET_CAPTIONS, captions)
+            results.check(name + ": captions", captions == CAPTIONS, captions)
             label = tab.evaluate("document.querySelector('select').getAttribute('aria-label')")
-            results.check(name + ": label", label == "Caf\u00e9 pages", label)
+            results.check(name + ": label", label == LABEL, label)
             placed = tab.evaluate("document.body.contains(document.querySelector('select'))"
                                   " && document.head.contains(document.querySelector('script[src]'))")
             results.check(name + ": the select in the body, the script in the head", placed is True)
             if shots and page_name in ("menu-plain.html?charset=windows-1252", "menu-nobody.html"):
-                tab.evaluate("(() => { document.querySelector('select').size = 3;"
+                tab.evaluate("(() => { document.querySelector('select').size = 5;"
                              " const p = document.createElement('p'); p.style.font = '14px sans-serif';"
                              " p.textContent = %s; document.body.append(p); return 1; })()" % json.dumps(
                                  name + " (document.characterSet: %s)" % tab.evaluate("document.characterSet")))
@@ -505,6 +504,8 @@ def test_pages_without_charset_or_body(gen, browser, base, root, results, shots)
             del browser_requests(base)[:]
             tab.evaluate("document.querySelector('select').focus()")
             tab.key("ArrowDown", "ArrowDown", 40)
+            tab.key("ArrowDown", "ArrowDown", 40)
+            tab.click("window", "button")
             arrived = tab.wait("document.title", "arrived")
             results.check(name + ": leads to " + CHARSET_ARRIVAL,
                           arrived and CHARSET_ARRIVAL in browser_requests(base), browser_requests(base))
