@@ -26,9 +26,12 @@ for p in "${packages[@]}"; do
 done
 # The checkers' runtimes count as present whatever package brought them (a
 # Node.js that ships its own npm, another Java).
-$app_only || for pair in java:default-jre-headless node:nodejs npm:npm; do
+$app_only || for pair in java:default-jre-headless node:nodejs npm:npm python3:python3; do
   command -v "${pair%%:*}" >/dev/null 2>&1 || missing+=("${pair#*:}")
 done
+# Headless Chromium judges the menus over loopback HTTP (tests/judges).
+$app_only || dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q 'install ok installed' ||
+  missing+=(chromium)
 
 if ((${#missing[@]})); then
   if [ "$(id -u)" = 0 ]; then

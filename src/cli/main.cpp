@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,9 @@
 #include "core/code_generator.h"
 #include "core/files.h"
 #include "core/menu_check.h"
+#include "core/menu_script.h"
 #include "core/page_insert.h"
+#include "core/page_policy.h"
 #include "core/project_file.h"
 #include "core/text_encoding.h"
 
@@ -43,12 +46,18 @@ constexpr std::string_view kUsageText =
     "Output (one of them; the preview page when none is given):\n"
     "      --page            the preview page: a complete HTML page with the menu\n"
     "      --head            the head code (script block), lines ending in CR LF\n"
-    "      --body            the body code (select element, and the Go button when\n"
-    "                        the menu has one), lines ending in CR LF\n"
+    "      --body            the body code (select element, then the Go button and\n"
+    "                        the noscript links when the menu has them), lines\n"
+    "                        ending in CR LF\n"
     "      --insert PAGE     PAGE with the head code on lines of its own just\n"
     "                        before its </head> tag and the body code just inside\n"
     "                        its <body> tag (first of each, any case, outside\n"
-    "                        comments and scripts)\n"
+    "                        comments and scripts); where the page leaves a tag\n"
+    "                        out, where a browser ends the head or starts the\n"
+    "                        body. A page that declares no charset gets ASCII\n"
+    "                        code: characters as references, URLs percent-encoded.\n"
+    "                        Warns when the page's Content-Security-Policy meta\n"
+    "                        tag blocks inline code; refuses a frameset page\n"
     "  -o, --output OUT      write the output to OUT atomically instead of to\n"
     "                        standard output\n"
     "\n"
@@ -60,6 +69,14 @@ constexpr std::string_view kUsageText =
     "                        the default), top (the whole window), self (this\n"
     "                        frame) or new (a new window or tab)\n"
     "      --show-prompt-again  show the first entry again after a choice\n"
+    "      --script WHERE    where the menu's script goes: page (in the page, the\n"
+    "                        default) or file (the shared file valtrove-menu.js,\n"
+    "                        for pages with a Content-Security-Policy); with file,\n"
+    "                        --insert writes the file beside the output page\n"
+    "      --script-dir DIR  write valtrove-menu.js into DIR instead, and name it\n"
+    "                        by a relative address (also for --head and --body)\n"
+    "      --noscript-links  add a list of links after the menu for visitors\n"
+    "                        without script\n"
     "\n"
     "Checks:\n"
     "      --check           report problems of the menu on standard error, each\n"
@@ -85,6 +102,9 @@ struct Options {
     std::optional<std::string> goButton;  // --go-button
     std::optional<core::OpenIn> openIn;   // --open-in
     bool showPromptAgain = false;
+    std::optional<core::ScriptStyle> script;  // --script
+    std::optional<std::string> scriptDir;     // --script-dir
+    bool noScriptLinks = false;
     bool help = false;
     bool version = false;
 };
@@ -178,6 +198,21 @@ Options ParseArguments(int argc, char** argv) {
             }
         } else if (argument == "--show-prompt-again") {
             options.showPromptAgain = true;
+        } else if (std::optional<std::string> where = text("--script")) {
+            if (*where == "page") {
+                options.script = core::ScriptStyle::InPage;
+            } else if (*where == "file") {
+                options.script = core::ScriptStyle::SeparateFile;
+            } else {
+                throw UsageError{"--script takes page or file, not '" + *where + "'"};
+            }
+        } else if (std::optional<std::string> folder = text("--script-dir")) {
+            if (folder->empty()) {
+                throw UsageError{"option --script-dir needs a folder name"};
+            }
+            options.scriptDir = std::move(folder);
+        } else if (argument == "--noscript-links") {
+            options.noScriptLinks = true;
         } else if (argument == "--page") {
             SetOutput(options, Output::Page, argument);
         } else if (argument == "--head") {
@@ -312,11 +347,44 @@ bool IsUtf8Menu(const core::MenuDefinition& menu) {
     return true;
 }
 
-// Generated code in the page's own encoding, characters the page cannot hold
-// as numeric character references.
-std::string InPageEncoding(std::string_view code, bool utf8, core::PageEncoding encoding) {
-    return core::TextInPageEncoding(utf8 ? std::string(code) : core::Utf8FromWindows1252(code),
-                                    encoding);
+// Generated code as it goes into the page: in the page's own encoding, or
+// in ASCII for a page that declares no charset.
+std::string ForPage(std::string_view code, bool utf8, std::string_view page) {
+    return core::CodeForPage(utf8 ? std::string(code) : core::Utf8FromWindows1252(code), page);
+}
+
+// The folder of the page the code goes into: the output file's, else the
+// input page's, else the current folder.
+std::filesystem::path PageFolder(const Options& options) {
+    std::filesystem::path file;
+    if (options.out && *options.out != "-") {
+        file = *options.out;
+    } else if (options.output == Output::Insert && options.page != "-") {
+        file = options.page;
+    }
+    const std::filesystem::path folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// Where the script file goes for this run, or nothing when none is written:
+// with --script-dir for any code output, else beside the page for --insert.
+std::optional<std::filesystem::path> ScriptFolder(const Options& options, const core::MenuDefinition& menu) {
+    if (!core::NeedsScriptFile(menu) || options.output == Output::Page || options.output == Output::None) {
+        return std::nullopt;
+    }
+    if (options.scriptDir) {
+        return std::filesystem::path(*options.scriptDir);
+    }
+    if (options.output == Output::Insert) {
+        return PageFolder(options);
+    }
+    return std::nullopt;
+}
+
+// The address the head code names the script file by.
+std::string ScriptSrc(const Options& options, const core::MenuDefinition& menu) {
+    const std::optional<std::filesystem::path> folder = ScriptFolder(options, menu);
+    return folder ? core::ScriptSrc(PageFolder(options), *folder) : std::string(core::kMenuScriptFileName);
 }
 
 // The bytes the chosen output asks for, or nothing after the cause has been
@@ -326,7 +394,7 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
     case Output::Page:
         return core::BuildPreviewPage(menu);
     case Output::Head:
-        return core::CodeLines(core::BuildHeadCode(menu));
+        return core::CodeLines(core::BuildHeadCode(menu, ScriptSrc(options, menu)));
     case Output::Body:
         return core::CodeLines(core::BuildBodyCode(menu));
     case Output::Insert: {
@@ -335,11 +403,15 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
             return std::nullopt;
         }
         try {
-            const core::PageEncoding encoding = core::PageEncodingOf(page);
             const bool utf8 = IsUtf8Menu(menu);
-            return core::InsertCodeIntoPage(page, InPageEncoding(core::BuildHeadCode(menu), utf8, encoding),
-                                            InPageEncoding(core::BuildBodyCode(menu), utf8, encoding));
-        } catch (const core::TagNotFound& error) {
+            std::string inserted =
+                core::InsertCodeIntoPage(page, ForPage(core::BuildHeadCode(menu, ScriptSrc(options, menu)), utf8, page),
+                                         ForPage(core::BuildBodyCode(menu), utf8, page));
+            if (core::PolicyStopsMenu(page, menu)) {
+                Report(DisplayName(options.page), core::kPolicyStopsMenuWarning);
+            }
+            return inserted;
+        } catch (const core::CannotInsert& error) {
             Report(DisplayName(options.page), error.what());
             return std::nullopt;
         }
@@ -348,6 +420,24 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
         break;
     }
     return std::string();
+}
+
+// Writes the script file where this run's code names it; false after the
+// cause has been reported.
+bool WriteScriptFile(const Options& options, const core::MenuDefinition& menu) {
+    const std::optional<std::filesystem::path> folder = ScriptFolder(options, menu);
+    if (!folder) {
+        return true;
+    }
+    try {
+        core::WriteMenuScript(*folder);
+    } catch (const core::FileError& error) {
+        const std::filesystem::path file = *folder / std::string(core::kMenuScriptFileName);
+        Report(file.string(), std::string("cannot write: ") +
+                                  (error.Code() != 0 ? std::strerror(error.Code()) : "the system refused the write"));
+        return false;
+    }
+    return true;
 }
 
 std::string_view LevelName(core::ProblemLevel level) {
@@ -400,6 +490,12 @@ void ApplyOptions(const Options& options, core::MenuDefinition& menu) {
     }
     if (options.showPromptAgain) {
         menu.Options.ShowPromptAgain = true;
+    }
+    if (options.script) {
+        menu.Options.Script = *options.script;
+    }
+    if (options.noScriptLinks) {
+        menu.Options.NoScriptLinks = true;
     }
 }
 
@@ -455,7 +551,7 @@ int Run(int argc, char** argv) {
     }
     if (options.output != Output::None) {
         static std::optional<std::string>* const bytes = new std::optional<std::string>(Generate(options, **menu));
-        if (!*bytes || !Deliver(options, **bytes)) {
+        if (!*bytes || !WriteScriptFile(options, **menu) || !Deliver(options, **bytes)) {
             status = kFailure;
         }
     }

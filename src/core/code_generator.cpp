@@ -1,9 +1,12 @@
 #include "core/code_generator.h"
 
+#include "core/menu_script.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +48,23 @@ constexpr std::string_view kButtonClose = "</button>";
 constexpr std::string_view kFromChange = "this";
 constexpr std::string_view kFromButton = "this.previousElementSibling";
 constexpr std::string_view kSelectOpenEnd = " >";
+// The script file's form: the settings ride on data- attributes, which the
+// script reads; no handler and no style attribute.
+constexpr std::string_view kDataOpen = " data-menu-open=\"";
+constexpr std::string_view kDataPromptAgain = " data-menu-prompt-again=\"1\"";
+constexpr std::string_view kDataWidth = " data-menu-width=\"";
+constexpr std::string_view kDataColor = " data-menu-color=\"";
+constexpr std::string_view kDataBackground = " data-menu-background=\"";
+constexpr std::string_view kDataFontWeight = " data-menu-font-weight=\"";
+constexpr std::string_view kDataButtonOpen = "<button type=\"button\" data-menu-go=\"1\">";
+constexpr std::string_view kScriptSrcOpen = "<script src=\"";
+constexpr std::string_view kScriptSrcClose = "\" defer></script>";
+constexpr std::string_view kInlineScriptOpen = "<script>";
+constexpr std::string_view kNoScriptOpen = "<noscript><ul";
+constexpr std::string_view kListLabelOpen = " aria-label=\"";
+constexpr std::string_view kLinkOpen = "<li><a href=\"";
+constexpr std::string_view kLinkClose = "</a></li>";
+constexpr std::string_view kNoScriptClose = "</ul></noscript>";
 constexpr std::string_view kSelectClose = "  </select>";
 constexpr std::string_view kOptionOpen = "<option value=\"";
 constexpr std::string_view kOptionSelected = "\" selected>";
@@ -391,6 +411,37 @@ private:
     char* end_;
 };
 
+// The style properties a menu's style gives, each value as written into an
+// attribute; Written is false when the menu gets no style at all.
+struct StyleValues {
+    bool Written = false;
+    std::optional<std::string> Width, Color, Background, FontWeight;
+};
+
+StyleValues StyleValuesOf(const MenuStyle& style) {
+    StyleValues values;
+    const std::string_view width = Trimmed(style.Width);
+    const bool writeFontWeight = !IsBlankFontWeight(Trimmed(style.FontWeight));
+    if (!style.ColorEnabled && !style.BackgroundEnabled && width == "0" && !writeFontWeight) {
+        return values;
+    }
+    values.Written = true;
+    if (width != "0") {
+        values.Width = IsNonZeroWholeNumber(width) ? std::string(width) + "px"
+                                                   : Encoded(style.Width, TextPlace::AttributeText);
+    }
+    if (style.ColorEnabled && !Trimmed(style.Color).empty()) {
+        values.Color = Encoded(style.Color, TextPlace::AttributeText);
+    }
+    if (style.BackgroundEnabled && !Trimmed(style.Background).empty()) {
+        values.Background = Encoded(style.Background, TextPlace::AttributeText);
+    }
+    if (writeFontWeight) {
+        values.FontWeight = Encoded(style.FontWeight, TextPlace::AttributeText);
+    }
+    return values;
+}
+
 const MenuEntry kEmptyEntry{};
 
 constexpr std::size_t kMostFixedPerOption =
@@ -472,7 +523,51 @@ void WriteOptions(DirectWriter& out, const std::vector<MenuEntry>& entries) {
     out.Advance(at);
 }
 
-void WriteSelectElement(DirectWriter& out, const MenuDefinition& menu, const std::string& style) {
+bool InScriptFile(const MenuDefinition& menu) {
+    return menu.Options.Script == ScriptStyle::SeparateFile;
+}
+
+std::string_view TargetName(OpenIn target) {
+    switch (target) {
+    case OpenIn::Top:
+        return "top";
+    case OpenIn::Self:
+        return "self";
+    case OpenIn::NewWindow:
+        return "new";
+    case OpenIn::Parent:
+        break;
+    }
+    return "parent";
+}
+
+// The settings the script file applies, as data- attributes of the select.
+void WriteDataAttributes(DirectWriter& out, const MenuDefinition& menu) {
+    out.Raw(kDataOpen);
+    out.Raw(TargetName(menu.Options.Target));
+    out.Raw("\"");
+    if (menu.Options.ShowPromptAgain) {
+        out.Raw(kDataPromptAgain);
+    }
+    const StyleValues values = StyleValuesOf(menu.Style);
+    const std::pair<std::string_view, const std::optional<std::string>*> properties[] = {
+        {kDataWidth, &values.Width},
+        {kDataColor, &values.Color},
+        {kDataBackground, &values.Background},
+        {kDataFontWeight, &values.FontWeight},
+    };
+    for (const auto& [attribute, value] : properties) {
+        if (*value) {
+            out.Raw(attribute);
+            out.Raw(**value);
+            out.Raw("\"");
+        }
+    }
+}
+
+// The select alone; `style` is its style attribute (unused in the script
+// file's form).
+void WriteSelect(DirectWriter& out, const MenuDefinition& menu, const std::string& style) {
     const MenuOptions& options = menu.Options;
     out.Raw(kSelectOpen);
     out.Text<TextPlace::AttributeText>(menu.MenuName);
@@ -480,24 +575,109 @@ void WriteSelectElement(DirectWriter& out, const MenuDefinition& menu, const std
         out.Raw(kLabelOpen);
         out.Text<TextPlace::AttributeText>(options.Label);
     }
-    if (options.GoButtonText.empty()) {
-        out.Raw(kChangeOpen);
-        out.Raw(Handler(options, kFromChange));
+    if (InScriptFile(menu)) {
+        out.Raw("\"");
+        WriteDataAttributes(out, menu);
+    } else {
+        if (options.GoButtonText.empty()) {
+            out.Raw(kChangeOpen);
+            out.Raw(Handler(options, kFromChange));
+        }
+        out.Raw("\"");
+        out.Raw(style);
     }
-    out.Raw("\"");
-    out.Raw(style);
     out.Raw(kSelectOpenEnd);
     out.Raw(kBreak);
     WriteOptions(out, menu.Entries);
     out.Raw(kSelectClose);
-    if (!options.GoButtonText.empty()) {
-        out.Raw(kBreak);
+}
+
+// The Go button; nothing for a menu without one.
+void WriteGoButton(DirectWriter& out, const MenuDefinition& menu) {
+    const MenuOptions& options = menu.Options;
+    if (options.GoButtonText.empty()) {
+        return;
+    }
+    if (InScriptFile(menu)) {
+        out.Raw(kDataButtonOpen);
+    } else {
         out.Raw(kButtonOpen);
         out.Raw(Handler(options, kFromButton));
         out.Raw("\">");
-        out.Text<TextPlace::OptionText>(options.GoButtonText);
-        out.Raw(kButtonClose);
     }
+    out.Text<TextPlace::OptionText>(options.GoButtonText);
+    out.Raw(kButtonClose);
+}
+
+// The select, then the Go button on the next line.
+void WriteSelectElement(DirectWriter& out, const MenuDefinition& menu, const std::string& style) {
+    WriteSelect(out, menu, style);
+    if (!menu.Options.GoButtonText.empty()) {
+        out.Raw(kBreak);
+        WriteGoButton(out, menu);
+    }
+}
+
+bool IsBlankText(std::string_view url) {
+    return url.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A URL as a link's href: rewritten as in an option's value, and each byte
+// a URL may not hold (blanks, controls, < > [ ] ^ ` { | }, a "#" after the
+// first, a "%" that starts no percent code) percent-encoded, which leads
+// where a browser sends the option's value.
+void AppendHref(std::string& out, std::string_view url) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    bool fragment = false;
+    for (std::size_t at = 0; at < url.size(); ++at) {
+        const char c = url[at];
+        const auto byte = static_cast<unsigned char>(c);
+        const bool percentCode = c == '%' && at + 2 < url.size() && IsHexDigit(url[at + 1]) && IsHexDigit(url[at + 2]);
+        if ((kSpecialBytes[byte] & PlaceBit(TextPlace::OptionValue)) != 0) {
+            out += Replacement(c, TextPlace::OptionValue);
+        } else if (byte <= ' ' || byte == 0x7F || std::string_view("<>[]^`{|}").find(c) != std::string_view::npos ||
+                   (c == '#' && fragment) || (c == '%' && !percentCode)) {
+            out += '%';
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0x0F];
+        } else {
+            out += c;
+        }
+        fragment = fragment || c == '#';
+    }
+}
+
+// The links for visitors without script: one per entry with a URL, labelled
+// like the menu; an entry without a caption shows its URL.
+void WriteNoScriptList(std::string& out, const MenuDefinition& menu) {
+    out += kNoScriptOpen;
+    if (!menu.Options.Label.empty()) {
+        out += kListLabelOpen;
+        AppendEncoded(out, menu.Options.Label, TextPlace::AttributeText);
+        out += '"';
+    }
+    out += '>';
+    out += kBreak;
+    for (const MenuEntry& entry : menu.Entries) {
+        if (IsBlankText(entry.URL)) {
+            continue;
+        }
+        out += kLinkOpen;
+        AppendHref(out, entry.URL);
+        out += "\">";
+        if (IsBlankText(entry.Item)) {
+            AppendEncoded(out, entry.URL, TextPlace::AttributeText);
+        } else {
+            AppendEncoded(out, entry.Item, TextPlace::OptionText);
+        }
+        out += kLinkClose;
+        out += kBreak;
+    }
+    out += kNoScriptClose;
 }
 
 // Whether the options need the second head function.
@@ -522,7 +702,24 @@ std::string BuildHeadCode() {
     return out;
 }
 
+std::string BuildScriptTag(std::string_view src) {
+    std::string out(kScriptSrcOpen);
+    AppendEncoded(out, src, TextPlace::AttributeText);
+    out += kScriptSrcClose;
+    return out;
+}
+
+std::string BuildHeadCode(const MenuDefinition& menu, std::string_view scriptSrc) {
+    if (InScriptFile(menu)) {
+        return BuildScriptTag(scriptSrc);
+    }
+    return BuildHeadCode(menu);
+}
+
 std::string BuildHeadCode(const MenuDefinition& menu) {
+    if (InScriptFile(menu)) {
+        return BuildScriptTag(kMenuScriptFileName);
+    }
     std::string out = BuildHeadCode();
     if (OpensNewWindows(menu)) {
         std::string second;
@@ -560,38 +757,22 @@ std::string Encoded(std::string_view text, TextPlace place) {
 }
 
 std::string BuildStyleAttribute(const MenuStyle& style) {
-    const std::string_view width = Trimmed(style.Width);
-    const bool writeColor = style.ColorEnabled && !Trimmed(style.Color).empty();
-    const bool writeBackground = style.BackgroundEnabled && !Trimmed(style.Background).empty();
-    const bool writeFontWeight = !IsBlankFontWeight(Trimmed(style.FontWeight));
-    if (!style.ColorEnabled && !style.BackgroundEnabled && width == "0" && !writeFontWeight) {
+    const StyleValues values = StyleValuesOf(style);
+    if (!values.Written) {
         return {};
     }
     std::string out = " style=\"";
-    if (width != "0") {
-        out += "width: ";
-        if (IsNonZeroWholeNumber(width)) {
-            out += width;
-            out += "px";
-        } else {
-            AppendEncoded(out, style.Width, TextPlace::AttributeText);
-        }
-        out += "; ";
+    if (values.Width) {
+        out.append("width: ").append(*values.Width).append("; ");
     }
-    if (writeColor) {
-        out += "color:";
-        AppendEncoded(out, style.Color, TextPlace::AttributeText);
-        out += "; ";
+    if (values.Color) {
+        out.append("color:").append(*values.Color).append("; ");
     }
-    if (writeBackground) {
-        out += "background:";
-        AppendEncoded(out, style.Background, TextPlace::AttributeText);
-        out += "; ";
+    if (values.Background) {
+        out.append("background:").append(*values.Background).append("; ");
     }
-    if (writeFontWeight) {
-        out += "font-weight:";
-        AppendEncoded(out, style.FontWeight, TextPlace::AttributeText);
-        out += ';';
+    if (values.FontWeight) {
+        out.append("font-weight:").append(*values.FontWeight).append(";");
     }
     out += '"';
     return out;
@@ -599,6 +780,33 @@ std::string BuildStyleAttribute(const MenuStyle& style) {
 
 std::string ChoiceScript(const MenuOptions& options, bool fromButton) {
     return Handler(options, fromButton ? kFromButton : kFromChange);
+}
+
+std::string BuildSelect(const MenuDefinition& menu) {
+    const std::string style = BuildStyleAttribute(menu.Style);
+    std::string out;
+    {
+        DirectWriter writer(out, SelectCapacity(menu, style));
+        WriteSelect(writer, menu, style);
+    }
+    return out;
+}
+
+std::string BuildGoButton(const MenuDefinition& menu) {
+    std::string out;
+    {
+        DirectWriter writer(out, 128 + menu.Options.GoButtonText.size() * kMostPerByte);
+        WriteGoButton(writer, menu);
+    }
+    return out;
+}
+
+std::string BuildNoScriptList(const MenuDefinition& menu) {
+    std::string out;
+    if (menu.Options.NoScriptLinks) {
+        WriteNoScriptList(out, menu);
+    }
+    return out;
 }
 
 std::string BuildSelectElement(const MenuDefinition& menu) {
@@ -612,7 +820,12 @@ std::string BuildSelectElement(const MenuDefinition& menu) {
 }
 
 std::string BuildBodyCode(const MenuDefinition& menu) {
-    return BuildSelectElement(menu);
+    std::string out = BuildSelectElement(menu);
+    if (menu.Options.NoScriptLinks) {
+        out += kBreak;
+        WriteNoScriptList(out, menu);
+    }
+    return out;
 }
 
 std::string BuildPreviewPage(const MenuDefinition& menu) {
@@ -625,23 +838,35 @@ std::string BuildPreviewPage(const MenuDefinition& menu) {
 
     const std::size_t capacity = SelectCapacity(menu, style);
     std::string out;
-    out.reserve(1024 + capacity);
-    for (std::string_view line : kHeadLines) {
-        if (line == kCommentClose && OpensNewWindows(menu)) {
-            for (std::string_view openLine : kOpenLines) {
-                out += openLine;
-                out += kBreak;
+    out.reserve(1024 + capacity + (InScriptFile(menu) ? MenuScriptText().size() : 0));
+    if (InScriptFile(menu)) {
+        // The preview carries the script file's text itself, so it works
+        // without the file beside it.
+        out.append(kPageOpen).append(kBreak).append(kInlineScriptOpen).append(kBreak);
+        out += MenuScriptText();
+        out.append(kScriptClose).append(kBreak).append(kHeadClose).append(kBreak);
+    } else {
+        for (std::string_view line : kHeadLines) {
+            if (line == kCommentClose && OpensNewWindows(menu)) {
+                for (std::string_view openLine : kOpenLines) {
+                    out += openLine;
+                    out += kBreak;
+                }
             }
+            out += line;
+            out += kBreak;
         }
-        out += line;
-        out += kBreak;
     }
     {
         DirectWriter writer(out, capacity);
         WriteSelectElement(writer, menu, style);
-        writer.Raw(kBreak);
-        writer.Raw(kPageClose);
     }
+    if (menu.Options.NoScriptLinks) {
+        out += kBreak;
+        WriteNoScriptList(out, menu);
+    }
+    out += kBreak;
+    out += kPageClose;
     return out;
 }
 

@@ -28,14 +28,46 @@ inline constexpr std::string_view kNoFontWeight = "[none]";
 
 std::string BuildHeadCode();
 // The head code `menu` needs; for a menu whose options need no other
-// function it equals BuildHeadCode().
+// function it equals BuildHeadCode(). A menu whose script is in the script
+// file gets BuildScriptTag(kMenuScriptFileName) instead.
 std::string BuildHeadCode(const MenuDefinition& menu);
+// The same, the script file's tag naming `scriptSrc` (a URL relative to the
+// page) when the menu uses the file.
+std::string BuildHeadCode(const MenuDefinition& menu, std::string_view scriptSrc);
+// "<script src=\"SRC\" defer></script>", SRC written as attribute text.
+std::string BuildScriptTag(std::string_view scriptSrc);
 std::string BuildStyleAttribute(const MenuStyle& style);
 // The script a choice runs, as written in the select's onChange or, with a
 // Go button, in the button's onClick.
 std::string ChoiceScript(const MenuOptions& options, bool fromButton);
+// The pieces of the body code, each on its own, in the order they are
+// written. In the page the select ends "  </select>"; the Go button (empty
+// text for a menu without one) and the noscript list (empty unless the menu
+// asks for it) each follow on a line of their own.
+//
+// With the script file, the select and the button carry no on* and no style
+// attribute: the select's data-menu-open (parent, top, self or new), and
+// when set data-menu-prompt-again="1", data-menu-width, data-menu-color,
+// data-menu-background and data-menu-font-weight (the values the style
+// attribute would hold) tell the script what to do, and the button is
+// <button type="button" data-menu-go="1">.
+//
+// The noscript list: "<noscript><ul aria-label=\"LABEL\">" (no aria-label
+// without a label), then one line "<li><a href=\"URL\">CAPTION</a></li>" per
+// entry whose URL is not blank (the URL as text where the caption is
+// blank), then "</ul></noscript>". The href is the URL rewritten as in an
+// option's value, with each byte a URL may not hold (blanks, controls,
+// < > [ ] ^ ` { | }, a "#" after the first, a "%" that starts no percent
+// code) percent-encoded.
+std::string BuildSelect(const MenuDefinition& menu);
+std::string BuildGoButton(const MenuDefinition& menu);
+std::string BuildNoScriptList(const MenuDefinition& menu);
+// The select, then the Go button.
 std::string BuildSelectElement(const MenuDefinition& menu);
+// The select, the Go button and the noscript list.
 std::string BuildBodyCode(const MenuDefinition& menu);
+// With the script file, the preview page holds the file's text in an
+// inline script instead of naming the file, so it works on its own.
 std::string BuildPreviewPage(const MenuDefinition& menu);
 // A new HTML5 page holding the menu, to start a page from: doctype, lang,
 // charset and title, the head code in its head and the body code inside its

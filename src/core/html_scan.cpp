@@ -16,6 +16,10 @@ char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::size_t ByteOrderMarkSize(std::string_view page) {
+    return page.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
+
 // Whether `name` is `lowerName` with letters in any case.
 bool SameName(std::string_view name, std::string_view lowerName) {
     return name.size() == lowerName.size() &&

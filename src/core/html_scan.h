@@ -20,6 +20,11 @@ char Lower(char c);        // ASCII letters only
 bool SameName(std::string_view name, std::string_view lowerName);
 bool NameIn(std::string_view name, std::initializer_list<std::string_view> lowerNames);
 
+// The length of the UTF-8 byte order mark the page starts with (3), else 0.
+// Browsers drop it before parsing; a parser fed the page would read it as
+// text that starts the body.
+std::size_t ByteOrderMarkSize(std::string_view page);
+
 // The position just after the ">" that ends the tag whose attributes start
 // at `at`; kEnd when the page ends inside the tag.
 std::size_t TagEnd(std::string_view page, std::size_t at);

@@ -430,7 +430,12 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
                      "a label such as Go to page.",
                      ProblemLevel::Note);
     }
-    if (options.GoButtonText.empty()) {
+    if (options.GoButtonText.empty() && options.Target == OpenIn::NewWindow) {
+        problems.Add(-1, MenuField::GoButtonText,
+                     "The menu opens a new window as soon as an entry is chosen, so every arrow key "
+                     "a keyboard user presses to move through the list opens one: type a caption for "
+                     "a Go button to let them choose first.");
+    } else if (options.GoButtonText.empty()) {
         problems.Add(-1, MenuField::GoButtonText,
                      "The menu opens a page as soon as an entry is chosen, also while a keyboard "
                      "user moves through the list: type a caption for a Go button to let them "

@@ -3,7 +3,8 @@
 // page: script addresses, spaces, missing captions, repeated entries, colours
 // and font weights a browser ignores, character references in URLs,
 // characters the generated code rewrites, captions a project file cannot
-// keep, and a menu without a label or a Go button. Each problem names its
+// keep, and a menu without a label or a Go button (a warning when the menu
+// opens new windows, a note otherwise). Each problem names its
 // place, says how to fix it, and has a level.
 
 #include <string>

@@ -27,6 +27,11 @@ struct MenuStyle {
 // Where a chosen entry opens.
 enum class OpenIn { Parent, Top, Self, NewWindow };
 
+// Where the menu's script lives: inline in the page (a head script and
+// handler attributes), or in the shared script file beside the page, which
+// a Content-Security-Policy without 'unsafe-inline' still lets run.
+enum class ScriptStyle { InPage, SeparateFile };
+
 // How the menu behaves and is announced. All off by default; a menu
 // without options is written exactly as before they existed.
 struct MenuOptions {
@@ -34,6 +39,8 @@ struct MenuOptions {
     std::string GoButtonText;  // caption of a Go button after the select; empty: no button (select navigates on change)
     OpenIn Target = OpenIn::Parent;
     bool ShowPromptAgain = false;  // after a choice the menu shows its first entry again
+    ScriptStyle Script = ScriptStyle::InPage;
+    bool NoScriptLinks = false;  // a noscript list of links after the menu
     friend bool operator==(const MenuOptions&, const MenuOptions&) = default;
 };
 

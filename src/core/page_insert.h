@@ -15,11 +15,27 @@ namespace valtrove::core {
 // The editor's messages for a page without the tag.
 inline constexpr std::string_view kClosingHeadTagMissing = "Can not find closing </HEAD> tag>";
 inline constexpr std::string_view kBodyTagMissing = "Can not find <BODY> tag";
+// The refusal of a frameset page.
+inline constexpr std::string_view kFramesetPage =
+    "The page is a frameset, which has no body to hold a menu: put the menu into the pages its frames show";
 
-// Raised by InsertCodeIntoPage with one of the messages above.
-class TagNotFound : public std::runtime_error {
+// Raised by InsertCodeIntoPage for a page the code cannot go into.
+class CannotInsert : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A page without one of the tags (raised with one of the editor's messages
+// above by callers that need the tags written).
+class TagNotFound : public CannotInsert {
+public:
+    using CannotInsert::CannotInsert;
+};
+
+// A frameset page (raised with kFramesetPage).
+class FramesetPage : public CannotInsert {
+public:
+    using CannotInsert::CannotInsert;
 };
 
 // The page's line break, decided by its first one: "\r\n", "\n" or "\r";
@@ -59,10 +75,24 @@ std::optional<InsertPoint> FindInsertPoint(std::string_view page, PageTag tag);
 // lineBreak when breakBefore is set; empty code gives the empty text.
 std::string CodeForPoint(std::string_view code, bool breakBefore, std::string_view lineBreak);
 
+// Where an HTML parser ends the head (HeadEnd) or starts the body
+// (BodyStart) of the page, for a page that leaves the tag out: the tag's
+// point where the parser reads a written tag, else the point just before the
+// first thing the parser puts past the head or into the body, by the same
+// line rule (the start of its line where only blanks stand before it on the
+// line, else the point itself with BreakBefore set). Nothing for HeadStart,
+// and nothing for a frameset page's body.
+std::optional<InsertPoint> ParsedInsertPoint(std::string_view page, PageTag tag);
+
+// Whether an HTML parser makes the page a frameset, which has no body.
+bool IsFramesetPage(std::string_view page);
+
 // The head code at the head end tag's point, then the body code at the body
 // start tag's point (searched after the head code went in, as the editor
-// does). Inserted lines end with the page's own line break; every other byte
-// stays.
+// does). Where the page leaves a tag out, as the HTML standard allows, the
+// point is where a parser ends the head or starts the body
+// (ParsedInsertPoint). Inserted lines end with the page's own line break;
+// every other byte stays. A frameset page is refused (FramesetPage).
 std::string InsertCodeIntoPage(std::string_view page, std::string_view headCode,
                                std::string_view bodyCode);
 

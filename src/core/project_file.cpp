@@ -100,6 +100,12 @@ std::string OptionsText(const MenuOptions& options) {
     if (options.ShowPromptAgain) {
         AppendOption(out, "prompt-again", "1");
     }
+    if (options.Script == ScriptStyle::SeparateFile) {
+        AppendOption(out, "script", "file");
+    }
+    if (options.NoScriptLinks) {
+        AppendOption(out, "noscript-links", "1");
+    }
     return out;
 }
 
@@ -136,6 +142,10 @@ MenuOptions OptionsFromHeader(std::string_view line) {
                                                : OpenIn::Parent;
         } else if (key == "prompt-again") {
             options.ShowPromptAgain = value == "1";
+        } else if (key == "script") {
+            options.Script = value == "file" ? ScriptStyle::SeparateFile : ScriptStyle::InPage;
+        } else if (key == "noscript-links") {
+            options.NoScriptLinks = value == "1";
         }
     }
     return options;

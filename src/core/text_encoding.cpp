@@ -2,6 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/html_scan.h"
 
 namespace valtrove::core {
 
@@ -265,6 +270,112 @@ std::string TextInPageEncoding(std::string_view utf8, PageEncoding encoding) {
         break;
     }
     return AsciiFromUtf8(utf8);
+}
+
+namespace {
+
+// The value of the attribute `lowerName` in the tag whose attributes start
+// at `at` and which ends just before `end`, as [first, last) offsets; the
+// tag's attributes are read as the tokenizer reads them.
+std::optional<std::pair<std::size_t, std::size_t>> AttributeValue(std::string_view code, std::size_t at,
+                                                                  std::size_t end, std::string_view lowerName) {
+    while (at < end) {
+        while (at < end && (html::IsHtmlBlank(code[at]) || code[at] == '/')) {
+            ++at;
+        }
+        if (at >= end || code[at] == '>') {
+            break;
+        }
+        const std::size_t nameStart = at;
+        while (at < end && !html::IsHtmlBlank(code[at]) && code[at] != '/' && code[at] != '>' &&
+               (code[at] != '=' || at == nameStart)) {
+            ++at;
+        }
+        const std::string_view name = code.substr(nameStart, at - nameStart);
+        while (at < end && html::IsHtmlBlank(code[at])) {
+            ++at;
+        }
+        if (at >= end || code[at] != '=') {
+            continue;
+        }
+        ++at;
+        while (at < end && html::IsHtmlBlank(code[at])) {
+            ++at;
+        }
+        std::size_t first = at;
+        std::size_t last = at;
+        if (at < end && (code[at] == '"' || code[at] == '\'')) {
+            const std::size_t close = code.find(code[at], at + 1);
+            first = at + 1;
+            last = close == std::string_view::npos || close > end ? end : close;
+            at = last + 1;
+        } else {
+            while (at < end && !html::IsHtmlBlank(code[at]) && code[at] != '>') {
+                ++at;
+            }
+            last = at;
+        }
+        if (html::SameName(name, lowerName)) {
+            return std::make_pair(first, last);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool DeclaresCharset(std::string_view page) {
+    for (const std::string_view mark : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFE\xFF"),
+                                        std::string_view("\xFF\xFE")}) {
+        if (page.starts_with(mark)) {
+            return true;
+        }
+    }
+    return !DeclaredCharset(page).empty();
+}
+
+std::string CodeInAscii(std::string_view utf8Code) {
+    // The addresses: values of options and hrefs of links.
+    std::vector<std::pair<std::size_t, std::size_t>> addresses;
+    for (std::optional<html::Tag> tag = html::NextTag(utf8Code, 0); tag; tag = html::NextTag(utf8Code, tag->Next)) {
+        const std::string_view wanted = tag->IsEnd                              ? std::string_view()
+                                        : html::SameName(tag->Name, "option") ? std::string_view("value")
+                                        : html::SameName(tag->Name, "a")      ? std::string_view("href")
+                                                                              : std::string_view();
+        if (!wanted.empty()) {
+            const std::size_t attributes = tag->Start + 1 + tag->Name.size();
+            if (auto value = AttributeValue(utf8Code, attributes, tag->End, wanted)) {
+                addresses.push_back(*value);
+            }
+        }
+    }
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8Code.size());
+    std::size_t at = 0;
+    for (const auto& [first, last] : addresses) {
+        out += AsciiFromUtf8(utf8Code.substr(at, first - at));
+        for (const char c : utf8Code.substr(first, last - first)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80) {
+                out += c;
+            } else {
+                out += '%';
+                out += kDigits[byte >> 4];
+                out += kDigits[byte & 0x0F];
+            }
+        }
+        at = last;
+    }
+    out += AsciiFromUtf8(utf8Code.substr(at));
+    return out;
+}
+
+std::string CodeForPage(std::string_view utf8Code, std::string_view page) {
+    if (!DeclaresCharset(page)) {
+        return CodeInAscii(utf8Code);
+    }
+    return TextInPageEncoding(utf8Code, PageEncodingOf(page));
 }
 
 }  // namespace valtrove::core

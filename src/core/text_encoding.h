@@ -50,4 +50,19 @@ PageEncoding PageEncodingOf(std::string_view page);
 // hold written as numeric character references.
 std::string TextInPageEncoding(std::string_view utf8, PageEncoding encoding);
 
+// Whether the page says what charset it is in: a byte order mark, or a meta
+// element DeclaredCharset finds.
+bool DeclaresCharset(std::string_view page);
+
+// Generated code (UTF-8) in ASCII, for a page that declares no charset, so
+// that it shows and leads the same whatever charset a browser guesses: in
+// the value of an option and the href of a link, every byte above 0x7F
+// percent-encoded (the UTF-8 of the character); anywhere else every
+// character above U+007F as a numeric character reference.
+std::string CodeInAscii(std::string_view utf8Code);
+
+// Generated code (UTF-8) as it goes into `page`: in the page's own encoding
+// (TextInPageEncoding) when the page declares a charset, else CodeInAscii.
+std::string CodeForPage(std::string_view utf8Code, std::string_view page);
+
 }  // namespace valtrove::core

@@ -20,6 +20,8 @@
 
 #include "core/code_generator.h"
 #include "core/menu_check.h"
+#include "core/menu_script.h"
+#include "core/page_policy.h"
 #include "core/page_insert.h"
 #include "core/project_file.h"
 
@@ -261,8 +263,7 @@ TEST_F(ValtroveGenTest, InsertWritesTheOutputFileAtomically) {
 }
 
 TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
-    WriteBytes(dir_ / "nobody.html", "<html><head></head>\n<p>no body tag</p>\n");
-    WriteBytes(dir_ / "nohead.html", "<html><head>\n<body>\n");
+    WriteBytes(dir_ / "frames.html", "<html><head></head>\n<frameset><frame src=\"a.html\"></frameset>\n");
     WriteBytes(dir_ / "out.html", "old");
     WriteBytes(dir_ / "binary.vtm", std::string("Valtrove Project File. Do Not Edit!\r\n\0\r\n", 40));
     fs::create_directory(dir_ / "folder.html");
@@ -275,8 +276,9 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
         {{"missing.vtm"}, "missing.vtm: cannot open: No such file or directory\n"},
         {{"menu.vtm", "--insert", "missing.html", "-o", "out.html"},
          "missing.html: cannot open: No such file or directory\n"},
-        {{"menu.vtm", "--insert", "nobody.html", "-o", "out.html"}, "nobody.html: Can not find <BODY> tag\n"},
-        {{"menu.vtm", "--insert", "nohead.html"}, "nohead.html: Can not find closing </HEAD> tag>\n"},
+        {{"menu.vtm", "--insert", "frames.html", "-o", "out.html"}, "frames.html: " + std::string(core::kFramesetPage) + "\n"},
+        {{"menu.vtm", "--script", "file", "--insert", "frames.html", "-o", "out.html"},
+         "frames.html: " + std::string(core::kFramesetPage) + "\n"},
         {{"menu.vtm", "--insert", "folder.html"}, "folder.html: cannot open: Is a directory\n"},
         {{"menu.vtm", "-o", "no/such/folder/out.html"}, "no/such/folder/out.html: cannot write: No such file or directory\n"},
         {{"menu.vtm", "-o", "folder.html"}, "folder.html: cannot write: Is a directory\n"},
@@ -289,8 +291,7 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
         EXPECT_EQ(result.out, "") << c.err;
     }
     EXPECT_EQ(ReadBytes(dir_ / "out.html"), "old");
-    EXPECT_EQ(Files(), (std::set<std::string>{"binary.vtm", "folder.html", "menu.vtm", "nobody.html",
-                                              "nohead.html", "out.html"}));
+    EXPECT_EQ(Files(), (std::set<std::string>{"binary.vtm", "folder.html", "frames.html", "menu.vtm", "out.html"}));
 
     const Result binary = Run({"-"}, ReadBytes(dir_ / "binary.vtm"));
     EXPECT_EQ(binary.status, 1);
@@ -305,15 +306,16 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 // The code goes into a page in the page's encoding, whichever encoding the
 // project was written in; what the page cannot hold becomes a character
-// reference. Every other byte of the page stays.
+// reference. A page that declares no charset gets ASCII: references in
+// texts, percent codes in URLs. Every other byte of the page stays.
 TEST_F(ValtroveGenTest, InsertWritesTheCodeInThePagesEncoding) {
     const std::string header = "Valtrove Project File. Do Not Edit!\r\n";
     const auto project = [&](const std::string& name, const std::string& entry) {
         return header + "#FFFFFF\r\n\r\n0\r\nbold\r\n" + name + "\r\n" + entry + "\r\n\r\n";
     };
-    const std::string cp1252 = project("Caf\xE9", "\x80 5 Preis=preis.html");
-    const std::string utf8 = project("Caf\xC3\xA9", "\xE2\x82\xAC 5 Preis=preis.html");
-    const std::string omega = project("\xCE\xA9mega", "\xE2\x82\xAC 5 Preis=preis.html");
+    const std::string cp1252 = project("Caf\xE9", "\x80 5 Preis=pr\xE9is.html");
+    const std::string utf8 = project("Caf\xC3\xA9", "\xE2\x82\xAC 5 Preis=pr\xC3\xA9is.html");
+    const std::string omega = project("\xCE\xA9mega", "\xE2\x82\xAC 5 Preis=pr\xC3\xA9is.html");
     WriteBytes(dir_ / "cp1252.vtm", cp1252);
     WriteBytes(dir_ / "utf8.vtm", utf8);
     WriteBytes(dir_ / "omega.vtm", omega);
@@ -330,6 +332,15 @@ TEST_F(ValtroveGenTest, InsertWritesTheCodeInThePagesEncoding) {
         const core::MenuDefinition menu = core::DefinitionFromProject(core::ParseProject(projectText));
         return core::InsertCodeIntoPage(page, core::BuildHeadCode(), core::BuildBodyCode(menu));
     };
+    // A page without a declared charset: the name's and the caption's
+    // characters as references, the URL's as percent-encoded UTF-8.
+    std::string undeclared = expected(undeclaredUtf8, utf8);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Caf\xC3\xA9", "Caf&#233;"},
+                                   {"\xE2\x82\xAC 5", "&#8364; 5"},
+                                   {"pr\xC3\xA9is", "pr%C3%A9is"}}) {
+        ASSERT_NE(undeclared.find(from), std::string::npos) << from;
+        undeclared = Replaced(undeclared, from, to);
+    }
     struct Case {
         const char* project;
         const char* page;
@@ -340,10 +351,10 @@ TEST_F(ValtroveGenTest, InsertWritesTheCodeInThePagesEncoding) {
         {"utf8.vtm", "cp1252.html", expected(declared1252, cp1252)},
         // The name's reference is the page's own way of writing the omega,
         // not a text typed with "&" (which the generator writes as &amp;).
-        {"omega.vtm", "cp1252.html", Replaced(expected(declared1252, project("&#937;mega", "\x80 5 Preis=preis.html")),
+        {"omega.vtm", "cp1252.html", Replaced(expected(declared1252, project("&#937;mega", "\x80 5 Preis=pr\xE9is.html")),
                                               "&amp;#937;", "&#937;")},
-        {"cp1252.vtm", "utf8.html", expected(undeclaredUtf8, utf8)},
-        {"utf8.vtm", "utf8.html", expected(undeclaredUtf8, utf8)},
+        {"cp1252.vtm", "utf8.html", undeclared},
+        {"utf8.vtm", "utf8.html", undeclared},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.project) + " into " + c.page);
@@ -525,6 +536,9 @@ TEST_F(ValtroveGenTest, OptionsOnTheCommandLineOverrideTheProject) {
         {{"--open-in", "parent"}, {"Saved", "Go", core::OpenIn::Parent, false}},
         {{"--open-in=self"}, {"Saved", "Go", core::OpenIn::Self, false}},
         {{"--open-in", "new", "--show-prompt-again"}, {"Saved", "Go", core::OpenIn::NewWindow, true}},
+        {{"--script", "file", "--noscript-links"},
+         {"Saved", "Go", core::OpenIn::Top, false, core::ScriptStyle::SeparateFile, true}},
+        {{"--script=file", "--script=page"}, saved.Options},
     };
     for (const Case& c : cases) {
         core::MenuDefinition menu = saved;
@@ -540,6 +554,91 @@ TEST_F(ValtroveGenTest, OptionsOnTheCommandLineOverrideTheProject) {
     }
 }
 
+// With the script file, --insert writes valtrove-menu.js beside the page it
+// writes (or into --script-dir) and the head code names it by a relative
+// address; --head and --body write it only into --script-dir.
+TEST_F(ValtroveGenTest, ScriptFileGoesWhereTheHeadCodeNamesIt) {
+    core::MenuDefinition inFile = SampleMenu();
+    inFile.Options.Script = core::ScriptStyle::SeparateFile;
+    core::SaveProject(inFile, dir_ / "file.vtm");
+    WriteBytes(dir_ / "page.html", "<head>\n</head>\n<body>\n");
+    fs::create_directories(dir_ / "site" / "sub");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;  // the file the code goes to; empty: standard output
+        std::string script;  // where the script file is written; empty: nowhere
+        std::string src;
+    };
+    const Case cases[] = {
+        {{"file.vtm", "--insert", "page.html", "-o", "site/sub/out.html"}, "site/sub/out.html",
+         "site/sub/valtrove-menu.js", "valtrove-menu.js"},
+        {{"menu.vtm", "--script", "file", "--insert", "page.html", "-o", "site/sub/out.html", "--script-dir", "site/js"},
+         "site/sub/out.html", "site/js/valtrove-menu.js", "../js/valtrove-menu.js"},
+        {{"file.vtm", "--insert", "page.html"}, "", "valtrove-menu.js", "valtrove-menu.js"},
+        {{"file.vtm", "--head", "--script-dir", "my js"}, "", "my js/valtrove-menu.js", "my%20js/valtrove-menu.js"},
+        {{"file.vtm", "--head", "-o", "site/head.txt", "--script-dir=site/sub"}, "site/head.txt",
+         "site/sub/valtrove-menu.js", "sub/valtrove-menu.js"},
+        {{"file.vtm", "--head"}, "", "", "valtrove-menu.js"},
+        {{"file.vtm", "--script", "page", "--insert", "page.html", "-o", "out.html"}, "out.html", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const std::string code = c.output.empty() ? result.out : ReadBytes(dir_ / c.output);
+        if (c.src.empty()) {
+            EXPECT_EQ(code.find("<script src="), std::string::npos) << code;
+        } else {
+            EXPECT_NE(code.find(core::BuildScriptTag(c.src) + (c.args[1] == "--head" ? "\r\n" : "\n")),
+                      std::string::npos)
+                << code;
+        }
+        std::set<std::string> scripts;
+        for (const auto& item : fs::recursive_directory_iterator(dir_)) {
+            if (item.path().filename() == "valtrove-menu.js") {
+                scripts.insert(item.path().lexically_relative(dir_).string());
+                EXPECT_EQ(ReadBytes(item.path()), core::MenuScriptText());
+                fs::remove(item.path());
+            }
+        }
+        EXPECT_EQ(scripts, c.script.empty() ? std::set<std::string>{} : std::set<std::string>{c.script});
+    }
+
+    // A script file that cannot be written fails the run before the page
+    // is written.
+    WriteBytes(dir_ / "not-a-folder", "x");
+    const Result result = Run({"file.vtm", "--insert", "page.html", "-o", "new.html", "--script-dir", "not-a-folder"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "not-a-folder/valtrove-menu.js: cannot write: Not a directory\n");
+    EXPECT_FALSE(fs::exists(dir_ / "new.html"));
+}
+
+TEST_F(ValtroveGenTest, InsertWarnsWhereThePagesPolicyStopsInlineCode) {
+    WriteBytes(dir_ / "csp.html",
+               "<!DOCTYPE html><html><head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'\">"
+               "<title>t</title></head><body></body></html>");
+    WriteBytes(dir_ / "open.html", "<!DOCTYPE html><html><head><title>t</title></head><body></body></html>");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"menu.vtm", "--insert", "csp.html", "-o", "out.html"}, "csp.html: " + std::string(core::kPolicyStopsMenuWarning) + "\n"},
+        {{"menu.vtm", "--script", "file", "--insert", "csp.html", "-o", "out.html"}, ""},
+        {{"menu.vtm", "--insert", "open.html", "-o", "out.html"}, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "out.html");
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_TRUE(fs::exists(dir_ / "out.html")) << "the page is written all the same";
+    }
+    EXPECT_NE(core::kPolicyStopsMenuWarning.find("--script file"), std::string::npos);
+}
+
 TEST_F(ValtroveGenTest, UsageErrorsExitTwo) {
     const std::vector<std::string> cases[] = {
         {},
@@ -553,6 +652,9 @@ TEST_F(ValtroveGenTest, UsageErrorsExitTwo) {
         {"-", "--insert", "-"},
         {"menu.vtm", "--open-in", "window"},
         {"menu.vtm", "--label"},
+        {"menu.vtm", "--script", "inline"},
+        {"menu.vtm", "--script-dir="},
+        {"menu.vtm", "--script-dir"},
     };
     for (const std::vector<std::string>& args : cases) {
         const Result result = Run(args);

@@ -1,4 +1,5 @@
 #include "core/code_generator.h"
+#include "core/menu_script.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,84 @@ TEST(MenuOptionsTest, NewWindowHeadCodeAddsOneFunction) {
               "//-->\r\n"
               "</script>");
     EXPECT_EQ(BuildHeadCode(MenuDefinition{}), BuildHeadCode());
+}
+
+// With the script file the select and the button carry their settings as
+// data- attributes: no handler and no style attribute, which a
+// Content-Security-Policy would block.
+TEST(ScriptFileTest, SelectAndButtonCarryDataAttributesOnly) {
+    struct Case {
+        const char* name;
+        MenuOptions options;
+        MenuStyle style;
+        const char* body;
+    };
+    const MenuStyle styled{true, "#FFF\"", true, "url('a&b.png')", "180", "bold"};
+    const Case cases[] = {
+        {"no options, no style", MenuOptions{"", "", OpenIn::Parent, false, ScriptStyle::SeparateFile, false},
+         MenuStyle{}, "<select name=\"M\" data-menu-open=\"parent\" >\r\n<option value=\"a\" selected>A</option>\r\n  </select>"},
+        {"every option and style", MenuOptions{"L&", "<Go>", OpenIn::NewWindow, true, ScriptStyle::SeparateFile, false},
+         styled,
+         "<select name=\"M\" aria-label=\"L&amp;\" data-menu-open=\"new\" data-menu-prompt-again=\"1\""
+         " data-menu-width=\"180px\" data-menu-color=\"#FFF&quot;\" data-menu-background=\"url('a&amp;b.png')\""
+         " data-menu-font-weight=\"bold\" >\r\n<option value=\"a\" selected>A</option>\r\n  </select>\r\n"
+         "<button type=\"button\" data-menu-go=\"1\">&lt;Go></button>"},
+        {"top, a width that is no number", MenuOptions{"", "", OpenIn::Top, false, ScriptStyle::SeparateFile, false},
+         MenuStyle{false, "", false, "", "12em", ""},
+         "<select name=\"M\" data-menu-open=\"top\" data-menu-width=\"12em\" >\r\n"
+         "<option value=\"a\" selected>A</option>\r\n  </select>"},
+        {"self, ticked colour without text", MenuOptions{"", "", OpenIn::Self, false, ScriptStyle::SeparateFile, false},
+         MenuStyle{true, " ", false, "", "0", ""},
+         "<select name=\"M\" data-menu-open=\"self\" >\r\n<option value=\"a\" selected>A</option>\r\n  </select>"},
+    };
+    for (const Case& c : cases) {
+        const MenuDefinition menu{"M", {{"A", "a"}}, c.style, c.options};
+        EXPECT_EQ(BuildBodyCode(menu), c.body) << c.name;
+        EXPECT_EQ(BuildHeadCode(menu), "<script src=\"valtrove-menu.js\" defer></script>") << c.name;
+        EXPECT_EQ(BuildSelect(menu) + (c.options.GoButtonText.empty() ? "" : "\r\n" + BuildGoButton(menu)),
+                  BuildBodyCode(menu))
+            << c.name;
+        // The preview works without the file: it carries the file's text.
+        const std::string page = BuildPreviewPage(menu);
+        EXPECT_EQ(page, "<html><head>\r\n<script>\r\n" + std::string(MenuScriptText()) + "</script>\r\n</head><body>\r\n" +
+                            c.body + "\r\n</body></html>")
+            << c.name;
+    }
+    MenuDefinition menu;
+    menu.Options.Script = ScriptStyle::SeparateFile;
+    EXPECT_EQ(BuildHeadCode(menu, "../js/a&b \"x\"/valtrove-menu.js"),
+              "<script src=\"../js/a&amp;b &quot;x&quot;/valtrove-menu.js\" defer></script>");
+    // A menu in the page keeps its head code, whatever address is given.
+    EXPECT_EQ(BuildHeadCode(MenuDefinition{}, "x.js"), BuildHeadCode());
+}
+
+TEST(NoScriptListTest, OneLinkPerEntryWithAUrl) {
+    MenuDefinition menu{"M",
+                        {{"[Select Item]", ""},
+                         {"Home", "index.html"},
+                         {"Blank", "  "},
+                         {"Fish & <Chips>", "shop.php?a=1&b='2'"},
+                         {"", "no-caption.html?x=\"1\""},
+                         {"Odd", "a <b>|{x}.html?p=100%&q=%41#frag#ment"}},
+                        MenuStyle{},
+                        MenuOptions{}};
+    EXPECT_EQ(BuildNoScriptList(menu), "") << "off by default";
+    menu.Options.NoScriptLinks = true;
+    const std::string links =
+        "<li><a href=\"index.html\">Home</a></li>\r\n"
+        "<li><a href=\"shop.php?a=1&amp;b=%272%27\">Fish & &lt;Chips></a></li>\r\n"
+        "<li><a href=\"no-caption.html?x=%221%22\">no-caption.html?x=&quot;1&quot;</a></li>\r\n"
+        "<li><a href=\"a%20%3Cb%3E%7C%7Bx%7D.html?p=100%25&amp;q=%41#frag%23ment\">Odd</a></li>\r\n";
+    EXPECT_EQ(BuildNoScriptList(menu), "<noscript><ul>\r\n" + links + "</ul></noscript>");
+    menu.Options.Label = "Site \"pages\"";
+    const std::string list = "<noscript><ul aria-label=\"Site &quot;pages&quot;\">\r\n" + links + "</ul></noscript>";
+    EXPECT_EQ(BuildNoScriptList(menu), list);
+    // After the select and the Go button, in the body code and the preview.
+    menu.Options.GoButtonText = "Go";
+    EXPECT_EQ(BuildBodyCode(menu), BuildSelectElement(menu) + "\r\n" + list);
+    EXPECT_NE(BuildPreviewPage(menu).find(BuildBodyCode(menu) + "\r\n</body></html>"), std::string::npos);
+    menu.Entries.clear();
+    EXPECT_EQ(BuildNoScriptList(menu), "<noscript><ul aria-label=\"Site &quot;pages&quot;\">\r\n</ul></noscript>");
 }
 
 // Long texts are written whole, in the places they stand.

@@ -190,6 +190,21 @@ TEST(CheckMenuTest, EachProblemHasItsLevel) {
          }(),
          {{"-1/MenuName", L::Note}, {"0/Item", L::Note}, {"0/URL", L::Note}}},
         {"no label, no Go button: notes", MenuDefinition{}, {{"-1/Label", L::Note}, {"-1/GoButtonText", L::Note}}},
+        {"a new window on change is a warning",
+         [] {
+             MenuDefinition m;
+             m.Options.Label = "L";
+             m.Options.Target = OpenIn::NewWindow;
+             return m;
+         }(),
+         {{"-1/GoButtonText", L::Warning}}},
+        {"a new window with a Go button is fine",
+         [] {
+             MenuDefinition m;
+             m.Options = MenuOptions{"L", "Go", OpenIn::NewWindow, false};
+             return m;
+         }(),
+         {}},
     };
     for (const Case& c : cases) {
         std::vector<std::pair<std::string, ProblemLevel>> found;

@@ -117,20 +117,59 @@ TEST(InsertCodeIntoPageTest, BodyIsSearchedAfterTheHeadCodeWentIn) {
               "<head>\n<BODY class=x>\nB\n</head>\n<body>\n");
 }
 
-TEST(InsertCodeIntoPageTest, MissingTagsRaiseTheEditorMessages) {
-    const auto messageOf = [](const std::string& page) -> std::string {
+// Tags the HTML standard lets a page leave out: the code goes where a parser
+// ends the head and starts the body, by the line rule of written tags.
+TEST(InsertCodeIntoPageTest, OmittedTagsGoWhereTheParserPutsThem) {
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no closing head: the body tag ends it",
+         "<html><head><title>x</title>\n<body>\n<p>x</p>\n",
+         "<html><head><title>x</title>\n<script>H1</script>\n<script>H2</script>\n<body>\nB1\nB2\n<p>x</p>\n"},
+        {"no body tag: the first paragraph starts it",
+         "<html><head></head>\n<p>no body tag</p>\n",
+         "<html><head>\n<script>H1</script>\n<script>H2</script>\n</head>\nB1\nB2\n<p>no body tag</p>\n"},
+        {"neither, CR LF",
+         "<!DOCTYPE html>\r\n<meta charset=\"utf-8\">\r\n<title>t</title>\r\n  <p>x</p>\r\n",
+         "<!DOCTYPE html>\r\n<meta charset=\"utf-8\">\r\n<title>t</title>\r\n<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n  <p>x</p>\r\n"},
+        {"neither, one line", "<!DOCTYPE html><title>t</title><p>x",
+         "<!DOCTYPE html><title>t</title>\r\n<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n<p>x"},
+        {"text ends the head", "<title>t</title>\nHello <b>you</b>\n",
+         "<title>t</title>\n<script>H1</script>\n<script>H2</script>\nB1\nB2\nHello <b>you</b>\n"},
+        {"a closing head in a comment is no tag", "<head><!-- </head> -->\n<body>\n",
+         "<head><!-- </head> -->\n<script>H1</script>\n<script>H2</script>\n<body>\nB1\nB2\n"},
+        {"only a title: the page's end", "<title>t</title>", "<title>t</title>\r\n<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n"},
+        {"empty page", "", "<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n"},
+        {"the byte order mark stays first", "\xEF\xBB\xBF<title>t</title>\n<p>x",
+         "\xEF\xBB\xBF<title>t</title>\n<script>H1</script>\n<script>H2</script>\nB1\nB2\n<p>x"},
+        {"a frameset tag after the body began is ignored", "<title>t</title>\n<p>x</p><frameset>\n",
+         "<title>t</title>\n<script>H1</script>\n<script>H2</script>\nB1\nB2\n<p>x</p><frameset>\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InsertCodeIntoPage(c.page, "<script>H1</script>\r\n<script>H2</script>", "B1\r\nB2"), c.expected)
+            << c.name;
+    }
+    // Head code that is not head content still comes first.
+    EXPECT_EQ(Insert("<title>t</title>\n<p>x"), "<title>t</title>\nH1\nH2\nB1\nB2\n<p>x");
+}
+
+TEST(InsertCodeIntoPageTest, FramesetPageIsRefused) {
+    for (const std::string page :
+         {"<html><head><title>f</title></head>\n<frameset cols=\"50%,50%\"><frame src=\"a.html\"><frame "
+          "src=\"b.html\"></frameset></html>\n",
+          "<FRAMESET rows=\"*\"><FRAME src=\"a.html\"><NOFRAMES><body><p>old browsers</p></body></NOFRAMES></FRAMESET>"}) {
+        EXPECT_TRUE(IsFramesetPage(page)) << page;
         try {
             Insert(page);
-        } catch (const TagNotFound& error) {
-            return error.what();
+            ADD_FAILURE() << "inserted into " << page;
+        } catch (const FramesetPage& error) {
+            EXPECT_EQ(error.what(), kFramesetPage);
         }
-        return "<inserted>";
-    };
-    EXPECT_EQ(messageOf("<html><head><title>x</title>\n<body>\n"), "Can not find closing </HEAD> tag>");
-    EXPECT_EQ(messageOf("<html><head></head>\n<p>no body tag</p>\n"), "Can not find <BODY> tag");
-    EXPECT_EQ(messageOf("<head><!-- </head> -->\n<body>\n"), "Can not find closing </HEAD> tag>");
-    EXPECT_EQ(messageOf("<head></head>\n<tbody>\n"), "Can not find <BODY> tag");
-    EXPECT_EQ(messageOf(""), "Can not find closing </HEAD> tag>");
+    }
+    EXPECT_FALSE(IsFramesetPage("<head></head><body><p>&lt;frameset&gt;</p>"));
 }
 
 TEST(InsertCodeIntoPageTest, EmptyCodeInsertsNothing) {

@@ -89,5 +89,41 @@ TEST(TextEncoding, PagesAreReadInTheCharsetTheyDeclare) {
     }
 }
 
+// In a page that declares no charset the code is ASCII: a browser shows and
+// follows it the same whatever charset it guesses.
+TEST(TextEncoding, CodeForAPageWithoutCharsetIsAscii) {
+    const std::string code =
+        "<select name=\"Caf\xC3\xA9\" aria-label=\"Men\xC3\xBC\" onChange=\"QVL_Menu('parent',this)\" >\r\n"
+        "<option value=\"caf\xC3\xA9.html?q=\xE2\x82\xAC\" selected>Caf\xC3\xA9 \xE2\x82\xAC</option>\r\n"
+        "<option value='\xF0\x9F\x98\x80'>\xF0\x9F\x98\x80</option>\r\n"
+        "  </select>\r\n"
+        "<noscript><ul>\r\n<li><a href=\"caf\xC3\xA9.html\">Caf\xC3\xA9</a></li>\r\n</ul></noscript>";
+    const std::string ascii =
+        "<select name=\"Caf&#233;\" aria-label=\"Men&#252;\" onChange=\"QVL_Menu('parent',this)\" >\r\n"
+        "<option value=\"caf%C3%A9.html?q=%E2%82%AC\" selected>Caf&#233; &#8364;</option>\r\n"
+        "<option value='%F0%9F%98%80'>&#128512;</option>\r\n"
+        "  </select>\r\n"
+        "<noscript><ul>\r\n<li><a href=\"caf%C3%A9.html\">Caf&#233;</a></li>\r\n</ul></noscript>";
+    EXPECT_EQ(CodeInAscii(code), ascii);
+
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no declaration, UTF-8 bytes", "<head></head><body>Gr\xC3\xBC\xC3\x9F" "e", ascii},
+        {"no declaration, Windows-1252 bytes", "<head></head><body>Gr\xFC\xDF" "e", ascii},
+        {"declared in the body only", "<head></head><body><meta charset=\"utf-8\">", ascii},
+        {"declared UTF-8", "<head><meta charset=\"utf-8\"></head>", code},
+        {"UTF-8 byte order mark", "\xEF\xBB\xBF<head></head>", code},
+        {"declared Windows-1252", "<head><meta charset=\"windows-1252\"></head>", Windows1252FromUtf8(code)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DeclaresCharset(c.page), c.expected == code || c.expected != ascii) << c.name;
+        EXPECT_EQ(CodeForPage(code, c.page), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace valtrove::core

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <cstdio>
 
 #include "core/project_file.h"
@@ -185,6 +187,11 @@ private slots:
             << QStringList{"--label", "Caf\u00e9 & <pages> \"all\"", "--go-button", "Go & <see>", "--open-in",
                            "new", "--show-prompt-again"}
             << false;
+        QTest::newRow("label, links without script") << QStringList{"--label", "Site pages", "--noscript-links"} << false;
+        QTest::newRow("label, script file") << QStringList{"--label", "Site pages", "--script", "file"} << false;
+        QTest::newRow("label, go button, script file, links without script")
+            << QStringList{"--label", "Site pages", "--go-button", "Go", "--script", "file", "--noscript-links"}
+            << false;
     }
     // With a label, axe-core finds no failure of WCAG 2 A or AA on the page
     // (on which it found nothing before the menu went in); without one, the
@@ -213,6 +220,66 @@ private slots:
         } else {
             QVERIFY2(wcag.isEmpty(), qPrintable(wcag.join('\n')));
         }
+    }
+
+    void linksShowWithoutScript_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("script in the page") << QStringList{"--label", "Site pages", "--noscript-links"};
+        QTest::newRow("script file, go button")
+            << QStringList{"--label", "Site pages", "--noscript-links", "--script", "file", "--go-button", "Go"};
+    }
+    // With JavaScript switched off the noscript list shows: labelled like the
+    // menu, one real link per entry with a URL, which a click follows; axe
+    // finds no failure of WCAG 2 A or AA in the list.
+    void linksShowWithoutScript()
+    {
+        QFETCH(QStringList, options);
+        const QString failure = writeMenuPage("menu.html", menuLeadingTo("arrived.html"), options);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        constexpr quint32 world = QWebEngineScript::ApplicationWorld;
+        HtmlView view;
+        view.settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        view.resize(800, 600);
+        view.show();
+        view.showUrl(url("menu.html"));
+        QVERIFY(test::waitForJs(&view, "document.readyState == 'complete' && document.title", "menu", 20000, world));
+        QCOMPARE(test::runJs(&view, "1 + 1", 2000), QVariant());  // the page's own world runs nothing
+        const QVariant links = test::runJs(
+            &view,
+            "JSON.stringify([...document.querySelectorAll('noscript ul[aria-label=\"Site pages\"] a')].map(a => {"
+            " const r = a.getBoundingClientRect(); return [a.textContent, a.href, r.width > 0 && r.height > 0]; }))",
+            15000, world);
+        QCOMPARE(links.toString(),
+                 QString("[[\"Arrived\",\"%1\",true]]").arg(url("arrived.html").toString(QUrl::FullyEncoded)));
+
+        // A click on the link, as a visitor makes it, goes there.
+        const QVariantList centre =
+            test::runJs(&view, "(() => { const r = document.querySelector('noscript a').getBoundingClientRect();"
+                               " return [r.left + r.width / 2, r.top + r.height / 2]; })()",
+                        15000, world)
+                .toList();
+        QCOMPARE(centre.size(), 2);
+        QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(qRound(centre[0].toDouble()), qRound(centre[1].toDouble())));
+        QTRY_COMPARE_WITH_TIMEOUT(view.url(), url("arrived.html"), 10000);
+
+        // axe needs script: it judges the list in a view with script, where
+        // each noscript element is replaced by the markup it holds.
+        HtmlView judged;
+        judged.resize(800, 600);
+        judged.show();
+        judged.showUrl(url("menu.html"));
+        QVERIFY(loaded(&judged, "menu"));
+        QCOMPARE(test::runJs(&judged, "for (const n of document.querySelectorAll('noscript')) n.outerHTML = n.textContent;"
+                                      " document.querySelectorAll('ul[aria-label] a').length"),
+                 QVariant(1));
+        QStringList wcag, others;
+        runAxe(&judged, wcag, others);
+        std::printf("[axe, links shown] %s: WCAG A/AA: %s; best practice: %s\n", QTest::currentDataTag(),
+                    wcag.isEmpty() ? "none" : qPrintable(wcag.join("; ")),
+                    others.isEmpty() ? "none" : qPrintable(others.join("; ")));
+        QVERIFY2(wcag.isEmpty(), qPrintable(wcag.join('\n')));
     }
 
     void keyboardBrowsesTheMenu_data()

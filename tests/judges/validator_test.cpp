@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <gumbo.h>
+
 #include "core/project_file.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +81,12 @@ const std::vector<MenuCase>& Menus() {
          SpecialMenu(),
          {"--label", "Caf\xC3\xA9 & <menu> \"nav\" 'x' \\", "--go-button", "Go & <see> \"it\"", "--open-in",
           "new", "--show-prompt-again"}},
+        {"ordinary_label_links", OrdinaryMenu(), {"--label", "Site navigation", "--noscript-links"}},
+        {"ordinary_file", OrdinaryMenu(), {"--label", "Pages", "--script", "file"}},
+        {"special_file_every_option",
+         SpecialMenu(),
+         {"--label", "Caf\xC3\xA9 & <menu> \"nav\" 'x' \\", "--go-button", "Go & <see> \"it\"", "--open-in",
+          "new", "--show-prompt-again", "--script", "file", "--noscript-links"}},
     };
     return menus;
 }
@@ -87,6 +95,7 @@ struct PageCase {
     const char* name;
     std::string text;  // lines end in "\n"; written with lineBreak
     std::string lineBreak;
+    bool valid = true;  // the page as written has no error
 };
 
 const std::vector<PageCase>& Pages() {
@@ -129,7 +138,7 @@ const std::vector<PageCase>& Pages() {
          "<p>Text</p>\n"
          "</body>\n"
          "</html>\n",
-         "\n"},
+         "\n", false},
         // The declaration ends just short of the 1024 bytes a browser scans
         // for it, so code put anywhere before it pushes it out of reach.
         {"charset_at_1000",
@@ -144,6 +153,53 @@ const std::vector<PageCase>& Pages() {
          "<main><p>Text</p></main>\n"
          "</body>\n"
          "</html>\n",
+         "\n"},
+        {"xhtml_crlf",
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\" lang=\"en\">\n"
+         "<head>\n"
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\n"
+         "<title>XHTML</title>\n"
+         "</head>\n"
+         "<body>\n"
+         "<p>Text<br /></p>\n"
+         "</body>\n"
+         "</html>\n",
+         "\r\n", false},
+        {"html4",
+         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">\n"
+         "<HTML>\n"
+         "<HEAD>\n"
+         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n"
+         "<TITLE>HTML 4</TITLE>\n"
+         "</HEAD>\n"
+         "<BODY BGCOLOR=\"#FFFFFF\">\n"
+         "<P>Text\n"
+         "</BODY>\n"
+         "</HTML>\n",
+         "\r\n", false},
+        {"no_charset",
+         "<!DOCTYPE html>\n"
+         "<html lang=\"en\">\n"
+         "<head>\n"
+         "<title>No charset</title>\n"
+         "</head>\n"
+         "<body>\n"
+         "<p>Text</p>\n"
+         "</body>\n"
+         "</html>\n",
+         "\n"},
+        {"omitted_tags",
+         "<!DOCTYPE html>\n"
+         "<html lang=\"en\">\n"
+         "<meta charset=\"utf-8\">\n"
+         "<title>Omitted tags</title>\n"
+         "<p>No head or body tags, as the standard allows.\n"
+         "<p>Second paragraph.\n",
+         "\n"},
+        {"omitted_tags_one_line",
+         "<!DOCTYPE html><html lang=\"en\"><meta charset=\"utf-8\"><title>t</title><h1>Title</h1><p>x",
          "\n"},
     };
     return pages;
@@ -271,6 +327,53 @@ std::size_t CharsetEnd(const std::string& page) {
     return at == std::string::npos ? at : at + 8;
 }
 
+struct Placement {
+    bool selectInBody = false;
+    bool noscriptInBody = false;
+    bool scriptFileInHead = false;
+};
+
+// Where a parser puts the first select, the first noscript and the first
+// script with a src.
+Placement PlacementOf(const std::string& page) {
+    Placement placement;
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    const auto within = [](const GumboNode* node, GumboTag tag) {
+        for (; node != nullptr; node = node->parent) {
+            if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool seenSelect = false, seenNoscript = false, seenScript = false;
+    std::vector<const GumboNode*> pending{output->root};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT) {
+            continue;
+        }
+        const GumboElement& element = node->v.element;
+        if (element.tag == GUMBO_TAG_SELECT && !seenSelect) {
+            seenSelect = true;
+            placement.selectInBody = within(node, GUMBO_TAG_BODY);
+        } else if (element.tag == GUMBO_TAG_NOSCRIPT && !seenNoscript) {
+            seenNoscript = true;
+            placement.noscriptInBody = within(node, GUMBO_TAG_BODY);
+        } else if (element.tag == GUMBO_TAG_SCRIPT && !seenScript &&
+                   gumbo_get_attribute(&element.attributes, "src") != nullptr) {
+            seenScript = true;
+            placement.scriptFileInHead = within(node, GUMBO_TAG_HEAD);
+        }
+        for (unsigned i = element.children.length; i-- > 0;) {
+            pending.push_back(static_cast<const GumboNode*>(element.children.data[i]));
+        }
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    return placement;
+}
+
 class ValidatorTest : public ::testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {
 protected:
     struct Row {
@@ -356,30 +459,40 @@ TEST_P(ValidatorTest, InsertionAddsNoErrorAndKeepsDoctypeAndCharset) {
     const std::string original = Lower(row.original), inserted = Lower(row.inserted);
     const bool hadDoctype = original.starts_with("<!doctype");
     std::printf("[checker] %-20s in %-17s errors %td -> %td, added %td errors and %td other; doctype %s, "
-                "charset at %zu -> %zu\n%s",
+                "charset at %td -> %td\n%s",
                 Menus()[m].name, Pages()[p].name, errors(before), errors(after), errors(added),
                 std::ssize(added) - errors(added),
                 hadDoctype ? (inserted.starts_with("<!doctype") ? "kept at 0" : "MOVED") : "none",
-                CharsetEnd(original), CharsetEnd(inserted), summary.c_str());
+                static_cast<std::ptrdiff_t>(CharsetEnd(original)), static_cast<std::ptrdiff_t>(CharsetEnd(inserted)),
+                summary.c_str());
 
     for (const Message& message : added) {
         EXPECT_FALSE(IsError(message)) << message.type << ": " << message.text;
     }
-    // The pages with a doctype are valid as written, so no error of theirs
-    // can stand in for one the insertion adds.
-    if (hadDoctype) {
+    // The pages valid as written have no error of their own that could
+    // stand in for one the insertion adds.
+    if (Pages()[p].valid) {
         EXPECT_EQ(errors(before), 0) << row.original;
     }
 
-    // The menu went in, and inside the body.
-    const std::size_t select = inserted.find("<select");
-    EXPECT_NE(select, std::string::npos) << row.inserted;
-    EXPECT_LT(inserted.find("<body"), select) << row.inserted;
+    // The menu went in, inside the body as a parser builds it, with its
+    // noscript list after it; the script file's tag went into the head.
+    const Placement placement = PlacementOf(row.inserted);
+    EXPECT_TRUE(placement.selectInBody) << row.inserted;
+    EXPECT_EQ(placement.noscriptInBody, row.inserted.find("<noscript>") != std::string::npos) << row.inserted;
+    EXPECT_EQ(placement.scriptFileInHead, row.inserted.find("<script src=") != std::string::npos) << row.inserted;
 
     // A doctype at the start stays there; the page's own charset declaration
-    // stays where the browser's prescan of the first 1024 bytes finds it.
+    // stays where the browser's prescan of the first 1024 bytes finds it. A
+    // page without one gets ASCII code.
     if (hadDoctype) {
         EXPECT_TRUE(inserted.starts_with("<!doctype")) << row.inserted.substr(0, 300);
+    }
+    if (CharsetEnd(original) == std::string::npos) {
+        EXPECT_EQ(CharsetEnd(inserted), std::string::npos);
+        EXPECT_TRUE(std::all_of(row.inserted.begin(), row.inserted.end(), [](char c) { return c >= 0; }))
+            << row.inserted;
+        return;
     }
     ASSERT_LT(CharsetEnd(original), 1024U);
     ASSERT_LT(CharsetEnd(inserted), 1024U) << row.inserted.substr(0, 1100);

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <algorithm>
 #include <functional>
@@ -51,15 +52,18 @@ inline bool signalProcess(const QProcess& process, int signalNumber)
 }
 #endif
 
-// Runs JavaScript in the view's page and waits for its result.
-inline QVariant runJs(QWebEngineView* view, const QString& script, int timeoutMs = 15000)
+// Runs JavaScript in the view's page and waits for its result; `world` is
+// the script world (ApplicationWorld runs where the page's own script is
+// switched off).
+inline QVariant runJs(QWebEngineView* view, const QString& script, int timeoutMs = 15000,
+                      quint32 world = QWebEngineScript::MainWorld)
 {
     QVariant result;
     bool done = false;
     QEventLoop loop;
     // A result that comes after the time-out finds this call gone.
     const auto waiting = std::make_shared<bool>(true);
-    view->page()->runJavaScript(script, [&, waiting](const QVariant& value) {
+    view->page()->runJavaScript(script, world, [&, waiting](const QVariant& value) {
         if (!*waiting)
             return;
         result = value;
@@ -75,12 +79,12 @@ inline QVariant runJs(QWebEngineView* view, const QString& script, int timeoutMs
 
 // Polls a JavaScript expression until it yields `expected`.
 inline bool waitForJs(QWebEngineView* view, const QString& script, const QVariant& expected,
-                      int timeoutMs = 20000)
+                      int timeoutMs = 20000, quint32 world = QWebEngineScript::MainWorld)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        if (runJs(view, script, 2000) == expected)
+        if (runJs(view, script, 2000, world) == expected)
             return true;
         QTest::qWait(50);
     }
