@@ -42,16 +42,15 @@ wait_for() {
   done
 }
 
-for n in $(seq 150 250); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# The server takes a free display itself and tells its number: two tests
+# probing for a free one at the same time could pick the same.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY=":$n"
-wait_for 20 test -e "/tmp/.X11-unix/X$n" || fail "Xvfb did not start"
+wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
-wait_for 20 xdotool get_num_desktops || fail "openbox did not start"
+wait_for 60 xdotool get_num_desktops || fail "openbox did not start"
 
 home=$work/home
 mkdir -p "$home"
@@ -77,7 +76,10 @@ start() {
   app_pid=$!
   pids+=("$app_pid")
 }
-window() { xdotool search --name "$1"; }
+# Only windows on the screen: the program also has an unmapped window of
+# its name (the toolkit's client leader), which would match "Valtrove"
+# before the question is there.
+window() { xdotool search --onlyvisible --name "$1"; }
 recovery_files() { compgen -G "$home/state/valtrove/recovery-*.vtr"; }
 
 # The double-click: the desktop finds the program by the file's type.
