@@ -29,6 +29,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/resource.h>
 #endif
 
 #include "ui/shell/application.h"
@@ -49,6 +50,26 @@ inline bool signalProcess(const QProcess& process, int signalNumber)
     const qint64 pid = process.processId();
     return process.state() != QProcess::NotRunning && pid > 0 && ::kill(pid_t(pid), signalNumber) == 0;
 }
+
+// While it lives, no file of this process may grow past `bytes`, as on a
+// disk that is full: a write beyond fails with EFBIG ("File too large").
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit cap = m_saved;
+        cap.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    ~FileSizeCap() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit m_saved {};
+};
 #endif
 
 // Runs JavaScript in the view's page and waits for its result.

@@ -5,7 +5,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,24 +36,6 @@ QString nameIn(const std::optional<UnsavedWork>& work)
         return QStringLiteral("<unreadable>");
     return QString::fromStdString(valtrove::core::ParseProject(work->projectText.toStdString()).MenuName);
 }
-
-// Files may grow to `bytes` at most while it lives, as on a disk that is
-// full; a write past that fails with EFBIG.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes)
-    {
-        ::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit cap = m_saved;
-        cap.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &cap);
-    }
-    ~FileSizeCap() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved {};
-};
 
 }  // namespace
 
@@ -213,7 +194,7 @@ private slots:
         QSignalSpy failed(&recovery, &RecoveryFile::writeFailed);
         QSignalSpy recovered(&recovery, &RecoveryFile::writeRecovered);
         {
-            const FileSizeCap cap(4096);
+            const valtrove::test::FileSizeCap cap(4096);
             work = menuNamed(QByteArray(64 * 1024, 'x').constData());
             QVERIFY(!recovery.writeNow());
             QVERIFY(!recovery.writeNow());
