@@ -37,6 +37,7 @@
 #include "ui/shell/preview_location.h"
 #include "ui/shell/web_engine_setup.h"
 #include "ui/widgets/dialogs.h"
+#include "dialog_guard.h"
 
 namespace valtrove::test {
 
@@ -201,43 +202,6 @@ inline QByteArray readAll(const QString& path)
         return QByteArray();
     return file.readAll();
 }
-
-// A test answers every dialog it expects through the dialog seam's queued
-// answers. A dialog that shows anyway is a fault of the test: this guard
-// names it, closes it (as Escape would) and makes the test program fail.
-class UnansweredDialogGuard : public QObject {
-public:
-    UnansweredDialogGuard()
-    {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
-        m_timer.start();
-    }
-    static int& count()
-    {
-        static int seen = 0;
-        return seen;
-    }
-
-private:
-    void check()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        QString text;
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            text = box->text();
-        else if (!qobject_cast<QFileDialog*>(modal) && !qobject_cast<QColorDialog*>(modal)
-                 && !qobject_cast<QInputDialog*>(modal))
-            return;  // the program's own windows, which tests show on purpose
-        ++count();
-        qCritical("Dialog shown without a queued answer: %s \"%s\"", modal->metaObject()->className(),
-                  qPrintable(text));
-        static_cast<QDialog*>(modal)->reject();
-    }
-    QTimer m_timer;
-};
 
 // Settings and recovery files of this test process alone: the user's
 // configuration and state folders point into a temporary folder.
