@@ -192,7 +192,8 @@ void FollowLinks(const fs::path& named, fs::path& path) {
     ThrowCannotCreate(named, ELOOP);
 }
 
-// Why a file that is not a regular one is not read.
+// The reason a file that is neither a regular file nor a folder is not read
+// or written.
 std::string NotRegularReason(mode_t mode) {
     if (S_ISFIFO(mode)) {
         return "Is a pipe, not a regular file";
