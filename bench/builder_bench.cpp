@@ -35,6 +35,9 @@
 #include "ui/widgets/menu_patch.h"
 #include "ui/widgets/swatch_button.h"
 #include "ui/widgets/swatch_palette.h"
+#include "ui/shell/preview_files.h"
+
+#include "dialog_guard.h"
 
 namespace {
 
@@ -804,8 +807,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     valtrove::PrepareWebEngine();
     valtrove::Application app(argc, argv);
+    // Every dialog is answered through the seam; one that shows anyway is
+    // closed and fails the run instead of waiting for a hand.
+    valtrove::test::UnansweredDialogGuard guard;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    // The builders above end without closing, which would take their
+    // preview file along.
+    valtrove::RemoveAllPreviewFiles();
+    return valtrove::test::UnansweredDialogGuard::count() == 0 ? 0 : 1;
 }

@@ -19,6 +19,8 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/edit/edit.h"
 
+#include "dialog_guard.h"
+
 using valtrove::ui::CodeView;
 using valtrove::ui::Dialogs;
 using valtrove::ui::TForm4;
@@ -27,20 +29,24 @@ namespace {
 
 constexpr int LineCount = 400000;
 
-// 400,000 CR LF lines of 50 bytes each (20.8 MB), with the only "<body" on
-// the last line.
+// `text` padded with spaces to 50 bytes; a longer text stays whole, since a
+// cut tag would swallow the tags after it.
+QByteArray line50(QByteArray text)
+{
+    if (text.size() < 50)
+        text.append(50 - text.size(), ' ');
+    return text + "\r\n";
+}
+
+// 400,000 CR LF lines of 50 bytes each (20.8 MB), every tag whole, with the
+// only "<body" on the last line.
 QByteArray bigPage()
 {
     QByteArray page;
     page.reserve(LineCount * 52);
-    for (int i = 0; i < LineCount - 1; ++i) {
-        QByteArray line = "<tr><td class=\"n\">" + QByteArray::number(i) + "</td><td>cell text</td></tr>";
-        line.resize(50, ' ');
-        page += line + "\r\n";
-    }
-    QByteArray last = "<body bgcolor=\"#FFFFFF\">";
-    last.resize(50, ' ');
-    page += last + "\r\n";
+    for (int i = 0; i < LineCount - 1; ++i)
+        page += line50("<tr><td class=\"n\">" + QByteArray::number(i) + "</td><td>cell</td></tr>");
+    page += line50("<body bgcolor=\"#FFFFFF\">");
     return page;
 }
 
@@ -149,11 +155,13 @@ void BM_GoToTagLastLine(benchmark::State& state)
         state.ResumeTiming();
         form.FindBODYpart1Click();
     }
+    // The tag stands alone on the last line: the caret goes to the start of
+    // the line after it.
     int line = -1;
     int column = -1;
     form.findChild<CodeView*>(QStringLiteral("SynEdit1"))->getCursorPosition(&line, &column);
-    if (line != LineCount - 1 || !Dialogs::takeMessages().isEmpty())
-        state.SkipWithError("tag not found on the last line");
+    if (line != LineCount || column != 0 || !Dialogs::takeMessages().isEmpty())
+        state.SkipWithError(("tag not found on the last line: caret on line " + std::to_string(line)).c_str());
     setBytes(state);
 }
 
@@ -186,8 +194,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     valtrove::PrepareWebEngine();
     valtrove::Application app(argc, argv);
+    // Every dialog is answered through the seam; one that shows anyway is
+    // closed and fails the run instead of waiting for a hand.
+    valtrove::test::UnansweredDialogGuard guard;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return valtrove::test::UnansweredDialogGuard::count() == 0 ? 0 : 1;
 }

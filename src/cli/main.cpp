@@ -289,17 +289,16 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
         static_cast<std::uintmax_t>(info.st_size) <= core::kMaxInputFile) {
         cli::ReserveHeap(static_cast<std::size_t>(info.st_size) * 8);
     }
-    errno = 0;
     try {
         return core::DefinitionFromProject(core::LoadProject(path));
     } catch (const core::FileTooLarge& error) {
         Print(stderr, std::string(error.what()) + "\n");
         return std::nullopt;
     } catch (const core::FileError& error) {
-        // A read the system refused leaves its cause in errno; a file the
+        // A file that cannot be read is reported with the reason; a file the
         // loader refuses is reported in the loader's words, which name it.
-        if (errno != 0) {
-            Report(path, std::string("cannot open: ") + std::strerror(errno));
+        if (const std::string reason = error.Reason(); !reason.empty()) {
+            Report(path, "cannot open: " + reason);
         } else {
             Print(stderr, std::string(error.what()) + "\n");
         }
@@ -316,7 +315,6 @@ bool ReadPage(const std::string& path, std::string& page) {
         }
         return true;
     }
-    errno = 0;
     try {
         page = core::ReadWholeFile(path);
         return true;
@@ -324,7 +322,8 @@ bool ReadPage(const std::string& path, std::string& page) {
         Print(stderr, std::string(error.what()) + "\n");
         return false;
     } catch (const core::FileError& error) {
-        Report(path, errno != 0 ? std::string("cannot open: ") + std::strerror(errno) : error.what());
+        const std::string reason = error.Reason();
+        Report(path, reason.empty() ? std::string(error.what()) : "cannot open: " + reason);
         return false;
     }
 }
@@ -508,11 +507,10 @@ bool Deliver(const Options& options, const std::string& bytes) {
         }
         return true;
     }
-    errno = 0;
     try {
         core::SaveFile(*options.out, bytes);
-    } catch (const core::FileError&) {
-        Report(*options.out, "cannot write: " + cli::SaveFailureCause(*options.out, errno));
+    } catch (const core::FileError& error) {
+        Report(*options.out, "cannot write: " + cli::SaveFailureCause(*options.out, error));
         return false;
     }
     return true;

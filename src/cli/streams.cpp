@@ -45,7 +45,10 @@ bool WriteWholeStream(int fd, std::string_view bytes, std::string& cause) {
     return true;
 }
 
-std::string SaveFailureCause(const std::string& path, int error) {
+std::string SaveFailureCause(const std::string& path, const core::FileError& error) {
+    if (std::string reason = error.Reason(); !reason.empty()) {
+        return reason;
+    }
     struct ::stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
@@ -67,7 +70,7 @@ std::string SaveFailureCause(const std::string& path, int error) {
             return std::strerror(errno);
         }
     }
-    return error != 0 ? std::strerror(error) : "the system refused the write";
+    return "the system refused the write";
 }
 
 }  // namespace valtrove::cli

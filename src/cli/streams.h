@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/files.h"
+
 namespace valtrove::cli {
 
 // Every byte until the end of the stream, up to `maxBytes`; on failure
@@ -16,9 +18,8 @@ bool ReadWholeStream(int fd, std::string& bytes, std::string& cause, std::size_t
 // All bytes, or false with the cause.
 bool WriteWholeStream(int fd, std::string_view bytes, std::string& cause);
 
-// Why a save to `path` failed, found by asking the system about the path
-// and its folder; `error` (the errno seen at the failure) when they show
-// nothing wrong.
-std::string SaveFailureCause(const std::string& path, int error);
+// Why a save to `path` failed: the reason the error carries, else what
+// asking the system about the path and its folder finds.
+std::string SaveFailureCause(const std::string& path, const core::FileError& error);
 
 }  // namespace valtrove::cli

@@ -54,6 +54,7 @@ fs::path TempPathFor(const fs::path& target) {
     return temp;
 }
 
+#ifndef VALTROVE_POSIX_FILES
 // Follows symbolic links from `path` to the name they finally lead to, which
 // need not exist yet. False for a chain that does not end.
 bool FollowLinks(fs::path& path) {
@@ -70,6 +71,7 @@ bool FollowLinks(fs::path& path) {
     }
     return false;
 }
+#endif
 
 #ifdef VALTROVE_POSIX_FILES
 
@@ -146,6 +148,72 @@ private:
     fs::path path_;
 };
 
+fs::path FolderOf(const fs::path& path) {
+    fs::path folder = path.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+constexpr const char* kOthersLink = "Is another account's link in a shared folder";
+constexpr const char* kOthersFile = "Is another account's file in a shared folder";
+
+// The system's own rule for folders everybody may write that have the
+// sticky bit (/tmp): a link there is followed, and a file there is opened
+// for creating, only when it belongs to the account or to the folder's
+// owner. Whoever else made it may have planted it.
+bool MayUseInSharedFolder(const fs::path& path, const struct ::stat& entry) {
+    struct ::stat folder {};
+    if (::stat(FolderOf(path).c_str(), &folder) != 0) {
+        return false;
+    }
+    constexpr mode_t shared = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & shared) != shared || entry.st_uid == ::geteuid() ||
+           entry.st_uid == folder.st_uid;
+}
+
+// Follows symbolic links from `path` to the name they finally lead to, which
+// need not exist yet. The program reads the links itself, so the system's
+// rule for links in shared folders is kept here, at every step.
+void FollowLinks(const fs::path& named, fs::path& path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct ::stat entry {};
+        if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) {
+            return;
+        }
+        if (!MayUseInSharedFolder(path, entry)) {
+            throw FileError("Cannot create file " + named.string(), EACCES, kOthersLink);
+        }
+        std::error_code error;
+        const fs::path next = fs::read_symlink(path, error);
+        if (error) {
+            ThrowCannotCreate(named, error.value());
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    ThrowCannotCreate(named, ELOOP);
+}
+
+// The reason a file that is neither a regular file nor a folder is not read
+// or written.
+std::string NotRegularReason(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "Is a pipe, not a regular file";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "Is a device, not a regular file";
+    }
+    if (S_ISSOCK(mode)) {
+        return "Is a socket, not a regular file";
+    }
+    return "Not a regular file";
+}
+
+[[noreturn]] void ThrowNotRegular(const fs::path& path, mode_t mode) {
+    if (S_ISDIR(mode)) {
+        ThrowCannotOpen(path, EISDIR);
+    }
+    throw FileError("Cannot open file " + path.string(), 0, NotRegularReason(mode));
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
     ::off_t offset = 0;
     while (!bytes.empty()) {
@@ -163,11 +231,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 void SyncFolderOf(const fs::path& path) {
-    fs::path folder = path.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor fd(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0) {
         ::fsync(fd.Get());  // best effort: the new file is already in place
     }
@@ -218,10 +282,7 @@ bool IsTempNameFor(std::string_view name, std::string_view targetName) {
 
 // Removes what a killed save left beside `target`.
 void RemoveStaleTemporaries(const fs::path& target) {
-    fs::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
+    const fs::path folder = FolderOf(target);
     const std::string targetName = target.filename().string();
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
@@ -239,11 +300,16 @@ void RemoveStaleTemporaries(const fs::path& target) {
 
 }  // namespace
 
-std::string FileError::WithReason() const {
-    if (code_ == 0) {
-        return what();
+std::string FileError::Reason() const {
+    if (!reason_.empty() || code_ == 0) {
+        return reason_;
     }
-    return std::string(what()) + ": " + std::strerror(code_);
+    return std::strerror(code_);
+}
+
+std::string FileError::WithReason() const {
+    const std::string reason = Reason();
+    return reason.empty() ? std::string(what()) : std::string(what()) + ": " + reason;
 }
 
 std::string TooLargeMessage(const fs::path& path, std::size_t maxBytes) {
@@ -253,18 +319,29 @@ std::string TooLargeMessage(const fs::path& path, std::size_t maxBytes) {
 #ifdef VALTROVE_POSIX_FILES
 
 std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Anything but a regular file is refused before it is opened: opening a
+    // pipe waits for a writer, and opening a device may do more than read.
+    struct ::stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        ThrowNotRegular(path, info.st_mode);
+    }
+    // Not waiting either should it have become a pipe since; what was
+    // opened is the one to check.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.Get() < 0) {
         ThrowCannotOpen(path, errno);
     }
-    std::string text;
-    struct ::stat info {};
-    if (::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-            throw FileTooLarge(TooLargeMessage(path, maxBytes));
-        }
-        text.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd.Get(), &info) != 0) {
+        ThrowCannotOpen(path, errno);
     }
+    if (!S_ISREG(info.st_mode)) {
+        ThrowNotRegular(path, info.st_mode);
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        throw FileTooLarge(TooLargeMessage(path, maxBytes));
+    }
+    std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[1 << 16];
     for (;;) {
         if (text.size() > maxBytes) {
@@ -339,16 +416,20 @@ FileInUseMark::~FileInUseMark() {
 
 void SaveFile(const fs::path& path, std::string_view bytes) {
     fs::path target = path;
-    if (!FollowLinks(target)) {
-        ThrowCannotCreate(path, ELOOP);
-    }
+    FollowLinks(path, target);
 
     // An existing target must be a plain file this account may write:
     // opening it for writing asks the system exactly that and changes nothing.
     struct ::stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) {
+        ThrowCannotCreate(path, EISDIR);
+    }
     if (exists && !S_ISREG(old.st_mode)) {
-        ThrowCannotCreate(path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+        throw FileError("Cannot create file " + path.string(), 0, NotRegularReason(old.st_mode));
+    }
+    if (exists && !MayUseInSharedFolder(target, old)) {
+        throw FileError("Cannot create file " + path.string(), EACCES, kOthersFile);
     }
     Descriptor existing(exists ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY) : -1);
     if (exists && existing.Get() < 0) {
@@ -388,6 +469,11 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
 #else  // standard library only
 
 std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (!error && fs::exists(status) && !fs::is_regular_file(status)) {
+        throw FileError("Cannot open file " + path.string(), 0, "Not a regular file");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         ThrowCannotOpen(path, errno);

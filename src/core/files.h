@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace valtrove::core {
 
@@ -15,16 +16,20 @@ namespace valtrove::core {
 // number that caused it (errno), 0 when there is none.
 class FileError : public std::runtime_error {
 public:
-    explicit FileError(const std::string& message, int code = 0)
-        : std::runtime_error(message), code_(code) {}
+    explicit FileError(const std::string& message, int code = 0, std::string reason = {})
+        : std::runtime_error(message), code_(code), reason_(std::move(reason)) {}
     int Code() const { return code_; }
-    // The message followed by ": " and the system's text for Code(), as in
-    // "Cannot create file /a/b: Permission denied"; the message alone
-    // without a code.
+    // Why: a refusal of the program's own ("Is a pipe, not a regular
+    // file"), else the system's text for Code(); empty when there is
+    // neither.
+    std::string Reason() const;
+    // The message followed by ": " and Reason(), as in "Cannot create file
+    // /a/b: Permission denied"; the message alone without a reason.
     std::string WithReason() const;
 
 private:
     int code_;
+    std::string reason_;
 };
 
 // Raised with "File too large (over N MB): <path>" for a file that holds
@@ -41,9 +46,10 @@ inline constexpr std::size_t kMaxInputFile = std::size_t{256} << 20;
 std::string TooLargeMessage(const std::filesystem::path& path, std::size_t maxBytes);
 
 // The whole file; FileError "Cannot open file <path>" when it cannot be read.
-// A plain file over `maxBytes` is refused (FileTooLarge) before any byte is
-// read; anything else (a pipe, a device) is read up to `maxBytes` and refused
-// when it holds more.
+// Only a regular file is read: a pipe, a device or a socket is refused
+// without waiting for it, with Reason() "Is a pipe, not a regular file" (a
+// device, a socket), and a folder with the system's "Is a directory". A file
+// over `maxBytes` is refused (FileTooLarge) before any byte is read.
 std::string ReadWholeFile(const std::filesystem::path& path,
                           std::size_t maxBytes = kMaxInputFile);
 
@@ -70,7 +76,12 @@ private:
 
 // Replaces the file at `path` by `bytes`:
 // - a symbolic link is followed: the file it leads to gets the bytes and the
-//   link stays;
+//   link stays. In a folder everybody may write that has the sticky bit
+//   (/tmp), only a link of this account or of the folder's owner is
+//   followed, as the system itself follows links there; another account's
+//   link is refused (Reason() "Is another account's link in a shared
+//   folder"), and so is another account's file (the system's rule for
+//   files created there);
 // - a file the user may not write, or anything that is not a plain file, is
 //   refused and left untouched;
 // - normally the bytes go to a new file beside the target, which is synced

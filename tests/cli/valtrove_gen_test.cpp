@@ -6,6 +6,7 @@
 #include "../core/file_bytes.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,6 +111,8 @@ protected:
             if (::chdir(dir_.c_str()) != 0) {
                 ::_exit(126);
             }
+            // A run that waits for ever fails the test instead of hanging it.
+            ::alarm(120);
             redirect(in, O_RDONLY, STDIN_FILENO);
             redirect(out, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
             redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
@@ -364,8 +367,8 @@ TEST_F(ValtroveGenTest, InsertWritesTheCodeInThePagesEncoding) {
     }
 }
 
-// Input that never ends, or a file over the limit, is refused with the
-// file's name once the limit is passed (a file by its size, before it is
+// Standard input that never ends, or a file over the limit, is refused with
+// the file's name once the limit is passed (a file by its size, before it is
 // read), not when memory runs out.
 TEST_F(ValtroveGenTest, InputOverTheLimitIsRefused) {
     const fs::path huge = dir_ / "huge.html";
@@ -380,9 +383,7 @@ TEST_F(ValtroveGenTest, InputOverTheLimitIsRefused) {
         std::string err;
     };
     const Case cases[] = {
-        {{"/dev/zero"}, {}, tooLarge + "/dev/zero\n"},
         {{"-"}, "/dev/zero", "<stdin>: cannot read: too large (over 256 MB)\n"},
-        {{"menu.vtm", "--insert", "/dev/zero"}, {}, tooLarge + "/dev/zero\n"},
         {{"huge.vtm"}, {}, tooLarge + "huge.vtm\n"},
         {{"menu.vtm", "--insert", "huge.html", "-o", "out.html"}, {}, tooLarge + "huge.html\n"},
     };
@@ -393,6 +394,63 @@ TEST_F(ValtroveGenTest, InputOverTheLimitIsRefused) {
         EXPECT_EQ(result.out, "");
     }
     EXPECT_FALSE(fs::exists(dir_ / "out.html"));
+}
+
+// A pipe or a device named as the project or the page is refused at once,
+// and the output file is not touched; standard input ("-") is still read.
+TEST_F(ValtroveGenTest, InputThatIsNotARegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.vtm").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.html").c_str(), 0600), 0);
+    WriteBytes(dir_ / "out.html", "old");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"pipe.vtm"}, "pipe.vtm: cannot open: Is a pipe, not a regular file\n"},
+        {{"menu.vtm", "--insert", "pipe.html", "-o", "out.html"},
+         "pipe.html: cannot open: Is a pipe, not a regular file\n"},
+        {{"/dev/zero", "-o", "out.html"}, "/dev/zero: cannot open: Is a device, not a regular file\n"},
+        {{"menu.vtm", "--insert", "/dev/zero"}, "/dev/zero: cannot open: Is a device, not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, 1) << c.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "out.html"), "old");
+
+    const Result piped = Run({"-", "--head"}, ReadBytes(menuPath_));
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, core::CodeLines(core::BuildHeadCode(SampleMenu())));
+}
+
+// -o into a folder everybody may write (/tmp) does not follow a link another
+// account planted there to the user's own file.
+TEST_F(ValtroveGenTest, OutputFollowsNoLinkPlantedByAnotherAccount) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to plant a link as another account";
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    WriteBytes(dir_ / "mine.html", "my own page");
+    fs::create_directory(dir_ / "shared");
+    fs::permissions(dir_ / "shared", fs::perms(01777));
+    fs::create_symlink("../mine.html", dir_ / "shared" / "out.html");
+    ASSERT_EQ(::lchown((dir_ / "shared" / "out.html").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    const Result result = Run({"menu.vtm", "-o", "shared/out.html"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "shared/out.html: cannot write: Is another account's link in a shared folder\n");
+    EXPECT_EQ(ReadBytes(dir_ / "mine.html"), "my own page");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "shared" / "out.html"));
+    EXPECT_EQ(NamesIn(dir_ / "shared"), std::set<std::string>{"out.html"});
+
+    // The user's own link there is followed.
+    ASSERT_EQ(::lchown((dir_ / "shared" / "out.html").c_str(), 0, 0), 0);
+    const Result own = Run({"menu.vtm", "-o", "shared/out.html"});
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(ReadBytes(dir_ / "mine.html"), core::BuildPreviewPage(SampleMenu()));
 }
 
 TEST_F(ValtroveGenTest, WhatTheUserMayNotReadOrWriteFailsCleanly) {

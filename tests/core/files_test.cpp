@@ -4,10 +4,12 @@
 
 #include "file_bytes.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -15,9 +17,12 @@
 #include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
 #include <pwd.h>
 #include <csignal>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -138,16 +143,22 @@ public:
         }
         ::chmod(path.c_str(), mode);
     }
-    void Folder(const char* name) {
+    void Folder(const char* name, bool other = false) {
         fs::create_directories(dir_ / name);
-        Own(dir_ / name);
+        if (!other) {
+            Own(dir_ / name);
+        }
     }
     // A folder the account may read but not write, even as its owner.
     void Lock(const char* name) { ::chmod((dir_ / name).c_str(), 0555); }
-    void Link(const char* name, const char* to) {
+    // A folder everybody may write, with the sticky bit, as /tmp.
+    void Share(const char* name) { ::chmod((dir_ / name).c_str(), 01777); }
+    void Link(const char* name, const char* to, bool other = false) {
         fs::create_directories((dir_ / name).parent_path());
         fs::create_symlink(to, dir_ / name);
-        [[maybe_unused]] const int ignored = ::lchown((dir_ / name).c_str(), user_.uid, user_.gid);
+        if (!other) {
+            [[maybe_unused]] const int ignored = ::lchown((dir_ / name).c_str(), user_.uid, user_.gid);
+        }
     }
 
 private:
@@ -171,6 +182,7 @@ struct SaveCase {
     bool needsOtherAccount = false;
     std::size_t bytes = 0;      // a page of that many bytes instead of the short text
     const char* maxFileSize = nullptr;  // a cap, as a full disk would put it
+    const char* reason = nullptr;       // the refusal's reason, where checked
 };
 
 class SaveRulesTest : public ::testing::Test {
@@ -308,6 +320,51 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
              p.Lock("locked");
          },
          "locked/a.htm", "locked/a.htm", Outcome::Refused},
+        // In a shared folder with the sticky bit, links and files are taken
+        // only from the account itself or the folder's owner.
+        {"another account's link in a shared folder is refused",
+         [&](Place& p) {
+             p.File("a.htm", old, 0644);
+             p.Folder("shared");
+             p.Share("shared");
+             p.Link("shared/a.htm", "../a.htm", true);
+         },
+         "shared/a.htm", "a.htm", Outcome::Refused, true, 0, nullptr,
+         "Is another account's link in a shared folder"},
+        {"own link in a shared folder is followed",
+         [&](Place& p) {
+             p.File("a.htm", old, 0644);
+             p.Folder("shared", true);
+             p.Share("shared");
+             p.Link("shared/a.htm", "../a.htm");
+         },
+         "shared/a.htm", "a.htm", Outcome::Replaced},
+        {"link of the shared folder's owner is followed",
+         [&](Place& p) {
+             p.File("a.htm", old, 0644);
+             p.Folder("shared", true);
+             p.Share("shared");
+             p.Link("shared/a.htm", "../a.htm", true);
+         },
+         "shared/a.htm", "a.htm", Outcome::Replaced, true},
+        {"another account's link on the way to a shared folder's file is refused",
+         [&](Place& p) {
+             p.File("a.htm", old, 0644);
+             p.Folder("shared");
+             p.Share("shared");
+             p.Link("shared/b.htm", "../a.htm", true);
+             p.Link("mine.htm", "shared/b.htm");
+         },
+         "mine.htm", "a.htm", Outcome::Refused, true, 0, nullptr,
+         "Is another account's link in a shared folder"},
+        {"another account's file in a shared folder is refused",
+         [&](Place& p) {
+             p.Folder("shared");
+             p.Share("shared");
+             p.File("shared/a.htm", old, 0666, true);
+         },
+         "shared/a.htm", "shared/a.htm", Outcome::Refused, true, 0, nullptr,
+         "Is another account's file in a shared folder"},
     };
 
     int number = 0;
@@ -334,12 +391,21 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
         const std::set<std::string> namesBefore = NamesIn(lands.parent_path());
         const std::string bytes = c.bytes ? std::string(c.bytes, 'x') : "new page\r\n";
 
-        const std::string message = SaveAs(*user, save, bytes, c.maxFileSize);
+        std::string message = SaveAs(*user, save, bytes, c.maxFileSize);
+        // The probe prints the reason on a line of its own.
+        std::string reason;
+        if (const std::size_t end = message.find('\n'); end != std::string::npos) {
+            reason = message.substr(end + 1);
+            message.erase(end);
+        }
 
         const State after = StateOf(lands);
         std::set<std::string> namesAfter = NamesIn(lands.parent_path());
         if (c.outcome == Outcome::Refused) {
             EXPECT_EQ(message, "Cannot create file " + save.string());
+            if (c.reason != nullptr) {
+                EXPECT_EQ(reason, c.reason);
+            }
             EXPECT_EQ(after.exists, before.exists);
             EXPECT_EQ(after.content, before.content);
             EXPECT_EQ(after.inode, before.inode);
@@ -487,6 +553,55 @@ TEST_F(SaveRulesTest, RootKeepsTheOwnerOfAnotherAccountsFile) {
     EXPECT_NE(after.inode, before.inode);
     EXPECT_EQ(after.owner, nobody->pw_uid);
     EXPECT_EQ(after.mode, 0640u);
+}
+
+// Only regular files are read. Anything else is refused at once, with its
+// kind as the reason: a pipe without a writer would block the reader for
+// ever, and a device such as /dev/zero would fill the memory up to the
+// limit first.
+TEST(ReadWholeFileTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    char pattern[] = "/tmp/valtrove_read_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    ASSERT_EQ(::mkfifo((dir / "pipe.vtm").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.htm");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "socket.htm").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+
+    const struct {
+        fs::path path;
+        std::string reason;
+    } cases[] = {
+        {dir / "pipe.vtm", "Is a pipe, not a regular file"},
+        {"/dev/zero", "Is a device, not a regular file"},
+        {dir / "socket.htm", "Is a socket, not a regular file"},
+        {dir / "folder.htm", "Is a directory"},
+        {dir / "missing.htm", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto reading = std::async(std::launch::async, [&c] {
+            try {
+                return "read " + std::to_string(ReadWholeFile(c.path).size()) + " bytes";
+            } catch (const FileError& error) {
+                return error.WithReason();
+            }
+        });
+        if (reading.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+            ADD_FAILURE() << "the reader waits";
+            // A writer that comes and goes lets the waiting reader finish.
+            ::close(::open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_EQ(reading.get(), "Cannot open file " + c.path.string() + ": " + c.reason);
+    }
+    ::close(listening);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Saves BYTES to PATH with core::SaveFile and prints the error text, if any.
+// Saves BYTES to PATH with core::SaveFile and prints the error text, if any,
+// and on a second line its reason.
 // The save-rule tests run it as an ordinary account; a third argument caps
 // the size of files it may write, as a full disk would.
 //
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     try {
         valtrove::core::SaveFile(argv[1], argv[2]);
     } catch (const valtrove::core::FileError& error) {
-        std::fputs(error.what(), stdout);
+        std::printf("%s\n%s", error.what(), error.Reason().c_str());
         return 1;
     }
     return 0;

@@ -30,6 +30,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <sys/resource.h>
 #endif
 
 #include "ui/shell/application.h"
@@ -37,6 +38,7 @@
 #include "ui/shell/preview_location.h"
 #include "ui/shell/web_engine_setup.h"
 #include "ui/widgets/dialogs.h"
+#include "dialog_guard.h"
 
 namespace valtrove::test {
 
@@ -50,6 +52,26 @@ inline bool signalProcess(const QProcess& process, int signalNumber)
     const qint64 pid = process.processId();
     return process.state() != QProcess::NotRunning && pid > 0 && ::kill(pid_t(pid), signalNumber) == 0;
 }
+
+// While it lives, no file of this process may grow past `bytes`, as on a
+// disk that is full: a write beyond fails with EFBIG ("File too large").
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit cap = m_saved;
+        cap.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    ~FileSizeCap() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit m_saved {};
+};
 #endif
 
 // Runs JavaScript in the view's page and waits for its result; `world` is
@@ -226,43 +248,6 @@ inline QByteArray readAll(const QString& path)
         return QByteArray();
     return file.readAll();
 }
-
-// A test answers every dialog it expects through the dialog seam's queued
-// answers. A dialog that shows anyway is a fault of the test: this guard
-// names it, closes it (as Escape would) and makes the test program fail.
-class UnansweredDialogGuard : public QObject {
-public:
-    UnansweredDialogGuard()
-    {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
-        m_timer.start();
-    }
-    static int& count()
-    {
-        static int seen = 0;
-        return seen;
-    }
-
-private:
-    void check()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        QString text;
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            text = box->text();
-        else if (!qobject_cast<QFileDialog*>(modal) && !qobject_cast<QColorDialog*>(modal)
-                 && !qobject_cast<QInputDialog*>(modal))
-            return;  // the program's own windows, which tests show on purpose
-        ++count();
-        qCritical("Dialog shown without a queued answer: %s \"%s\"", modal->metaObject()->className(),
-                  qPrintable(text));
-        static_cast<QDialog*>(modal)->reject();
-    }
-    QTimer m_timer;
-};
 
 // Settings and recovery files of this test process alone: the user's
 // configuration and state folders point into a temporary folder.

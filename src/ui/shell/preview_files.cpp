@@ -10,13 +10,14 @@
 #include <QSaveFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
 #include "core/files.h"
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -45,6 +46,8 @@ QString cleanFolder(const QString& folder)
 {
     return QDir::cleanPath(QDir::fromNativeSeparators(folder));
 }
+
+QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // The names of the preview files; their temporaries are "." + name + "." +
 // a random number in base 36.
@@ -79,35 +82,38 @@ void letGo(const QString& path)
         ::close(fd);
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
+// 0 when every byte is written, else the errno of the failure.
+int writeAll(int fd, const QByteArray& bytes)
 {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
         data += n;
         left -= n;
     }
-    return true;
+    return 0;
 }
 
 // Writes `bytes` as `path`: a new file of a name nobody else can have
 // chosen, then renamed over `path`. An existing entry of that name is left
-// alone when it belongs to another account or is a folder.
-bool writeReplacing(const QString& path, const QByteArray& bytes)
+// alone when it belongs to another account or is a folder. Empty on
+// success, else why not.
+QString writeReplacing(const QString& path, const QByteArray& bytes)
 {
     const QByteArray target = QFile::encodeName(path);
     struct stat st;
     if (::lstat(target.constData(), &st) == 0) {
-        if (st.st_uid != ::geteuid() || S_ISDIR(st.st_mode))
-            return false;
+        if (S_ISDIR(st.st_mode))
+            return reasonOf(EISDIR);
+        if (st.st_uid != ::geteuid())
+            return QStringLiteral("Is another account's file");
     } else if (errno != ENOENT) {
-        return false;
+        return reasonOf(errno);
     }
 
     const QFileInfo info(path);
@@ -119,7 +125,7 @@ bool writeReplacing(const QString& path, const QByteArray& bytes)
                                       + QString::number(QRandomGenerator::global()->generate64(), 36));
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return reasonOf(errno);
         // Locked from the start; a start-up that took it for left over in
         // the instant before is answered with another name.
         struct stat made;
@@ -129,12 +135,14 @@ bool writeReplacing(const QString& path, const QByteArray& bytes)
         }
     }
     if (fd < 0)
-        return false;
-    const bool written = writeAll(fd, bytes);
-    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
+        return reasonOf(EEXIST);
+    int error = writeAll(fd, bytes);
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(temporary.constData());
         ::close(fd);
-        return false;
+        return reasonOf(error);
     }
     // The lock goes with the file to its name. The file replaced is gone
     // from the folder: closing its last descriptor frees it on the disk,
@@ -142,23 +150,25 @@ bool writeReplacing(const QString& path, const QByteArray& bytes)
     if (const int replaced = takeHeld(path); replaced >= 0)
         QThreadPool::globalInstance()->start([replaced] { ::close(replaced); });
     heldFiles().insert(path, fd);
-    return true;
+    return {};
 }
 
 // The user's preview folder exists, is a folder of this account and is
-// closed to everybody else.
-bool prepareUserFolder(const QString& folder)
+// closed to everybody else. Empty when it is, else why not.
+QString prepareUserFolder(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
+        return reasonOf(errno);
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
+    if (::lstat(path.constData(), &st) != 0)
+        return reasonOf(errno);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return QStringLiteral("Is not a folder of this account");
     if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        return false;
+        return reasonOf(errno);
     userFolders().insert(cleanFolder(folder));
-    return true;
+    return {};
 }
 
 bool removeOwn(const QString& path)
@@ -181,18 +191,20 @@ void removeEmptyUserFolder(const QString& folder)
 
 #else
 
-bool writeReplacing(const QString& path, const QByteArray& bytes)
+QString writeReplacing(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return {};
+    return file.errorString();
 }
 
-bool prepareUserFolder(const QString& folder)
+QString prepareUserFolder(const QString& folder)
 {
     if (!QDir().mkpath(folder))
-        return false;
+        return QStringLiteral("The folder cannot be made");
     userFolders().insert(cleanFolder(folder));
-    return true;
+    return {};
 }
 
 bool removeOwn(const QString& path)
@@ -210,24 +222,33 @@ void removeEmptyUserFolder(const QString& folder)
 
 }  // namespace
 
+PreviewWriteError::PreviewWriteError(const QString& path, const QString& reason)
+    : std::runtime_error(QString(QStringLiteral("Cannot create file ") + path + QStringLiteral(": ") + reason)
+                             .toLocal8Bit()
+                             .toStdString())
+    , m_path(path)
+    , m_reason(reason)
+{
+}
+
+QString PreviewWriteError::folder() const { return QFileInfo(m_path).absolutePath(); }
+
 QString WritePreviewFile(const PreviewLocation& location, const QString& name,
                          const QByteArray& bytes)
 {
-    const QString path = location.file(name);
-    if (writeReplacing(path, bytes)) {
-        writtenFiles().insert(path);
-        return path;
+    QString path = location.file(name);
+    QString failure = writeReplacing(path, bytes);
+    if (!failure.isEmpty() && !location.userFolder.isEmpty()
+        && cleanFolder(location.userFolder) != cleanFolder(location.fileFolder)) {
+        path = PreviewLocation::InFolder(location.userFolder).file(name);
+        failure = prepareUserFolder(location.userFolder);
+        if (failure.isEmpty())
+            failure = writeReplacing(path, bytes);
     }
-    if (!location.userFolder.isEmpty()
-        && cleanFolder(location.userFolder) != cleanFolder(location.fileFolder)
-        && prepareUserFolder(location.userFolder)) {
-        const QString userPath = PreviewLocation::InFolder(location.userFolder).file(name);
-        if (writeReplacing(userPath, bytes)) {
-            writtenFiles().insert(userPath);
-            return userPath;
-        }
-    }
-    throw std::runtime_error("Cannot create file " + QFile::encodeName(path).toStdString());
+    if (!failure.isEmpty())
+        throw PreviewWriteError(path, failure);
+    writtenFiles().insert(path);
+    return path;
 }
 
 void RemovePreviewFile(const QString& path)

@@ -1,20 +1,38 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <stdexcept>
 
 #include "ui/shell/preview_location.h"
 
 namespace valtrove {
 
+// A preview file that no place would take: the file tried last and why, in
+// the system's words. what() is "Cannot create file <path>: <reason>".
+class PreviewWriteError : public std::runtime_error {
+public:
+    PreviewWriteError(const QString& path, const QString& reason);
+    QString path() const { return m_path; }
+    QString folder() const;
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_path;
+    QString m_reason;
+};
+
 // Writes the preview file `name` holding `bytes` and returns the path
 // written. The file goes into location.fileFolder; where that folder cannot
-// take it (it is not writable, or a file of that name belongs to another
-// account) it goes into location.userFolder instead, when one is set.
+// take it (it is not writable or full, or a file of that name belongs to
+// another account) it goes into location.userFolder instead, when one is
+// set.
 //
 // The bytes are written to a new file beside the target and renamed over it:
 // a link of that name is replaced, never followed, and a file of another
-// account is never written. Throws std::runtime_error "Cannot create file
-// <path>", naming the path in fileFolder, when no place takes the file.
+// account is never written. A write that fails leaves the file as it was and
+// no new file behind. Throws PreviewWriteError when no place takes the file,
+// naming the last place tried (the user's folder when there is one) and its
+// reason.
 QString WritePreviewFile(const PreviewLocation& location, const QString& name,
                          const QByteArray& bytes);
 

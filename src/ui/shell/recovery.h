@@ -7,6 +7,13 @@
 // by the user only, in a folder only the user may enter. A normal end removes
 // the file. A file whose copy has ended without removing it (killed, session
 // lost) is offered on the next start.
+//
+// Each running copy names its file by a random id ("recovery-<id>.vtr") and
+// holds it locked (flock) for as long as the file exists, so a file is left
+// over exactly when no living process holds its lock; process ids, which
+// come back (a copy in a PID namespace is always process 1), play no part.
+// Files named by process id ("recovery-<pid>.vtr", held through
+// "recovery-<pid>.lock") by earlier versions are still found.
 
 #include <QByteArray>
 #include <QList>
@@ -74,19 +81,27 @@ public:
     // reaches the file every DelayMs.
     void noteChange();
     // Writes (or, with nothing unsaved, removes) the file now. False when
-    // the file could not be written.
+    // the file could not be written: then the file keeps the work last
+    // written whole, writeFailed() tells why, and the next change tries
+    // again.
     bool writeNow();
     // The normal end: the file goes.
     void remove();
 
     QString path() const { return m_path; }
     QString folder() const { return m_folder; }
+    // Why the last write failed (the system's words); empty when it did not.
+    QString failure() const { return m_failure; }
 
     // Files in `folder` left by copies that have ended, newest first. Each
-    // returned file is locked for this copy until Discard or the end.
+    // returned file is locked for this copy until discardOrphan or the end.
+    // A copy killed while it wrote leaves a temporary beside its file
+    // ("<file>.XXXXXX"); where that one is whole and newer it is the one
+    // returned. Leftovers that hold no whole work are removed here.
     QStringList takeOrphans();
     static std::optional<UnsavedWork> Read(const QString& path);
-    // Removes an orphan taken by takeOrphans.
+    // Removes an orphan taken by takeOrphans, with whatever its copy left
+    // beside it.
     void discardOrphan(const QString& path);
 
     static QByteArray Encode(const UnsavedWork& work);
@@ -94,15 +109,25 @@ public:
 
 signals:
     void written();
+    // The work could not be written into `folder`, for `reason`; the file
+    // there still holds the work last written. Sent when writing starts to
+    // fail, or fails for another reason than before, not on every try.
+    void writeFailed(const QString& folder, const QString& reason);
+    // A write succeeded after writeFailed().
+    void writeRecovered();
 
 private:
-    bool prepareFolder();
+    struct Orphan;
+    QString prepareFolder();
+    QString writeFile(const QByteArray& bytes);
+    void removeOwnFile();
+    void succeeded();
 
     QString m_folder;
     QString m_path;
-    std::unique_ptr<HeldLock> m_lock;
-    QList<std::shared_ptr<HeldLock>> m_orphanLocks;
-    QList<QString> m_orphanPaths;
+    int m_fd = -1;  // the file written last, held locked
+    QString m_failure;
+    QList<std::shared_ptr<Orphan>> m_orphans;
     std::function<UnsavedWork()> m_collector;
     QTimer m_timer;
 };

@@ -9,9 +9,47 @@
 
 #include "core/files.h"
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
 namespace valtrove::ui {
 
 namespace {
+
+// Writes `head` and `body` as the whole content of the open `file`. Empty
+// when every byte is in it, else why not, in the system's words (QFile
+// leaves the reason of a failed write unknown).
+QString writeCopy(QFile& file, const QByteArray& head, const QByteArray& body)
+{
+#ifdef Q_OS_UNIX
+    const int fd = file.handle();
+    if (::ftruncate(fd, 0) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    off_t offset = 0;
+    for (const QByteArray* part : {&head, &body}) {
+        const char* data = part->constData();
+        qsizetype left = part->size();
+        while (left > 0) {
+            const ssize_t n = ::pwrite(fd, data, size_t(left), offset);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+            data += n;
+            left -= n;
+            offset += n;
+        }
+    }
+    return {};
+#else
+    if (!file.resize(0) || file.write(head) != head.size() || file.write(body) != body.size() || !file.flush())
+        return file.errorString();
+    return {};
+#endif
+}
 
 // The copy the browser loads lives elsewhere than the page's own file, so a
 // base element carries the base URL that relative links need.
@@ -163,14 +201,16 @@ void HtmlView::startHtml(const QByteArray& html, const QUrl& baseUrl)
     static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
     const QByteArray served = html.startsWith(bom) ? withBase(html.mid(bom.size()), baseUrl)
                                                    : withBase(html, baseUrl);
-    if (!m_largePage->open() || !m_largePage->resize(0) || m_largePage->write(bom) != bom.size() ||
-        m_largePage->write(served) != served.size() || !m_largePage->flush()) {
-        m_largePage->close();
+    const QString reason = m_largePage->open() ? writeCopy(*m_largePage, bom, served) : m_largePage->errorString();
+    if (!reason.isEmpty()) {
+        // What was written of the copy goes at once, not when the view goes.
+        m_largePageMark.reset();
+        m_largePage.reset();
         m_loadingMenu.reset();
         // Without a place for the copy the page cannot be shown; say so in
         // the view rather than show an old page.
-        setHtml(QStringLiteral("<p>The preview cannot be shown: %1</p>")
-                    .arg(m_largePage->errorString().toHtmlEscaped()));
+        setHtml(QStringLiteral("<p>The preview cannot be shown: the page cannot be copied into %1: %2</p>")
+                    .arg(QDir::toNativeSeparators(QDir::tempPath()).toHtmlEscaped(), reason.toHtmlEscaped()));
         return;
     }
     m_largePage->close();

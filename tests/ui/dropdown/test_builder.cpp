@@ -375,7 +375,7 @@ private slots:
         const auto messages = Dialogs::takeMessages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, QStringLiteral("Valtrove"));
-        QCOMPARE(messages[0].text, "Cannot create file " + previewPath + ".");
+        QCOMPARE(messages[0].text, "Cannot create file " + previewPath + ": Is a directory.");
         QVERIFY(previewShows("DropMenu1|[Select Item]=|-"));
         QVERIFY(QDir().rmdir(previewPath));
         QTest::keyClicks(c->LabeledEdit1, "Y");

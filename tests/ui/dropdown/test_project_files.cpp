@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "builder_fixture.h"
 #include "core/project_file.h"
@@ -311,6 +312,11 @@ private slots:
         QTest::newRow("load missing") << "load" << "%1/missing.vtm"
                                       << "Cannot open file %1/missing.vtm: No such file or directory.";
         QTest::newRow("load folder") << "load" << "%1/folder.vtm" << "Cannot open file %1/folder.vtm: Is a directory.";
+        // Refused at once: reading a pipe nobody writes to would freeze the window.
+        QTest::newRow("load pipe") << "load" << "%1/pipe.vtm"
+                                   << "Cannot open file %1/pipe.vtm: Is a pipe, not a regular file.";
+        QTest::newRow("load device") << "load" << "/dev/zero"
+                                     << "Cannot open file /dev/zero: Is a device, not a regular file.";
         QTest::newRow("save into missing folder") << "save" << "%1/no/such.vtm"
                                                   << "Cannot create file %1/no/such.vtm: No such file or directory.";
         QTest::newRow("save over folder") << "save" << "%1/folder.vtm"
@@ -321,9 +327,10 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, path);
         QFETCH(QString, text);
-        path = path.arg(dir->path());
-        text = text.arg(dir->path());
+        path.replace("%1", dir->path());
+        text.replace("%1", dir->path());
         QVERIFY(QDir().mkpath(dir->filePath("folder.vtm")));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir->filePath("pipe.vtm")).constData(), 0600), 0);
         Dialogs::setNextAnswer(QMessageBox::Ok);
         if (command == "load") {
             QVERIFY(!form->openProject(path));

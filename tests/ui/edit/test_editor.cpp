@@ -435,7 +435,7 @@ private slots:
             form.show();
             Dialogs::setNextAnswer(QMessageBox::Ok);
             showPage(form, child<QWidget>(form, "TabSheet2"));
-            QCOMPARE(errors(), QStringList{"Cannot create file " + previewPath + "."});
+            QCOMPARE(errors(), QStringList{"Cannot create file " + previewPath + ": Is a directory."});
             QVERIFY(!child<QPushButton>(form, "dxButton15")->isEnabled());
             QVERIFY(!child<QAction>(form, "FindBODYpart1")->isEnabled());
             form.close();  // deleting fails silently

@@ -143,8 +143,8 @@ private slots:
         QVERIFY(errors().isEmpty());
     }
 
-    // A page over the editor's limit is refused by its size, a device that
-    // never ends once the limit is read; the document stays as it was.
+    // A page over the editor's limit is refused by its size, a device before
+    // anything is read; the document stays as it was.
     void pageOverTheLimitIsRefused()
     {
         QTemporaryDir dir;
@@ -156,11 +156,12 @@ private slots:
         }
         TForm4 form;
         form.SetDocumentText("<p>kept</p>");
-        for (const QString& path : {huge, QStringLiteral("/dev/zero")}) {
-            Dialogs::setNextAnswer(QMessageBox::Ok);
-            open(form, path);
-            QCOMPARE(errors(), QStringList{QStringLiteral("File too large (over 64 MB): ") + path + "."});
-        }
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        open(form, huge);
+        QCOMPARE(errors(), QStringList{QStringLiteral("File too large (over 64 MB): ") + huge + "."});
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        open(form, QStringLiteral("/dev/zero"));
+        QCOMPARE(errors(), QStringList{QStringLiteral("Cannot open file /dev/zero: Is a device, not a regular file.")});
         QCOMPARE(valtrove::test::child<QsciScintilla>(form, "SynEdit1")->text(), QStringLiteral("<p>kept</p>"));
     }
 

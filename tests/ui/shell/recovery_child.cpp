@@ -1,15 +1,21 @@
 // A copy of the program for the recovery test, run as an ordinary account:
 // the builder window with its recovery file, wired as main() wires them.
-//   recovery_child write NAME   types NAME into the menu name, waits until
-//                               the recovery file holds it, prints
-//                               "written <path>" and runs on until killed
+//   recovery_child write NAME   types NAME into the menu name and runs on
+//                               until killed. It prints "written <path>"
+//                               whenever the recovery file has been written,
+//                               "failed <folder>: <reason>" and "recovered"
+//                               as the file's writes fail and work again,
+//                               and types TEXT for each line "type TEXT" on
+//                               its standard input
 //   recovery_child restore      takes the files left by ended copies,
 //                               restores the newest and prints what came back
 //   recovery_child orphans      prints how many files ended copies left
 // The preview files go to the folder in VALTROVE_TEST_PREVIEW.
 #include <QLineEdit>
+#include <QSocketNotifier>
 #include <QTest>
 #include <cstdio>
+#include <unistd.h>
 
 #include "ui/dropdown/dropdown.h"
 #include "ui/shell/application.h"
@@ -17,6 +23,16 @@
 #include "ui/shell/web_engine_setup.h"
 
 using namespace valtrove;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,13 +49,30 @@ int main(int argc, char** argv)
     builder.show();
 
     if (args[1] == QLatin1String("write") && args.size() == 3) {
-        QObject::connect(&recovery, &RecoveryFile::written, [&] {
-            std::printf("written %s\n", qPrintable(recovery.path()));
-            std::fflush(stdout);
+        QObject::connect(&recovery, &RecoveryFile::written, [&] { say("written " + recovery.path()); });
+        QObject::connect(&recovery, &RecoveryFile::writeFailed, [](const QString& folder, const QString& reason) {
+            say("failed " + folder + ": " + reason);
         });
+        QObject::connect(&recovery, &RecoveryFile::writeRecovered, [] { say(QStringLiteral("recovered")); });
         auto* name = builder.findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"));
         name->selectAll();
         QTest::keyClicks(name, args[2]);
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QByteArray pending;
+        QObject::connect(&input, &QSocketNotifier::activated, [&] {
+            char buffer[256];
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0) {
+                input.setEnabled(false);
+                return;
+            }
+            pending.append(buffer, got);
+            for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
+                const QByteArray line = pending.left(end);
+                if (line.startsWith("type "))
+                    QTest::keyClicks(name, QString::fromUtf8(line.mid(5)));
+            }
+        });
         return app.exec();
     }
     const QStringList orphans = recovery.takeOrphans();

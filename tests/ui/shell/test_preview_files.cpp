@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +46,8 @@ namespace {
 //             (only when started as root)
 //   runtime/  the test account's runtime folder
 //   home/     its home
+//   full/     a file system of 1 MB of the test account, to be filled up
+//             (only when started as root)
 std::string g_root;
 bool g_asOtherAccount = false;  // started as root, checks run as nobody
 
@@ -243,8 +247,8 @@ private slots:
     }
 
     // Where neither place can be written the error names the file in the
-    // program folder, as it always has.
-    void noPlaceReportsTheProgramFolderFile()
+    // user's folder, the place tried last, and why it could not be written.
+    void noPlaceReportsTheLastPlaceTriedAndWhy()
     {
         const QString locked = fixture("locked");
         TForm2 builder(nullptr, PreviewLocation{locked, locked, locked + "/valtrove"});
@@ -255,8 +259,74 @@ private slots:
             shown = true;
         });
         QVERIFY(QTest::qWaitFor([&] { return shown; }));
-        QCOMPARE(errors(), QStringList{"Cannot create file " + locked + "/tempfile.tmp."});
+        QCOMPARE(errors(), QStringList{"Cannot create file " + locked + "/valtrove/tempfile.tmp: Permission denied."});
         builder.close();
+    }
+
+    // A preview folder with no room left (a full file system, or files
+    // capped in size) keeps the preview file written last and leaves no
+    // part of the new one; the error names the folder the file was to go
+    // to and the system's reason. The browser view's copy of a large page
+    // in such a temporary folder goes at once, and the view says why.
+    void fullFolderKeepsThePreviewAndSaysWhereAndWhy()
+    {
+        struct Fault {
+            const char* name;
+            QString folder;
+            QString reason;
+            // The fault lasts as long as what this returns.
+            std::function<std::shared_ptr<void>()> inject;
+        };
+        const QString capped = fixture("open") + "/capped";
+        QVERIFY(QDir().mkpath(capped));
+        std::vector<Fault> faults{{"files capped at 64 KB", capped, QStringLiteral("File too large"),
+                                   [] { return std::make_shared<test::FileSizeCap>(64 * 1024); }}};
+        if (g_asOtherAccount) {
+            const QString filler = fixture("full") + "/filler";
+            faults.push_back({"full file system", fixture("full"), QStringLiteral("No space left on device"), [filler] {
+                                  QFile file(filler);
+                                  if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                                      while (file.write(QByteArray(16 * 1024, 'f')) > 0) {
+                                      }
+                                  return std::shared_ptr<void>(nullptr, [filler](void*) { QFile::remove(filler); });
+                              }});
+        }
+        const QString locked = fixture("locked");
+        const QByteArray large = "<p>" + QByteArray(2 * 1024 * 1024, 'x') + "</p>";
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        for (const Fault& fault : faults) {
+            qInfo("%s", fault.name);
+            const QString userFolder = fault.folder + "/valtrove";
+            const PreviewLocation location{locked, locked, userFolder};
+            const QString path = WritePreviewFile(location, QStringLiteral("tempfile.tmp"), "first page");
+            QCOMPARE(path, userFolder + "/tempfile.tmp");
+            try {
+                const auto injected = fault.inject();
+                WritePreviewFile(location, QStringLiteral("tempfile.tmp"), large);
+                QFAIL("written without room");
+            } catch (const PreviewWriteError& error) {
+                QCOMPARE(error.folder(), userFolder);
+                QCOMPARE(error.reason(), fault.reason);
+                QCOMPARE(QString::fromLocal8Bit(error.what()), "Cannot create file " + path + ": " + fault.reason);
+            }
+            QCOMPARE(test::readAll(path), QByteArray("first page"));
+            QCOMPARE(QDir(userFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"tempfile.tmp"});
+
+            qputenv("TMPDIR", QFile::encodeName(fault.folder));
+            ui::HtmlView view;
+            QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+            {
+                const auto injected = fault.inject();
+                view.showHtml(large, QUrl::fromLocalFile(locked + "/tempfile.tmp"));
+                QCOMPARE(QDir(fault.folder).entryList({"valtrove-page-*"}, QDir::Files | QDir::Hidden), QStringList());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+            QCOMPARE(test::runJs(&view, "document.body.innerText").toString(),
+                     "The preview cannot be shown: the page cannot be copied into " + fault.folder + ": "
+                         + fault.reason);
+            qputenv("TMPDIR", savedTemp);
+            RemovePreviewFile(path);
+        }
     }
 };
 
@@ -267,6 +337,15 @@ bool makeFolder(const QString& path, mode_t mode, uid_t owner, gid_t group)
     const QByteArray name = QFile::encodeName(path);
     return ::mkdir(name.constData(), mode) == 0 && ::chown(name.constData(), owner, group) == 0
            && ::chmod(name.constData(), mode) == 0;
+}
+
+// A file system of 1 MB at `path`, of `owner`, seen by this process and its
+// children only.
+bool mountSmallFileSystem(const QString& path, uid_t owner, gid_t group)
+{
+    const QByteArray options = "size=1m,mode=0755,uid=" + QByteArray::number(owner) + ",gid=" + QByteArray::number(group);
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && ::mount("valtrove-test", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
 }
 
 int runChecks(int argc, char** argv)
@@ -315,6 +394,8 @@ int main(int argc, char** argv)
                  && makeFolder(root + "/runtime", 0700, user, group)
                  && makeFolder(root + "/home", 0755, user, group);
     if (g_asOtherAccount) {
+        ready = ready && makeFolder(root + "/full", 0755, user, group)
+                && mountSmallFileSystem(root + "/full", user, group);
         ready = ready && makeFolder(root + "/shared", 0777, 0, 0);
         QFile rootsFile(root + "/shared/tempfile.tmp");
         ready = ready && rootsFile.open(QIODevice::WriteOnly) && rootsFile.write(kRootsFile) > 0;
@@ -342,6 +423,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "could not lay out the test folders in %s\n", pattern);
     }
     ::chmod(QFile::encodeName(root + "/locked").constData(), 0755);
+    if (g_asOtherAccount)
+        ::umount2(QFile::encodeName(root + "/full").constData(), MNT_DETACH);
     QDir(root).removeRecursively();
     return status;
 }
