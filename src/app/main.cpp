@@ -12,7 +12,6 @@
 #include "ui/about/about.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/edit/edit.h"
-#include "ui/widgets/dialogs.h"
 
 namespace {
 
@@ -25,25 +24,6 @@ QStringList filesToOpen(const QStringList& arguments)
         if (!argument.isEmpty())
             files << QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
     return files;
-}
-
-// Work left by a copy that did not end normally: offered once, newest
-// first; what is restored counts as unsaved changes.
-void offerRecovery(valtrove::RecoveryFile& recovery, valtrove::ui::TForm2& builder)
-{
-    for (const QString& path : recovery.takeOrphans()) {
-        const std::optional<valtrove::UnsavedWork> work = valtrove::RecoveryFile::Read(path);
-        if (work && !work->isEmpty()
-            && valtrove::ui::Dialogs::askToRestore(
-                &builder, QStringLiteral("Valtrove did not end normally last time. Work that was not saved "
-                                         "has been kept.\nRestore it, or discard it?"))) {
-            builder.restoreWork(*work);
-            recovery.discardOrphan(path);
-            recovery.noteChange();
-            return;
-        }
-        recovery.discardOrphan(path);
-    }
 }
 
 }  // namespace
@@ -75,6 +55,9 @@ int main(int argc, char** argv)
     valtrove::RecoveryFile recovery;
     recovery.setCollector([&builder] { return builder.unsavedWork(); });
     QObject::connect(&builder, &valtrove::ui::TForm2::workChanged, &recovery, &valtrove::RecoveryFile::noteChange);
+    QObject::connect(&recovery, &valtrove::RecoveryFile::writeFailed, &builder, &valtrove::ui::TForm2::keepingWorkFailed);
+    QObject::connect(&recovery, &valtrove::RecoveryFile::writeRecovered, &builder,
+                     &valtrove::ui::TForm2::keepingWorkRecovered);
     QObject::connect(&instance, &valtrove::SingleInstance::activationRequested, &builder,
                      [&builder](const QString& token) { valtrove::BringToFront(&builder, token); });
     // Queued: the question about unsaved work must not run inside the
@@ -93,7 +76,9 @@ int main(int argc, char** argv)
     });
     builder.show();
     QTimer::singleShot(0, &builder, [&] {
-        offerRecovery(recovery, builder);
+        // What is restored counts as unsaved changes.
+        valtrove::OfferRecovery(recovery, &builder,
+                                [&builder](const valtrove::UnsavedWork& work) { builder.restoreWork(work); });
         builder.openFiles(files);
     });
     const int code = app.exec();

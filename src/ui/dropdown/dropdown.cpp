@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
@@ -137,7 +138,13 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     // show the menu in their controls themselves.
     m_preview->follow(m_settingsPage->preview(), [this] { return previewPage(); });
     connect(m_preview, &PreviewWriter::written, this, &TForm2::previewWritten);
-    connect(m_preview, &PreviewWriter::writeFailed, this, &TForm2::showError);
+    // A preview that cannot be written is said once, without stopping the
+    // typing, and goes when a write works again.
+    connect(m_preview, &PreviewWriter::writeFailed, this, [this](const QString& folder, const QString& reason) {
+        setNotice(Notice::Preview, QStringLiteral("The preview cannot be written into %1: %2.")
+                                       .arg(QDir::toNativeSeparators(folder), reason));
+    });
+    connect(m_preview, &PreviewWriter::writeRecovered, this, [this] { setNotice(Notice::Preview, QString()); });
     connect(m_menu, &MenuModel::changed, m_preview, &PreviewWriter::queue);
     connect(m_menu, &MenuModel::changed, this, &TForm2::updateProblems);
     updateProblems();
@@ -154,7 +161,8 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     // The classic client area of 568 x 430 below the menu bar, at the
     // classic place unless a place is remembered, larger where the style
     // or the font needs more room for the controls; always on the screen.
-    resize(QSize(568, 430 + menuBar()->sizeHint().height()).expandedTo(minimumSizeHint()));
+    resize(QSize(568, 430 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height())
+               .expandedTo(minimumSizeHint()));
     move(188, 67);
     RestoreWindowGeometry(QStringLiteral("builder"), this);
     KeepOnScreen(this);
@@ -282,6 +290,12 @@ void TForm2::createLayout()
     dxButton15->setMinimumSize(155, 25);
     connect(dxButton15, &QPushButton::clicked, this, &TForm2::dxButton15Click);
 
+    StatusNotice1 = named(new QLabel(this), "StatusNotice1");
+    StatusNotice1->setWordWrap(true);
+    StatusNotice1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(StatusNotice1, 1);
+    StatusNotice1->hide();
+
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(4, 6, 7, 4);
     buttons->setSpacing(6);
@@ -379,6 +393,26 @@ QByteArray TForm2::previewPage() const
 }
 
 void TForm2::rechangeit() { m_preview->regenerateNow(); }
+
+void TForm2::setNotice(Notice notice, const QString& text)
+{
+    m_notices[int(notice)] = text;
+    QStringList shown;
+    for (const QString& each : m_notices)
+        if (!each.isEmpty())
+            shown << each;
+    StatusNotice1->setText(shown.join(QLatin1Char('\n')));
+    StatusNotice1->setVisible(!shown.isEmpty());
+}
+
+void TForm2::keepingWorkFailed(const QString& folder, const QString& reason)
+{
+    setNotice(Notice::KeepingWork,
+              QStringLiteral("Unsaved work cannot be kept in %1: %2. It is tried again at the next change.")
+                  .arg(QDir::toNativeSeparators(folder), reason));
+}
+
+void TForm2::keepingWorkRecovered() { setNotice(Notice::KeepingWork, QString()); }
 
 void TForm2::showError(const QString& message)
 {

@@ -97,6 +97,13 @@ public:
     // editor once the event loop runs.
     void restoreWork(const UnsavedWork& work);
 
+public slots:
+    // The unsaved work could not be kept in `folder` (the recovery file), for
+    // `reason`: a notice in the status bar, which does not stop the author,
+    // until keepingWorkRecovered().
+    void keepingWorkFailed(const QString& folder, const QString& reason);
+    void keepingWorkRecovered();
+
 signals:
     // The preview file has just been written (the benchmarks count these).
     void previewWritten();
@@ -189,6 +196,10 @@ private:
     void onPageChanged(int index);
     // Runs the menu checks and marks the grid cells and fields they name.
     void updateProblems();
+    // The status bar's notices of files that cannot be written, each shown
+    // until its writes work again.
+    enum class Notice { KeepingWork, Preview };
+    void setNotice(Notice notice, const QString& text);
     // Another program changed the project file: reloaded when the menu has
     // no unsaved changes, else the author chooses.
     void projectChangedOnDisk();
@@ -203,6 +214,7 @@ private:
     EditorHost* m_editors = nullptr;
     ColorPicker* m_colorPicker = nullptr;
     std::vector<core::MenuProblem> m_problems;
+    QString m_notices[2];  // by Notice
 
     // The pages, each building and wiring its own controls.
     SettingsPage* m_settingsPage = nullptr;  // TabSheet1
@@ -211,6 +223,7 @@ private:
 
     // Controls, named as their objectName; the pages hold their own.
     QLabel* Panel1 = nullptr;
+    QLabel* StatusNotice1 = nullptr;  // in the status bar
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet2 = nullptr;

@@ -74,17 +74,20 @@ QList<UnsavedWork::Page> EditorHost::unsavedPages() const
     QList<UnsavedWork::Page> pages;
     if (PageEditor* editor = openedEditor(); editor && editor->isDocumentModified())
         pages.append(editor->unsavedPage());
-    return pages;
+    return pages + m_waiting;
 }
 
 void EditorHost::restorePages(const QList<UnsavedWork::Page>& pages)
 {
-    for (const UnsavedWork::Page& page : pages) {
-        QTimer::singleShot(0, this, [this, page] {
+    m_waiting += pages;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_waiting.isEmpty())
+                return;
             PageEditor* editor = createEditor(false);
             if (!editor)
                 return;
-            editor->restorePage(page);
+            editor->restorePage(m_waiting.takeFirst());
             showEditor(editor);
         });
     }

@@ -35,9 +35,11 @@ public:
     // The HTML page in the open editor (after its own question about
     // unsaved changes), else in a new one.
     void openPage(const QString& path);
-    // The editor's page when it has unsaved changes.
+    // The editor's page when it has unsaved changes, and recovered pages
+    // still waiting for their editor.
     QList<UnsavedWork::Page> unsavedPages() const;
-    // Opens each recovered page, as unsaved changes, once the event loop runs.
+    // Opens each recovered page, as unsaved changes, once the event loop
+    // runs; until then it counts as unsaved work.
     void restorePages(const QList<UnsavedWork::Page>& pages);
 
 signals:
@@ -58,6 +60,7 @@ private:
     PageEditorFactory m_factory;
     PageEditor* m_editor = nullptr;    // the editor while it is open
     QPointer<QWidget> m_editorWindow;  // its window, gone with it
+    QList<UnsavedWork::Page> m_waiting;  // recovered pages not yet in an editor
 };
 
 }  // namespace valtrove::ui

@@ -35,7 +35,7 @@ FileResult PreviewWriter::write(const QByteArray& bytes)
     // cannot take it.
     try {
         m_file = WritePreviewFile(m_location, m_name, bytes);
-    } catch (const std::runtime_error& error) {
+    } catch (const PreviewWriteError& error) {
         return FileResult::Failed(QString::fromLocal8Bit(error.what()));
     }
     return FileResult::Done();
@@ -131,15 +131,25 @@ void PreviewWriter::writeFollowed()
         return;
     const QByteArray bytes = std::move(*m_unwritten);
     m_unwritten.reset();
-    if (const FileResult result = write(bytes); !result) {
+    try {
+        m_file = WritePreviewFile(m_location, m_name, bytes);
+    } catch (const PreviewWriteError& error) {
         // The view goes back to the last page written, the one the code
         // page and the editor read.
         if (!m_written.isEmpty())
             show(m_written);
-        emit writeFailed(result.error());
+        const QString failure = error.folder() + QLatin1Char('\n') + error.reason();
+        if (failure != m_failure) {
+            m_failure = failure;
+            emit writeFailed(error.folder(), error.reason());
+        }
         return;
     }
     m_written = bytes;
+    if (!m_failure.isEmpty()) {
+        m_failure.clear();
+        emit writeRecovered();
+    }
     emit written();
 }
 

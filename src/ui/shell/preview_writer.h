@@ -73,9 +73,12 @@ public:
 signals:
     // The followed page's file has just been written.
     void written();
-    // The followed page's file could not be written; the view went back to
-    // the last page written. `text` says why.
-    void writeFailed(const QString& text);
+    // The followed page's file could not be written into `folder`, for
+    // `reason`; the view went back to the last page written. Sent when
+    // writing starts to fail, or fails for another reason, not on every try.
+    void writeFailed(const QString& folder, const QString& reason);
+    // A followed page's file was written again after writeFailed().
+    void writeRecovered();
 
 private:
     void finish();
@@ -93,6 +96,7 @@ private:
     // The page shown last, until it is written.
     std::optional<QByteArray> m_unwritten;
     QByteArray m_written;  // the page last written
+    QString m_failure;     // why the last write of the followed page failed
     QTimer* m_writeTimer = nullptr;
 };
 

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ui/widgets/dialogs.h"
+
 namespace valtrove {
 
 namespace {
@@ -439,6 +441,24 @@ std::optional<UnsavedWork> RecoveryFile::Decode(const QByteArray& bytes)
     if (!in.atEnd())
         return std::nullopt;
     return work;
+}
+
+bool OfferRecovery(RecoveryFile& recovery, QWidget* parent, const std::function<void(const UnsavedWork&)>& restore)
+{
+    for (const QString& path : recovery.takeOrphans()) {
+        const std::optional<UnsavedWork> work = RecoveryFile::Read(path);
+        if (work && !work->isEmpty()
+            && ui::Dialogs::askToRestore(parent, QStringLiteral("Valtrove did not end normally last time. Work that "
+                                                                "was not saved has been kept.\nRestore it, or "
+                                                                "discard it?"))) {
+            restore(*work);
+            if (recovery.writeNow())
+                recovery.discardOrphan(path);
+            return true;
+        }
+        recovery.discardOrphan(path);
+    }
+    return false;
 }
 
 }  // namespace valtrove

@@ -24,6 +24,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace valtrove {
 
 struct UnsavedWork {
@@ -131,5 +133,13 @@ private:
     std::function<UnsavedWork()> m_collector;
     QTimer m_timer;
 };
+
+// Work left by copies that did not end normally, offered newest first until
+// the author restores one (through `restore`); the rest is discarded. What
+// is restored is written into this copy's own file before the file it came
+// from goes, so a copy killed right after the restore loses nothing; should
+// that write fail, the old file stays for the next start. True when work was
+// restored.
+bool OfferRecovery(RecoveryFile& recovery, QWidget* parent, const std::function<void(const UnsavedWork&)>& restore);
 
 }  // namespace valtrove

@@ -363,24 +363,31 @@ private slots:
         QFile::remove(target);
     }
 
+    // A preview file that cannot be written is said once in the status bar,
+    // naming the folder and the reason, while the author types on; the
+    // notice goes once a write works again.
     void unwritablePreviewReportsAndRecovers()
     {
+        auto* notice = test::child<QLabel>(form, "StatusNotice1");
         QVERIFY(previewShows("DropMenu1|[Select Item]=|-"));
+        QVERIFY(notice->isHidden());
         // A folder in the file's place makes the write fail, even for root.
         QVERIFY(QFile::remove(previewPath));
         QVERIFY(QDir().mkdir(previewPath));
-        Dialogs::setNextAnswer(QMessageBox::Ok);
         QTest::keyClicks(c->LabeledEdit1, "Z");
         QVERIFY(test::settlePreview(*form));
-        const auto messages = Dialogs::takeMessages();
-        QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].title, QStringLiteral("Valtrove"));
-        QCOMPARE(messages[0].text, "Cannot create file " + previewPath + ": Is a directory.");
+        QTest::keyClicks(c->LabeledEdit1, "X");
+        QVERIFY(test::settlePreview(*form));
+        QVERIFY(Dialogs::takeMessages().isEmpty());  // nothing stopped the typing
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), "The preview cannot be written into " + QDir::toNativeSeparators(b->folder->path())
+                                     + ": Is a directory.");
         QVERIFY(previewShows("DropMenu1|[Select Item]=|-"));
         QVERIFY(QDir().rmdir(previewPath));
         QTest::keyClicks(c->LabeledEdit1, "Y");
-        QVERIFY(previewBytes().contains("DropMenu1ZY"));
-        QVERIFY(previewShows("DropMenu1ZY|[Select Item]=|-"));
+        QVERIFY(previewBytes().contains("DropMenu1ZXY"));
+        QVERIFY(previewShows("DropMenu1ZXY|[Select Item]=|-"));
+        QVERIFY(notice->isHidden());
     }
 
     // The file is written once the preview shows the change, but does not

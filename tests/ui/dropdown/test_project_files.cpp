@@ -408,6 +408,36 @@ private slots:
         QVERIFY(questionsAsked().isEmpty());
     }
 
+    // Work that cannot be kept (here a file stands where the recovery folder
+    // goes) is said in the status bar, with the folder and the reason, while
+    // the author works on; the notice goes once the work is kept again.
+    void workThatCannotBeKeptIsSaidWithoutStopping()
+    {
+        QTemporaryDir state;
+        const QString folder = state.filePath("valtrove");
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        RecoveryFile recovery(folder);
+        recovery.setCollector([this] { return form->unsavedWork(); });
+        connect(&recovery, &RecoveryFile::writeFailed, form.get(), &ui::TForm2::keepingWorkFailed);
+        connect(&recovery, &RecoveryFile::writeRecovered, form.get(), &ui::TForm2::keepingWorkRecovered);
+        auto* notice = child<QLabel>(form.get(), "StatusNotice1");
+
+        QTest::keyClicks(c->LabeledEdit1, "A");
+        QVERIFY(!recovery.writeNow());
+        QVERIFY(notice->isVisible());
+        QVERIFY2(notice->text().startsWith("Unsaved work cannot be kept in " + QDir::toNativeSeparators(folder) + ": "),
+                 qPrintable(notice->text()));
+        QVERIFY(notice->text().endsWith(". It is tried again at the next change."));
+        QVERIFY(Dialogs::takeMessages().isEmpty());
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(recovery.writeNow());
+        QVERIFY(notice->isHidden());
+        recovery.remove();
+    }
+
     // The recovery file follows the menu within two seconds of the first
     // change, also while the typing goes on, and goes once all is saved.
     void recoveryFileFollowsTheWork()

@@ -10,6 +10,8 @@
 //   recovery_child restore      takes the files left by ended copies,
 //                               restores the newest and prints what came back
 //   recovery_child orphans      prints how many files ended copies left
+//   recovery_child restore-wait restores as the program does at its start,
+//                               prints "restored" and runs on until killed
 // The preview files go to the folder in VALTROVE_TEST_PREVIEW.
 #include <QLineEdit>
 #include <QSocketNotifier>
@@ -21,6 +23,7 @@
 #include "ui/shell/application.h"
 #include "ui/shell/recovery.h"
 #include "ui/shell/web_engine_setup.h"
+#include "ui/widgets/dialogs.h"
 
 using namespace valtrove;
 
@@ -73,6 +76,12 @@ int main(int argc, char** argv)
                     QTest::keyClicks(name, QString::fromUtf8(line.mid(5)));
             }
         });
+        return app.exec();
+    }
+    if (args[1] == QLatin1String("restore-wait")) {
+        ui::Dialogs::setNextAnswer(true);  // Restore
+        OfferRecovery(recovery, &builder, [&builder](const UnsavedWork& work) { builder.restoreWork(work); });
+        say(QStringLiteral("restored"));
         return app.exec();
     }
     const QStringList orphans = recovery.takeOrphans();

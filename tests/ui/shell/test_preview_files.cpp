@@ -5,6 +5,7 @@
 // parent only lays out the folders beforehand and removes them afterwards.
 
 #include <QDir>
+#include <QLabel>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -246,20 +247,17 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
     }
 
-    // Where neither place can be written the error names the file in the
-    // user's folder, the place tried last, and why it could not be written.
+    // Where neither place can be written the notice names the user's
+    // folder, the place tried last, and why the file could not be written.
     void noPlaceReportsTheLastPlaceTriedAndWhy()
     {
         const QString locked = fixture("locked");
         TForm2 builder(nullptr, PreviewLocation{locked, locked, locked + "/valtrove"});
-        Dialogs::setNextAnswer(QMessageBox::Ok);
-        bool shown = false;
-        QTimer::singleShot(0, [&] {
-            builder.show();
-            shown = true;
-        });
-        QVERIFY(QTest::qWaitFor([&] { return shown; }));
-        QCOMPARE(errors(), QStringList{"Cannot create file " + locked + "/valtrove/tempfile.tmp: Permission denied."});
+        builder.show();
+        QVERIFY(valtrove::test::settlePreview(builder));
+        QVERIFY(errors().isEmpty());
+        QCOMPARE(valtrove::test::child<QLabel>(builder, "StatusNotice1")->text(),
+                 "The preview cannot be written into " + locked + "/valtrove: Permission denied.");
         builder.close();
     }
 

@@ -180,6 +180,23 @@ private slots:
         QCOMPARE(run({"orphans"}), QByteArray("orphans 0\n"));
     }
 
+    // Restored work is in this copy's own file before the file it came from
+    // goes: a copy killed right after the restore loses nothing.
+    void restoredWorkIsOnDiskAtOnce()
+    {
+        QVERIFY(freshStateFolder());
+        QVERIFY(place("recovery-0123456789abcdef.vtr", RecoveryFile::Encode(menuNamed("RestoredMenu")), 60));
+        QProcess copy;
+        prepare(copy, {"restore-wait"});
+        copy.start();
+        QVERIFY(copy.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += copy.readAllStandardOutput()).contains("restored\n"), 60000);
+        QVERIFY(valtrove::test::signalProcess(copy, SIGKILL));
+        QVERIFY(copy.waitForFinished(10000));
+        QCOMPARE(run({"restore"}), QByteArray("orphans 1\nname RestoredMenu\nunsaved 1\n"));
+    }
+
     // A disk that fills up keeps the work last written whole: the failed
     // write leaves no partial file, says once where and why, and the next
     // change tries again.
