@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 #include <memory>
 
@@ -239,6 +240,11 @@ inline bool replaceByAnotherProgram(const QString& path, const QByteArray& bytes
 inline bool touchByAnotherProgram(const QString& path)
 {
     return QProcess::execute(QStringLiteral("touch"), {path}) == 0;
+}
+
+inline QByteArray bytesOf(std::string_view text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 inline QByteArray readAll(const QString& path)

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/code_generator.h"
+#include "core/menu_script.h"
 #include "ui/dropdown/builder_parts.h"
 #include "ui/dropdown/menu_model.h"
 #include "ui/widgets/code_view.h"
@@ -42,6 +43,18 @@ CodePage::CodePage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_menu(m
                                            "HTML page (where you\nwant to be the DropDown \nmenu)\n"),
                             "SynMemo2", CodeView::Language::Html, "dxButton4");
     bodyBox->setCaptionPlace(44, 110);
+    auto* scriptBox = snippet("GroupBox8",
+                              QStringLiteral(" Script file valtrove-menu.js - to be placed in the folder of the page: "),
+                              "JvAppearingLabel2",
+                              QStringLiteral("Save this text as\nvaltrove-menu.js beside\nthe page (the editor\n"
+                                             "and valtrove-gen\nwrite it for you)"),
+                              "SynMemo3", CodeView::Language::JavaScript, "dxButton7");
+    scriptBox->setCaptionPlace(20, 80);
+    GroupBox8 = scriptBox;
+    SynMemo3 = scriptBox->viewer();
+    dxButton7 = scriptBox->button();
+    JvAppearingLabel2 = scriptBox->caption();
+    GroupBox8->hide();
     GroupBox6 = headBox;
     SynMemo1 = headBox->viewer();
     dxButton5 = headBox->button();
@@ -70,10 +83,12 @@ CodePage::CodePage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_menu(m
     pageLayout->setSpacing(2);
     pageLayout->addWidget(headBox, 132);
     pageLayout->addWidget(bodyBox, 164);
+    pageLayout->addWidget(scriptBox, 132);
     pageLayout->addLayout(buttons);
 
     connect(dxButton5, &QPushButton::clicked, this, &CodePage::copyHeadCode);
     connect(dxButton4, &QPushButton::clicked, this, &CodePage::copyBodyCode);
+    connect(dxButton7, &QPushButton::clicked, this, &CodePage::copyScriptFile);
     connect(dxButton2, &QPushButton::clicked, this, &CodePage::startEditorClicked);
     connect(dxButton3, &QPushButton::clicked, this, &CodePage::createPageClicked);
 
@@ -92,11 +107,18 @@ void CodePage::showCode()
     // The captions slide in while the page is hidden; shown early, they stand still.
     JvAppearingLabel4->finishSliding();
     JvAppearingLabel1->finishSliding();
+    JvAppearingLabel2->finishSliding();
     const core::MenuDefinition& menu = m_menu->definition();
     const std::string head = core::BuildHeadCode(menu);
     const std::string body = core::BuildBodyCode(menu);
     SynMemo1->setTextBytes(QByteArray(head.data(), qsizetype(head.size())));
     SynMemo2->setTextBytes(QByteArray(body.data(), qsizetype(body.size())));
+    const bool scriptFile = core::NeedsScriptFile(menu);
+    if (scriptFile && SynMemo3->textBytes().isEmpty()) {
+        const std::string_view script = core::MenuScriptText();
+        SynMemo3->setTextBytes(QByteArray(script.data(), qsizetype(script.size())));
+    }
+    GroupBox8->setVisible(scriptFile);
 }
 
 void CodePage::copyHeadCode()
@@ -109,6 +131,12 @@ void CodePage::copyBodyCode()
 {
     SynMemo2->selectAll();
     QGuiApplication::clipboard()->setText(SynMemo2->wholeText());
+}
+
+void CodePage::copyScriptFile()
+{
+    SynMemo3->selectAll();
+    QGuiApplication::clipboard()->setText(SynMemo3->wholeText());
 }
 
 }  // namespace valtrove::ui

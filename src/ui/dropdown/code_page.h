@@ -1,6 +1,7 @@
 #pragma once
 // The builder's code page ("TabSheet2"): the head and the body code of the
-// menu, each with its copy button, and the buttons that open the internal
+// menu, each with its copy button, the script file's text for a menu that
+// keeps its script in a file, and the buttons that open the internal
 // editor.
 
 #include <QWidget>
@@ -22,9 +23,11 @@ public:
     // The page shows: the captions stand still, the views show the head and
     // the body code of the menu as it is now.
     void showCode();
-    // Copy the head code, the body code, to the clipboard.
+    // Copy the head code, the body code, the script file's text to the
+    // clipboard.
     void copyHeadCode();
     void copyBodyCode();
+    void copyScriptFile();
 
 signals:
     // "Start Internal Editor": the editor with an empty document.
@@ -42,6 +45,10 @@ private:
     CodeView* SynMemo2 = nullptr;
     QPushButton* dxButton4 = nullptr;
     SlidingLabel* JvAppearingLabel1 = nullptr;
+    QGroupBox* GroupBox8 = nullptr;  // the script file, for a menu that uses one
+    CodeView* SynMemo3 = nullptr;
+    QPushButton* dxButton7 = nullptr;
+    SlidingLabel* JvAppearingLabel2 = nullptr;
     QPushButton* dxButton2 = nullptr;
     QPushButton* dxButton3 = nullptr;
 

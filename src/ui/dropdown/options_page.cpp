@@ -30,6 +30,14 @@ OptionsPage::OptionsPage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_
     ShowPromptAgain1 = named(new QCheckBox(QStringLiteral("Show the prompt again after a choice"), this),
                              "ShowPromptAgain1");
     form->addRow(QString(), ShowPromptAgain1);
+    ScriptStyle1 = named(new QComboBox(this), "ScriptStyle1");
+    // In the order of core::ScriptStyle.
+    ScriptStyle1->addItems({QStringLiteral("In the page"),
+                            QStringLiteral("In a separate file (for pages with a Content-Security-Policy)")});
+    form->addRow(QStringLiteral("Script:"), ScriptStyle1);
+    NoScriptLinks1 = named(new QCheckBox(QStringLiteral("Links for visitors without script"), this),
+                           "NoScriptLinks1");
+    form->addRow(QString(), NoScriptLinks1);
     for (QLineEdit* field : {MenuLabel1, GoButtonText1})
         keepOnOneLine(field);
     // Typing into a field from the moment it takes the focus to the moment
@@ -63,6 +71,14 @@ void OptionsPage::connectModel()
         m_menu->updateOptions([on](core::MenuOptions& options) { options.ShowPromptAgain = on; },
                               QStringLiteral("Show Prompt Again"));
     });
+    connect(ScriptStyle1, &QComboBox::activated, this, [this](int index) {
+        m_menu->updateOptions([index](core::MenuOptions& options) { options.Script = core::ScriptStyle(index); },
+                              QStringLiteral("Script"));
+    });
+    connect(NoScriptLinks1, &QCheckBox::clicked, this, [this](bool on) {
+        m_menu->updateOptions([on](core::MenuOptions& options) { options.NoScriptLinks = on; },
+                              QStringLiteral("Links Without Script"));
+    });
     showOptions();
 }
 
@@ -77,6 +93,8 @@ void OptionsPage::showOptions()
         GoButtonText1->setText(goButton);
     OpenIn1->setCurrentIndex(int(options.Target));
     ShowPromptAgain1->setChecked(options.ShowPromptAgain);
+    ScriptStyle1->setCurrentIndex(int(options.Script));
+    NoScriptLinks1->setChecked(options.NoScriptLinks);
 }
 
 bool OptionsPage::focusProblem(const core::MenuProblem& problem)

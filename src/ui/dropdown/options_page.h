@@ -1,7 +1,8 @@
 #pragma once
 // The builder's options page ("TabSheet3"): the menu's label for screen
-// readers, a Go button, where a chosen page opens, and showing the prompt
-// again. Each control asks the MenuModel for its own change, and the page
+// readers, a Go button, where a chosen page opens, showing the prompt
+// again, where the menu's script goes, and links for visitors without
+// script. Each control asks the MenuModel for its own change, and the page
 // shows the options as the model holds them.
 
 #include <QWidget>
@@ -32,6 +33,8 @@ private:
     QLineEdit* GoButtonText1 = nullptr;
     QComboBox* OpenIn1 = nullptr;
     QCheckBox* ShowPromptAgain1 = nullptr;
+    QComboBox* ScriptStyle1 = nullptr;
+    QCheckBox* NoScriptLinks1 = nullptr;
 
     void connectModel();
     // The options as the model holds them; a field already showing its

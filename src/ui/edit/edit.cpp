@@ -30,6 +30,7 @@
 #include "ui/shell/preview_files.h"
 #include "ui/shell/preview_writer.h"
 #include "core/page_insert.h"
+#include "core/page_policy.h"
 #include "ui/widgets/actions.h"
 #include "ui/widgets/code_view.h"
 #include "ui/widgets/dialogs.h"
@@ -501,12 +502,16 @@ bool TForm4::saveDocumentAs()
                 .arg(QDir::toNativeSeparators(m_document->path()))))
         return false;
     // The program's save rules: a failed write keeps the old file.
-    if (const FileResult result = m_document->write(path, SynEdit1->textBytes(m_document->lineBreak())); !result) {
+    const QByteArray text = SynEdit1->textBytes(m_document->lineBreak());
+    if (const FileResult result = m_document->write(path, text); !result) {
         showError(result.error());
         return false;
     }
     markUnchanged();
     setFileCaption(path);
+    // The page is saved; the script file its menu loads goes beside it.
+    if (const FileResult script = m_document->writeMenuScriptBeside(text); !script)
+        showError(script.error());
     return true;
 }
 
@@ -733,8 +738,31 @@ void TForm4::GoToTag(core::PageTag tag, const QString& message)
 void TForm4::JvHTButton1Click() { InsertCode(SynMemo1); }
 void TForm4::JvHTButton5Click() { InsertCode(SynMemo2); }
 
+void TForm4::warnOfPolicy()
+{
+    if (m_policyWarned)
+        return;
+    // The menu keeps its script in the page (its head code is no script
+    // file's tag), or its element carries a style attribute.
+    const QByteArray head = SynMemo1->textBytes();
+    const QByteArray body = SynMemo2->textBytes();
+    const bool inlineCode = !head.trimmed().isEmpty() && !head.trimmed().startsWith("<script src=");
+    const bool styled = body.contains(" style=\"");
+    const QByteArray page = SynEdit1->rawBytes();
+    const core::PolicyBlocks blocks = core::PagePolicyBlocks(std::string_view(page.constData(), std::size_t(page.size())));
+    if (!((inlineCode && (blocks.InlineScript || blocks.InlineHandlers || blocks.Eval))
+          || (styled && blocks.StyleAttributes)))
+        return;
+    m_policyWarned = true;
+    Dialogs::information(this, QStringLiteral("The page's Content-Security-Policy blocks inline script, eval or style "
+                                              "attributes, so this menu would not work there.\nIn the builder, "
+                                              "choose Script: \"In a separate file (for pages with a "
+                                              "Content-Security-Policy)\" on the Options page."));
+}
+
 void TForm4::InsertCode(const CodeView* viewer)
 {
+    warnOfPolicy();
     // The code is UTF-8; in a page of another encoding, what the page cannot
     // hold goes in as character references.
     QByteArray code = m_document->codeForPage(viewer->textBytes());

@@ -126,6 +126,9 @@ private:
     void setTagCommandsEnabled(bool enabled);
     void GoToTag(core::PageTag tag, const QString& message);
     void InsertCode(const CodeView* viewer);
+    // Before code goes in: says once when the page's policy would stop the
+    // side panel's menu.
+    void warnOfPolicy();
     void showCodeView();
     // The view types lines with the document's line break.
     void applyLineBreak();
@@ -195,6 +198,9 @@ private:
     QString m_lastOpenName;
     QString m_lastSaveName;
     bool m_shownBefore = false;
+    // The page's Content-Security-Policy was found to stop the inline code
+    // once already: said once per editor.
+    bool m_policyWarned = false;
     // Where the last tag command put the caret at a tag sharing its line
     // with other markup (Insert Code there starts a new line); -1 for none.
     int m_breakBeforeAt = -1;

@@ -6,11 +6,24 @@
 #include <string_view>
 
 #include "core/files.h"
+#include "core/menu_script.h"
 #include "core/page_text.h"
 #include "ui/shell/disk_file.h"
 #include "ui/widgets/text_codec.h"
 
 namespace valtrove::ui {
+
+namespace {
+
+// The page loads the menus' script file from its own folder.
+bool namesMenuScript(const QByteArray& page)
+{
+    const std::string_view name = core::kMenuScriptFileName;
+    const QByteArray src = QByteArrayLiteral("src=\"") + QByteArray(name.data(), qsizetype(name.size())) + '"';
+    return page.contains(src);
+}
+
+}  // namespace
 
 PageDocument::PageDocument(QObject* parent) : QObject(parent), m_disk(new DiskFile(this))
 {
@@ -55,6 +68,18 @@ FileResult PageDocument::write(const QString& path, const QByteArray& text)
     }
     takePath(path);
     m_disk->take(m_path, bytes);
+    return FileResult::Done();
+}
+
+FileResult PageDocument::writeMenuScriptBeside(const QByteArray& text)
+{
+    if (m_folder.isEmpty() || !namesMenuScript(text))
+        return FileResult::Done();
+    try {
+        core::WriteMenuScript(QFile::encodeName(m_folder).toStdString());
+    } catch (const core::FileError& error) {
+        return FileResult::Failed(error);
+    }
     return FileResult::Done();
 }
 

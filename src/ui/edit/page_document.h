@@ -39,6 +39,9 @@ public:
     // Writes the view's text `text` to `path` by the program's save rules
     // (a failed write keeps the old file); the document then belongs to it.
     FileResult write(const QString& path, const QByteArray& text);
+    // After a write: a page that names the menus' script file by its bare
+    // name gets the file beside it (done when it does not).
+    FileResult writeMenuScriptBeside(const QByteArray& text);
 
     // The page's bytes as written to a file for the view's text `text`
     // (lines ending in lineBreak()): in the page's encoding.

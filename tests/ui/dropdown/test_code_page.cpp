@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/code_generator.h"
+#include "core/menu_script.h"
 #include "builder_fixture.h"
 #include "test_support.h"
 #include "ui/widgets/code_view.h"
@@ -143,6 +144,61 @@ private slots:
         QCOMPARE(body, c->SynMemo2->textBytes());
         QCOMPARE(caption, QStringLiteral("Internal HTML Editor"));
         QVERIFY(sidePanel);
+    }
+
+    // A menu that keeps its script in a file: the code page shows the
+    // script tag, the element without handlers, and the file's text in a
+    // third viewer; the preview works as before and follows the colours; a
+    // page made from the menu and saved gets the file beside it.
+    void scriptFileMenuShowsItsFileAndTravelsWithItsPage()
+    {
+        auto* script = child<QComboBox>(form, "ScriptStyle1");
+        auto* links = child<QCheckBox>(form, "NoScriptLinks1");
+        auto* third = child<QGroupBox>(form, "GroupBox8");
+        b->x->MenuOptionsMode1->trigger();
+        script->setCurrentIndex(1);
+        emit script->activated(1);
+        links->click();
+        QCOMPARE(b->definition().Options.Script, core::ScriptStyle::SeparateFile);
+        QVERIFY(b->definition().Options.NoScriptLinks);
+
+        c->ViewCode1->trigger();
+        QCOMPARE(c->SynMemo1->textBytes(), QByteArray("<script src=\"valtrove-menu.js\" defer></script>\r\n"));
+        QVERIFY(!c->SynMemo2->textBytes().contains("onChange"));
+        QVERIFY(c->SynMemo2->textBytes().contains("<noscript>"));
+        QVERIFY(third->isVisible());
+        const std::string_view text = core::MenuScriptText();
+        QCOMPARE(child<ui::CodeView>(form, "SynMemo3")->textBytes(), test::bytesOf(text));
+        child<QPushButton>(form, "dxButton7")->click();
+        QCOMPARE(QApplication::clipboard()->text().toUtf8(), test::bytesOf(text));
+
+        // The preview shows the menu with the colour the script applies.
+        c->CreateMenuMode1->trigger();
+        QTest::keyClicks(c->Edit1, "#FF0000");
+        QVERIFY(test::waitForJs(c->WebBrowser1, "getComputedStyle(document.querySelector('select')).color",
+                                QStringLiteral("rgb(255, 0, 0)")));
+
+        // Create HTML Page, saved: the file lands beside the page.
+        QTemporaryDir dir;
+        const QString page = dir.filePath("page.htm");
+        c->ViewCode1->trigger();
+        QVERIFY(test::withModal<TForm4>(c->dxButton3, [&](TForm4* editor) {
+            ui::Dialogs::setNextFileName(page);
+            ui::Dialogs::setNextAnswer(true);  // create it
+            child<QAction>(*editor, "SaveAs1")->trigger();
+            editor->close();
+        }));
+        QVERIFY(test::readAll(page).contains("<script src=\"valtrove-menu.js\" defer></script>"));
+        QCOMPARE(test::readAll(dir.filePath("valtrove-menu.js")), test::bytesOf(text));
+        ui::Dialogs::takeMessages();
+
+        // Back in the page: the third viewer goes.
+        b->history()->undo();
+        b->history()->undo();
+        b->history()->undo();
+        c->ViewCode1->trigger();
+        QCOMPARE(b->definition().Options.Script, core::ScriptStyle::InPage);
+        QVERIFY(!third->isVisible());
     }
 
     void everyCommandCreatesAFreshEditor()

@@ -300,6 +300,42 @@ private slots:
         QVERIFY(!child<CodeView>(form, "SynEdit1")->isUndoAvailable());
     }
 
+    // Inline code going into a page whose Content-Security-Policy stops it
+    // is said once per editor; the script-file form goes in without a word.
+    void policyThatStopsInlineCodeIsSaidOnce_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("warnings");
+        const std::string inlineHead = valtrove::core::BuildHeadCode(valtrove::core::MenuDefinition{});
+        valtrove::core::MenuDefinition inFile;
+        inFile.Options.Script = valtrove::core::ScriptStyle::SeparateFile;
+        QTest::newRow("inline") << QByteArray::fromStdString(inlineHead)
+                                << QByteArray::fromStdString(valtrove::core::BuildBodyCode({})) << 1;
+        QTest::newRow("script file") << QByteArray::fromStdString(valtrove::core::BuildHeadCode(inFile))
+                                     << QByteArray::fromStdString(valtrove::core::BuildBodyCode(inFile)) << 0;
+    }
+    void policyThatStopsInlineCodeIsSaidOnce()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, body);
+        QFETCH(int, warnings);
+        EditorFixture e;
+        e.form->SetHeadCode(head);
+        e.form->SetBodyCode(body);
+        e.form->SetDocumentText("<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" "
+                                "content=\"default-src 'self'\">\n</head>\n<body>\n</body></html>\n");
+        for (int i = 0; i < warnings; ++i)
+            Dialogs::setNextAnswer(QMessageBox::Ok);
+        child<QPushButton>(*e.form, "dxButton5")->click();
+        child<QPushButton>(*e.form, "dxButton4")->click();
+        const QStringList said = plainMessages();
+        QCOMPARE(said.size(), warnings);
+        if (warnings)
+            QVERIFY(said[0].startsWith("The page's Content-Security-Policy blocks inline script"));
+        QCOMPARE(Dialogs::pendingAnswers(), 0);
+    }
+
     void emptyViewerDeletesTheSelection()
     {
         EditorFixture e;
