@@ -29,6 +29,7 @@
 #include "ui/dropdown/menu_document.h"
 #include "ui/dropdown/menu_model.h"
 #include "ui/dropdown/options_page.h"
+#include "ui/dropdown/problems_list.h"
 #include "ui/dropdown/settings_page.h"
 #include "ui/shell/app_settings.h"
 #include "ui/shell/application.h"
@@ -327,13 +328,24 @@ void TForm2::ProblemsLabel1Click()
 {
     if (m_problems.empty())
         return;
-    // The first error or warning, else the first note.
-    const auto grave = std::find_if(m_problems.begin(), m_problems.end(), [](const core::MenuProblem& problem) {
-        return problem.Level != core::ProblemLevel::Note;
-    });
-    const core::MenuProblem& first = grave != m_problems.end() ? *grave : m_problems.front();
-    if (!m_settingsPage->focusProblem(first))
-        m_optionsPage->focusProblem(first);
+    if (!m_problemsList) {
+        m_problemsList = new ProblemsList(this);
+        connect(m_problemsList, &ProblemsList::chosen, this, &TForm2::showProblem);
+    }
+    m_problemsList->showFor(m_problems, findChild<QWidget*>(QStringLiteral("ProblemsLabel1")));
+}
+
+void TForm2::showProblem(const core::MenuProblem& problem)
+{
+    // The list has closed; the window takes the keys again.
+    activateWindow();
+    if (m_settingsPage->holds(problem)) {
+        PageControl1->setCurrentWidget(TabSheet1);
+        m_settingsPage->focusProblem(problem);
+    } else if (m_optionsPage->holds(problem)) {
+        PageControl1->setCurrentWidget(TabSheet3);
+        m_optionsPage->focusProblem(problem);
+    }
 }
 
 void TForm2::ImportFromPage1Click()

@@ -36,6 +36,7 @@ class EditorHost;
 class MenuDocument;
 class MenuModel;
 class OptionsPage;
+class ProblemsList;
 class SettingsPage;
 
 // Controls and actions are private; their objectName is their member name,
@@ -132,7 +133,7 @@ public slots:
     // page; the author picks one when there are several, and it replaces the
     // menu as one change.
     void ImportFromPage1Click();
-    // The problems line: selects the cell or field of the first problem.
+    // The problems line: the list of every problem, to choose one from.
     void ProblemsLabel1Click();
     // File > Save Menu Project (Ctrl+S): writes the menu to its project file,
     // asking for a name only when it has none yet.
@@ -196,6 +197,8 @@ private:
     void onPageChanged(int index);
     // Runs the menu checks and marks the grid cells and fields they name.
     void updateProblems();
+    // Shows the page of the problem's cell or field with the focus in it.
+    void showProblem(const core::MenuProblem& problem);
     // The status bar's notices of files that cannot be written, each shown
     // until its writes work again.
     enum class Notice { KeepingWork, Preview };
@@ -214,6 +217,7 @@ private:
     EditorHost* m_editors = nullptr;
     ColorPicker* m_colorPicker = nullptr;
     std::vector<core::MenuProblem> m_problems;
+    ProblemsList* m_problemsList = nullptr;
     QString m_notices[2];  // by Notice
 
     // The pages, each building and wiring its own controls.

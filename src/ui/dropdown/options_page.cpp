@@ -97,6 +97,12 @@ void OptionsPage::showOptions()
     NoScriptLinks1->setChecked(options.NoScriptLinks);
 }
 
+bool OptionsPage::holds(const core::MenuProblem& problem) const
+{
+    return problem.Entry < 0
+           && (problem.Field == core::MenuField::Label || problem.Field == core::MenuField::GoButtonText);
+}
+
 bool OptionsPage::focusProblem(const core::MenuProblem& problem)
 {
     QWidget* field = problem.Field == core::MenuField::Label          ? MenuLabel1

@@ -23,6 +23,8 @@ class OptionsPage : public QWidget {
 public:
     explicit OptionsPage(MenuModel* menu, QWidget* parent = nullptr);
 
+    // Whether the problem's field is on this page.
+    bool holds(const core::MenuProblem& problem) const;
     // Puts the focus in the field the problem names; false for a field not
     // on this page.
     bool focusProblem(const core::MenuProblem& problem);

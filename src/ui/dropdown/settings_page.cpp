@@ -20,6 +20,7 @@
 #include "ui/dropdown/color_row.h"
 #include "ui/dropdown/entry_table_model.h"
 #include "ui/dropdown/menu_model.h"
+#include "ui/dropdown/problems_list.h"
 #include "ui/widgets/entry_grid.h"
 #include "ui/widgets/html_view.h"
 #include "ui/widgets/line_edit_session.h"
@@ -325,9 +326,17 @@ void SettingsPage::showProblems(const std::vector<core::MenuProblem>& problems)
     ProblemsLabel1->setVisible(first != nullptr);
     if (first) {
         ProblemsLabel1->setText(parts.join(QStringLiteral(", ")));
-        const QString tip = QString::fromStdString(first->Message);
+        // Every problem, gravest first; the icon of the gravest level.
+        QStringList lines;
+        for (const core::MenuProblem& problem : ProblemsList::GravestFirst(problems))
+            lines << ProblemsList::Describe(problem);
+        const QString tip = lines.join(QLatin1Char('\n'));
         if (ProblemsLabel1->toolTip() != tip)
             ProblemsLabel1->setToolTip(tip);
+        if (m_problemsLevel != int(first->Level)) {
+            ProblemsLabel1->setIcon(EntryGrid::problemIcon(first->Level));
+            m_problemsLevel = int(first->Level);
+        }
     }
 }
 
@@ -347,6 +356,11 @@ QWidget* SettingsPage::fieldWidget(core::MenuField field) const
     default:
         return nullptr;
     }
+}
+
+bool SettingsPage::holds(const core::MenuProblem& problem) const
+{
+    return problem.Entry >= 0 || fieldWidget(problem.Field) != nullptr;
 }
 
 bool SettingsPage::focusProblem(const core::MenuProblem& problem)

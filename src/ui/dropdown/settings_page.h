@@ -38,6 +38,8 @@ public:
     // Marks the grid cells and the fields the problems name, and counts
     // them on the problems line under the preview.
     void showProblems(const std::vector<core::MenuProblem>& problems);
+    // Whether the problem's cell or field is on this page.
+    bool holds(const core::MenuProblem& problem) const;
     // Selects the grid cell or puts the focus in the field the problem
     // names; false for a field not on this page.
     bool focusProblem(const core::MenuProblem& problem);
@@ -104,6 +106,7 @@ private:
         int level = -1;
     };
     std::vector<FieldMark> m_fieldMarks;
+    int m_problemsLevel = -1;  // the level the problems line's icon shows
 };
 
 }  // namespace valtrove::ui

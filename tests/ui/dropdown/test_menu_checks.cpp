@@ -1,3 +1,4 @@
+#include <QListWidget>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -54,6 +55,16 @@ class TestMenuChecks : public QObject {
         return path;
     }
 
+    // Activates the problems line and returns its list, shown.
+    QListWidget* openProblems()
+    {
+        problems->click();
+        auto* list = test::child<QListWidget>(form, "ProblemsListView1");
+        if (!QTest::qWaitFor([list] { return list->isVisible(); }))
+            qWarning("the problems list did not show");
+        return list;
+    }
+
 private slots:
     void init()
     {
@@ -85,9 +96,17 @@ private slots:
         QCOMPARE(cellIcon(3, 0), iconImage(ui::EntryGrid::problemIcon(core::ProblemLevel::Warning)));
         QVERIFY(cellIcon(2, 1) != cellIcon(3, 0));
 
-        // The first problem is chosen before the notes.
-        problems->click();
-        QCOMPARE(c->ValueListEditor1->currentIndex().row(), 3);
+        // The line lists every problem, gravest first; Return chooses the
+        // first and shows its cell.
+        QListWidget* list = openProblems();
+        QCOMPARE(list->count(), 4);
+        QVERIFY2(list->item(0)->text().startsWith("Warning - Entry 4, caption: "), qPrintable(list->item(0)->text()));
+        QVERIFY(list->item(2)->text().startsWith("Note - Go button: "));
+        QVERIFY(list->item(3)->text().startsWith("Note - Entry 3, URL: "));
+        QVERIFY(problems->toolTip().startsWith(list->item(0)->text() + "\n"));
+        QCOMPARE(problems->toolTip().count('\n'), 3);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(c->ValueListEditor1->currentIndex().row(), 3);
         QCOMPARE(c->ValueListEditor1->currentIndex().column(), 0);
         QVERIFY(c->ValueListEditor1->hasFocus());
 
@@ -98,8 +117,8 @@ private slots:
         QVERIFY(mark->isVisible());
         QVERIFY(mark->toolTip().contains("font weight"));
         c->LabeledEdit1->setFocus();
-        problems->click();
-        QVERIFY(c->ComboBox1->hasFocus());
+        QTest::keyClick(openProblems(), Qt::Key_Return);
+        QTRY_VERIFY(c->ComboBox1->hasFocus());
 
         // An error: a caption a project cannot keep.
         c->ValueListEditor1->setEntries({core::MenuEntry{"a=b", "x.html"}});
@@ -110,6 +129,27 @@ private slots:
         QVERIFY(!mark->isVisible());
         QCOMPARE(problems->text(), QStringLiteral("2 notes"));
         QVERIFY(!cellMarked(0, 0) && !cellMarked(0, 1));
+    }
+
+    // A problem on the hidden options page shows that page with the focus
+    // in its field; Escape closes the list and leaves the focus where it was.
+    // The line's icon is the gravest level's: blue for notes.
+    void chosenProblemShowsItsPageAndEscapeGoesBack()
+    {
+        QCOMPARE(problems->icon().pixmap(16).toImage(),
+                 ui::EntryGrid::problemIcon(core::ProblemLevel::Note).pixmap(16).toImage());
+        c->LabeledEdit1->setFocus();
+        QListWidget* list = openProblems();
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+        QTRY_VERIFY(c->LabeledEdit1->hasFocus());
+
+        list = openProblems();
+        QVERIFY(list->item(0)->text().startsWith("Note - Label for screen readers: "));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(b->x->MenuLabel1->hasFocus());
+        QCOMPARE(c->PageControl1->currentWidget(), b->x->TabSheet3);
+        QVERIFY(b->x->MenuLabel1->isVisible());
     }
 
     void importPicksOneOfSeveralMenus()
