@@ -1,3 +1,4 @@
+#include <QScrollBar>
 #include <QClipboard>
 #include <QDrag>
 #include <QDropEvent>
@@ -135,11 +136,35 @@ private slots:
     {
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Item"));
         QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("URL"));
-        QCOMPARE(grid->columnWidth(0), 111);
-        QCOMPARE(grid->columnWidth(1), 192);
+        // The classic share of the width, and no horizontal scroll bar.
+        const int width = grid->viewport()->width();
+        QVERIFY2(qAbs(grid->columnWidth(0) - width * 111 / 303) <= 1, qPrintable(QString::number(grid->columnWidth(0))));
+        QCOMPARE(grid->columnWidth(0) + grid->columnWidth(1), width);
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
         QVERIFY(grid->verticalHeader()->isHidden());
         QCOMPARE(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
         QVERIFY(!grid->verticalHeader()->sectionsMovable());
+    }
+
+    // The columns grow and shrink with the grid, the Item column keeping its
+    // share, also the share the author dragged it to; typing a long URL
+    // never scrolls the Item column out of view.
+    void columnsShareTheWidth()
+    {
+        grid->resize(900, 245);
+        QTRY_COMPARE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+        QVERIFY(qAbs(grid->columnWidth(0) - grid->viewport()->width() * 111 / 303) <= 1);
+        grid->horizontalHeader()->resizeSection(0, grid->viewport()->width() / 2);  // as a drag does
+        grid->resize(500, 245);
+        QTRY_COMPARE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+        QVERIFY(qAbs(grid->columnWidth(0) - grid->viewport()->width() / 2) <= 1);
+
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QTest::keyClicks(grid.get(), QString(300, QLatin1Char('u')));
+        QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+        QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
+        QCOMPARE(grid->columnViewportPosition(0), 0);
     }
 
     void linesLoadInOneGoAndReadBack()
@@ -813,7 +838,8 @@ private slots:
         QVERIFY(QString::fromStdString(url).startsWith(shown.chopped(1)));
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Big"));
         QCOMPARE(grid->entries().front().URL, url);
-        QCOMPARE(grid->horizontalHeader()->sectionSize(1), 192);
+        QCOMPARE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+        QCOMPARE(grid->horizontalScrollBar()->value(), 0);
     }
 
     // The cell editor holds a text up to its limit whole; a longer text

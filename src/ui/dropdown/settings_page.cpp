@@ -49,6 +49,16 @@ void SettingsPage::createControls(ColorPicker* picker)
                                      this);
     SpeedButton3->setMinimumSize(28, 27);
     connect(SpeedButton3, &QToolButton::clicked, ValueListEditor1, &EntryGrid::deleteEntry);
+    MoveUpButton1 = flatPictureButton("MoveUpButton1", ":/builder/up.svg",
+                                      QStringLiteral("Move the current entry up (Ctrl+Up)"), this);
+    MoveUpButton1->setMinimumSize(28, 27);
+    MoveUpButton1->setAccessibleName(QStringLiteral("Move entry up"));
+    connect(MoveUpButton1, &QToolButton::clicked, ValueListEditor1, &EntryGrid::moveEntryUp);
+    MoveDownButton1 = flatPictureButton("MoveDownButton1", ":/builder/down.svg",
+                                        QStringLiteral("Move the current entry down (Ctrl+Down)"), this);
+    MoveDownButton1->setMinimumSize(28, 27);
+    MoveDownButton1->setAccessibleName(QStringLiteral("Move entry down"));
+    connect(MoveDownButton1, &QToolButton::clicked, ValueListEditor1, &EntryGrid::moveEntryDown);
 
     GroupBox1 = named(new QGroupBox(QStringLiteral("Preview"), this), "GroupBox1");
     WebBrowser1 = named(new HtmlView(GroupBox1), "WebBrowser1");
@@ -157,6 +167,8 @@ void SettingsPage::createControls(ColorPicker* picker)
     gridButtons->setSpacing(2);
     gridButtons->addWidget(SpeedButton2);
     gridButtons->addWidget(SpeedButton3);
+    gridButtons->addWidget(MoveUpButton1);
+    gridButtons->addWidget(MoveDownButton1);
     gridButtons->addStretch(1);
     auto* gridRow = new QHBoxLayout;
     gridRow->setContentsMargins(1, 0, 0, 0);

@@ -64,6 +64,8 @@ private:
     EntryGrid* ValueListEditor1 = nullptr;
     QToolButton* SpeedButton2 = nullptr;
     QToolButton* SpeedButton3 = nullptr;
+    QToolButton* MoveUpButton1 = nullptr;    // the current entry one up
+    QToolButton* MoveDownButton1 = nullptr;  // and one down
     QGroupBox* GroupBox1 = nullptr;
     HtmlView* WebBrowser1 = nullptr;
     QPushButton* ProblemsLabel1 = nullptr;  // "N problems" under the preview

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
@@ -215,8 +216,15 @@ EntryGrid::EntryGrid(EntryListModel* model, QWidget* parent)
     titles->setHighlightSections(false);
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The URL column takes what the Item column leaves; dragging the line
+    // between them sets the Item column's share from then on.
+    titles->setStretchLastSection(true);
     setColumnWidth(ItemColumn, 111);
     setColumnWidth(UrlColumn, 192);
+    connect(titles, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section == ItemColumn && size != m_fittedItemWidth && viewport()->width() > 0)
+            m_itemShare = std::clamp(double(size) / viewport()->width(), 0.1, 0.9);
+    });
 
     // Reordering, by keys and from the grid's context menu.
     auto command = [this](const char* name, const QString& text, QKeyCombination key, void (EntryGrid::*slot)()) {
@@ -352,6 +360,22 @@ void EntryGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
         return;
     if (isEmptyEntry(previous.row()))
         removeEntryAt(previous.row(), true);
+}
+
+void EntryGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
+}
+
+void EntryGrid::fitColumns()
+{
+    const int width = viewport()->width();
+    if (width <= 0)
+        return;
+    const int least = horizontalHeader()->minimumSectionSize();
+    m_fittedItemWidth = std::max(least, std::min(int(m_itemShare * width + 0.5), width - least));
+    setColumnWidth(ItemColumn, m_fittedItemWidth);
 }
 
 void EntryGrid::moveEntryUp() { moveEntry(-1); }

@@ -91,6 +91,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class EntryDelegate;
@@ -120,6 +121,10 @@ private:
     // Where a drop at `pos` in the viewport puts a dragged entry, as for
     // moveEntryTo: before the row under it, or after it in its lower half.
     int dropPosition(const QPoint& pos) const;
+    // The columns share the grid's width: the Item column its share (the
+    // classic 111 of 303, or what the author dragged it to), the URL column
+    // the rest, so the grid needs no horizontal scroll bar.
+    void fitColumns();
 
     EntryListModel* m_model;
     EntryDelegate* m_delegate;
@@ -133,6 +138,8 @@ private:
     QPersistentModelIndex m_editIndex;
     QString m_editOriginal;
     bool m_editStartedOnEmptyRow = false;
+    double m_itemShare = 111.0 / 303.0;  // the Item column's share of the width
+    int m_fittedItemWidth = -1;          // the width fitColumns() gave it last
 };
 
 }  // namespace valtrove::ui
