@@ -1,5 +1,6 @@
 #include "ui/dropdown/editor_host.h"
 
+#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 #include <string>
@@ -24,9 +25,11 @@ PageEditor* EditorHost::createEditor(bool withPage)
     const core::MenuDefinition& menu = m_menu->definition();
     editor->SetHeadCode(QByteArray::fromStdString(core::BuildHeadCode(menu)));
     editor->SetBodyCode(QByteArray::fromStdString(core::BuildBodyCode(menu)));
+    if (!m_menu->path().isEmpty())
+        editor->SetProjectFolder(QFileInfo(m_menu->path()).absolutePath());
     if (withPage) {
         const std::string page = core::BuildHtml5Page(menu);
-        editor->SetDocumentText(QByteArray(page.data(), qsizetype(page.size())));
+        editor->SetNewPage(QByteArray(page.data(), qsizetype(page.size())));
     }
     return editor;
 }

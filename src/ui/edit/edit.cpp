@@ -110,7 +110,7 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
 {
     initEditorResources();
     setObjectName(QStringLiteral("TForm4"));
-    setWindowTitle(Caption);
+    setWindowTitle(Caption + QStringLiteral("[*]"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(true);
@@ -227,6 +227,7 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
     connect(SynEdit1, &QsciScintilla::textChanged, this, &TForm4::documentChanged);
     // A save, or Undo back to the saved text, changes what is unsaved too.
     connect(SynEdit1, &QsciScintilla::modificationChanged, this, &TForm4::documentChanged);
+    connect(SynEdit1, &QsciScintilla::modificationChanged, this, &TForm4::updateTitle);
     connect(m_document, &PageDocument::fileChangedOnDisk, this, &TForm4::pageChangedOnDisk);
     // Cut and Copy while there is a selection; Undo and Redo while the
     // document's history has a step that way.
@@ -261,8 +262,10 @@ void TForm4::createActions()
     New1 = make("New1", QStringLiteral("New"), "new", CommandKeys(QKeySequence::New), &TForm4::ToolButton1Click);
     Open1 = make("Open1", QStringLiteral("Open"), "open", CommandKeys({Qt::CTRL | Qt::Key_O}, QKeySequence::Open),
                  &TForm4::Open1Click);
-    SaveAs1 = make("SaveAs1", QStringLiteral("Save As"), "save", CommandKeys({Qt::CTRL | Qt::Key_S}, QKeySequence::Save),
-                   &TForm4::SaveAs1Click);
+    Save1 = make("Save1", QStringLiteral("Save"), nullptr, CommandKeys({Qt::CTRL | Qt::Key_S}, QKeySequence::Save),
+                 &TForm4::Save1Click);
+    SaveAs1 = make("SaveAs1", QStringLiteral("Save As"), "save",
+                   CommandKeys({Qt::CTRL | Qt::SHIFT | Qt::Key_S}, QKeySequence::SaveAs), &TForm4::SaveAs1Click);
     CloseEditor1 = make("CloseEditor1", QStringLiteral("Close Editor"), nullptr, {}, &TForm4::JvHTButton14Click);
     Cut1 = make("Cut1", QStringLiteral("Cut"), "cut", CommandKeys({Qt::CTRL | Qt::Key_X}, QKeySequence::Cut),
                 &TForm4::Cut1Click);
@@ -286,7 +289,7 @@ void TForm4::createActions()
 
     New1->setToolTip(QStringLiteral("Clear editor and create\nempty HTML file"));
     Open1->setToolTip(QStringLiteral("Open existing HTML\nfile for editing"));
-    SaveAs1->setToolTip(QStringLiteral("Save current file"));
+    SaveAs1->setToolTip(QStringLiteral("Save current file\nunder a name chosen now"));
     Cut1->setToolTip(QStringLiteral("Cut Selected Text"));
     Copy1->setToolTip(QStringLiteral("Copy Selected Text\nto clipboard"));
     Paste1->setToolTip(QStringLiteral("Paste clipboard content"));
@@ -299,6 +302,7 @@ void TForm4::createMenuAndToolBar()
     QMenu* file = MainMenu1->addMenu(QStringLiteral("&File"));
     file->addAction(New1);
     file->addAction(Open1);
+    file->addAction(Save1);
     file->addAction(SaveAs1);
     file->addSeparator();
     file->addAction(CloseEditor1);
@@ -385,6 +389,16 @@ void TForm4::SetDocumentText(const QByteArray& text)
     SynEdit1->setTextBytes(text);
     markUnchanged();
 }
+
+void TForm4::SetNewPage(const QByteArray& text)
+{
+    SetDocumentText(text);
+    m_document->takeNewPage();
+    setWindowTitle(Caption + QStringLiteral(" - [Untitled][*]"));
+    updateTitle();
+}
+
+void TForm4::SetProjectFolder(const QString& folder) { m_projectFolder = folder; }
 int TForm4::ShowModal() { return exec(); }
 
 QString TForm4::EditorPreviewFile() const { return m_preview->target(); }
@@ -399,7 +413,7 @@ void TForm4::ToolButton1Click()
     m_document->startNew();
     SynEdit1->setTextBytes(Template);
     markUnchanged();
-    setWindowTitle(Caption + QStringLiteral(" - [Untitled]"));
+    setWindowTitle(Caption + QStringLiteral(" - [Untitled][*]"));
 }
 
 void TForm4::Open1Click()
@@ -411,7 +425,11 @@ void TForm4::Open1Click()
     options.caption = QStringLiteral("Open");
     options.filter = HtmlFilter;
     options.proposedName = m_lastOpenName;
-    options.folder = LastFolder(FolderKind::Pages);
+    // The page's own folder, else the project's, else where a page came from
+    // last.
+    options.folder = !m_document->folder().isEmpty() ? m_document->folder()
+                     : !m_projectFolder.isEmpty()    ? m_projectFolder
+                                                     : LastFolder(FolderKind::Pages);
     options.confirmOverwrite = false;
     const QString path = Dialogs::openFileName(this, options);
     if (path.isEmpty())
@@ -447,10 +465,13 @@ bool TForm4::openFile(const QString& path)
 
 void TForm4::setFileCaption(const QString& path)
 {
-    setWindowTitle(Caption + QStringLiteral(" - [") + path + QLatin1Char(']'));
+    setWindowTitle(Caption + QStringLiteral(" - [") + path + QStringLiteral("][*]"));
+    updateTitle();
 }
 
-bool TForm4::isDocumentModified() const { return SynEdit1->isModified(); }
+void TForm4::updateTitle() { setWindowModified(isDocumentModified()); }
+
+bool TForm4::isDocumentModified() const { return SynEdit1->isModified() || m_document->isUnsavedNewPage(); }
 
 QMetaObject::Connection TForm4::onDocumentChanged(QObject* context, std::function<void()> onChange)
 {
@@ -472,12 +493,22 @@ void TForm4::restorePage(const UnsavedWork::Page& page)
     SynEdit1->replaceSelectionBytes(page.text);
     SynEdit1->setCursorPosition(0, 0);
     if (page.file.isEmpty())
-        setWindowTitle(Caption + QStringLiteral(" - [Untitled]"));
+        setWindowTitle(Caption + QStringLiteral(" - [Untitled][*]"));
     else
         setFileCaption(page.file);
+    updateTitle();
 }
 
+void TForm4::Save1Click() { saveDocument(); }
 void TForm4::SaveAs1Click() { saveDocumentAs(); }
+
+bool TForm4::saveDocument()
+{
+    if (m_document->path().isEmpty())
+        return saveDocumentAs();
+    showCodeView();
+    return writeDocument(m_document->path());
+}
 
 bool TForm4::saveDocumentAs()
 {
@@ -486,8 +517,11 @@ bool TForm4::saveDocumentAs()
     options.caption = QStringLiteral("Save As");
     options.filter = HtmlFilter;
     options.defaultSuffix = QStringLiteral("htm");
-    options.proposedName = m_lastSaveName;
-    options.folder = LastFolder(FolderKind::Pages);
+    // The page's own name and folder, when it has a file.
+    options.proposedName = !m_document->path().isEmpty() ? m_document->path() : m_lastSaveName;
+    options.folder = !m_document->folder().isEmpty() ? m_document->folder()
+                     : !m_projectFolder.isEmpty()    ? m_projectFolder
+                                                     : LastFolder(FolderKind::Pages);
     options.confirmOverwrite = true;
     options.confirmCreate = true;
     const QString path = Dialogs::saveFileName(this, options);
@@ -495,6 +529,11 @@ bool TForm4::saveDocumentAs()
         return false;
     m_lastSaveName = path;
     RememberFolder(FolderKind::Pages, path);
+    return writeDocument(path);
+}
+
+bool TForm4::writeDocument(const QString& path)
+{
     if (m_document->changedOnDisk(path)
         && !Dialogs::question(
             this, ApplicationTitle,
@@ -529,6 +568,7 @@ void TForm4::markUnchanged()
 {
     SynEdit1->setModified(false);
     updateUndoActions();
+    updateTitle();
 }
 
 void TForm4::pageChangedOnDisk()
@@ -546,9 +586,9 @@ void TForm4::pageChangedOnDisk()
 
 bool TForm4::mayDropDocument()
 {
-    return Dialogs::mayDropChanges(this, SynEdit1->isModified(),
+    return Dialogs::mayDropChanges(this, isDocumentModified(),
                                    QStringLiteral("The page has been changed.\nDo you want to save it?"),
-                                   [this] { return saveDocumentAs(); });
+                                   [this] { return saveDocument(); });
 }
 
 void TForm4::applyLineBreak()

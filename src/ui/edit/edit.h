@@ -55,6 +55,8 @@ public:
     void SetHeadCode(const QByteArray& text) override;
     void SetBodyCode(const QByteArray& text) override;
     void SetDocumentText(const QByteArray& text) override;
+    void SetNewPage(const QByteArray& text) override;
+    void SetProjectFolder(const QString& folder) override;
     int ShowModal() override;
 
     // The break written after every line when the document is saved: CR LF
@@ -89,6 +91,7 @@ signals:
 public slots:
     void ToolButton1Click();   // New: a fresh empty page, asking first about unsaved changes
     void Open1Click();         // Open: read an HTML file into the editor, asking first likewise
+    void Save1Click();         // Save: write the page to its file (Save As for a page without one)
     void SaveAs1Click();       // Save As: write the page to a file chosen now
     void JvHTButton14Click();  // Close: end the editor, asking first about unsaved changes
     void Cut1Click();          // cut the page's selection to the clipboard
@@ -132,8 +135,13 @@ private:
     void showCodeView();
     // The view types lines with the document's line break.
     void applyLineBreak();
-    // Save As; false when cancelled or when the file could not be written.
+    // Save and Save As; false when cancelled or when the file could not be
+    // written.
+    bool saveDocument();
     bool saveDocumentAs();
+    bool writeDocument(const QString& path);
+    // The title names the page's file (or none) and marks unsaved changes.
+    void updateTitle();
     // From now on the page counts as unchanged.
     void markUnchanged();
     // True when the page may be dropped: it is unchanged, or the user saved
@@ -177,6 +185,7 @@ private:
 
     QAction* New1;
     QAction* Open1;
+    QAction* Save1;
     QAction* SaveAs1;
     QAction* CloseEditor1;
     QAction* Cut1;
@@ -195,6 +204,7 @@ private:
 
     PageDocument* m_document;
     PreviewWriter* m_preview;
+    QString m_projectFolder;  // the opener's project folder; empty for none
     QString m_lastOpenName;
     QString m_lastSaveName;
     bool m_shownBefore = false;

@@ -53,6 +53,7 @@ PageDocument::Read PageDocument::read(const QString& path)
     m_lineBreak = QByteArray(lineBreak.data(), qsizetype(lineBreak.size()));
     m_charset = pageCharset(bytes);
     read.text = m_charset.isEmpty() ? bytes : decodePage(bytes, m_charset).toUtf8();
+    m_unsavedNewPage = false;
     takePath(path);
     m_disk->take(m_path, bytes);
     return read;
@@ -66,6 +67,7 @@ FileResult PageDocument::write(const QString& path, const QByteArray& text)
     } catch (const core::FileError& error) {
         return FileResult::Failed(error);
     }
+    m_unsavedNewPage = false;
     takePath(path);
     m_disk->take(m_path, bytes);
     return FileResult::Done();
@@ -93,17 +95,29 @@ QByteArray PageDocument::codeForPage(const QByteArray& code) const
     return m_charset.isEmpty() ? code : withReferences(QString::fromUtf8(code), m_charset).toUtf8();
 }
 
-void PageDocument::takeText() { m_charset.clear(); }
-
-void PageDocument::startNew()
+void PageDocument::takeText()
 {
     m_charset.clear();
+    m_path.clear();
     m_folder.clear();
+    m_unsavedNewPage = false;
+    m_disk->clear();
 }
+
+void PageDocument::takeNewPage()
+{
+    takeText();
+    m_unsavedNewPage = true;
+}
+
+void PageDocument::startNew() { takeText(); }
 
 void PageDocument::restore(const UnsavedWork::Page& page)
 {
     m_disk->clear();
+    m_unsavedNewPage = false;
+    m_path.clear();
+    m_folder.clear();
     m_lineBreak = page.lineBreak == "\n" ? QByteArrayLiteral("\n") : QByteArrayLiteral("\r\n");
     if (!page.file.isEmpty())
         takePath(page.file);

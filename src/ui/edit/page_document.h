@@ -65,10 +65,14 @@ public:
     // it since it was read or written here.
     bool changedOnDisk(const QString& path) const;
 
-    // A page that comes from no file: a new page, or the builder's page.
-    // Its text is kept as given (no charset); New also leaves its folder.
+    // A page that comes from no file: the builder's page, a page made for
+    // the author (which counts as unsaved until it is saved), or New. Its
+    // text is kept as given (no charset), and it belongs to no file.
     void takeText();
+    void takeNewPage();
     void startNew();
+    // A page made for the author, not saved yet.
+    bool isUnsavedNewPage() const { return m_unsavedNewPage; }
     // Recovered work: its line break and the file it came from.
     void restore(const UnsavedWork::Page& page);
 
@@ -83,6 +87,7 @@ private:
     QByteArray m_charset;
     QString m_path;
     QString m_folder;
+    bool m_unsavedNewPage = false;
     DiskFile* m_disk;
 };
 

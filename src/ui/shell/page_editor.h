@@ -29,6 +29,12 @@ public:
     virtual void SetHeadCode(const QByteArray& text) = 0;
     virtual void SetBodyCode(const QByteArray& text) = 0;
     virtual void SetDocumentText(const QByteArray& text) = 0;
+    // A page made for the author (a new page holding the menu): as
+    // SetDocumentText, but it counts as unsaved until it is saved.
+    virtual void SetNewPage(const QByteArray& text) = 0;
+    // The folder of the opener's project file (empty for none): where Open
+    // starts while the editor has no page of its own.
+    virtual void SetProjectFolder(const QString& folder) = 0;
     // Shows the editor modally and returns once it closes.
     virtual int ShowModal() = 0;
 

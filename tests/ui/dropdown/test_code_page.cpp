@@ -131,18 +131,24 @@ private slots:
         c->ViewCode1->trigger();
         QByteArray document, head, body;
         QString caption;
+        bool modified = false;
         bool sidePanel = false;
         QVERIFY(test::withModal<TForm4>(c->dxButton3, [&](TForm4* editor) {
             document = child<ui::CodeView>(*editor, "SynEdit1")->textBytes();
             head = child<ui::CodeView>(*editor, "SynMemo1")->textBytes();
             body = child<ui::CodeView>(*editor, "SynMemo2")->textBytes();
             caption = editor->windowTitle();
+            modified = editor->isWindowModified();
             sidePanel = child<QWidget>(*editor, "Panel2")->isVisible();
+            // The new page is nowhere on disk yet: closing asks first.
+            ui::Dialogs::setNextSaveChoice(ui::Dialogs::SaveChoice::Discard);
         }));
+        QCOMPARE(ui::Dialogs::takeMessages().size(), 1);
         QCOMPARE(document, bytes(core::BuildHtml5Page(core::MenuDefinition{})));
         QCOMPARE(head, c->SynMemo1->textBytes());
         QCOMPARE(body, c->SynMemo2->textBytes());
-        QCOMPARE(caption, QStringLiteral("Internal HTML Editor"));
+        QCOMPARE(caption, QStringLiteral("Internal HTML Editor - [Untitled][*]"));
+        QVERIFY(modified);
         QVERIFY(sidePanel);
     }
 
@@ -221,7 +227,7 @@ private slots:
             caption = editor->windowTitle();
         }));
         QCOMPARE(document, QByteArray());
-        QCOMPARE(caption, QStringLiteral("Internal HTML Editor"));
+        QCOMPARE(caption, QStringLiteral("Internal HTML Editor[*]"));
     }
 
     void captionLabelsStandStillWhenThePageShows()

@@ -300,7 +300,7 @@ private slots:
         });
         form->openFiles({page.fileName()});
         QCOMPARE(shown, QByteArray("<html>\n<body>\n</body>\n</html>\n"));
-        QCOMPARE(caption, "Internal HTML Editor - [" + page.fileName() + "]");
+        QCOMPARE(caption, "Internal HTML Editor - [" + page.fileName() + "][*]");
     }
 
     // "%1" stands for the test's folder.

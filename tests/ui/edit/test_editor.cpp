@@ -130,7 +130,7 @@ private slots:
     {
         EditorFixture e;
         TForm4& form = *e.form;
-        QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor[*]"));
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray());
         child<CodeView>(form, "SynEdit1")->insert(QStringLiteral("typed"));
         Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // asked once, about the typing
@@ -140,7 +140,7 @@ private slots:
             QCOMPARE(child<CodeView>(form, "SynEdit1")->lineCount(), 11);
             QCOMPARE(child<CodeView>(form, "SynEdit1")->caretPosition(), 0);
             QVERIFY(!child<CodeView>(form, "SynEdit1")->isUndoAvailable());
-            QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled]"));
+            QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled][*]"));
             QCOMPARE(Dialogs::takeMessages().size(), round == 0 ? 1 : 0);
         }
     }
@@ -154,7 +154,7 @@ private slots:
         const QString path = dir.filePath("new.htm");
         saveFile(form, path);
         QCOMPARE(valtrove::test::readAll(path), TemplateCrLf);
-        QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + path + "]");
+        QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + path + "][*]");
         QVERIFY(errors().isEmpty());
     }
 
@@ -199,12 +199,12 @@ private slots:
         child<QAction>(form, "New1")->trigger();
         openFile(form, source);
         QVERIFY(errors().isEmpty());
-        QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + source + "]");
+        QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + source + "][*]");
         QCOMPARE(form.LineBreakStyle(), style);
         QVERIFY(!child<CodeView>(form, "SynEdit1")->isUndoAvailable());
         saveFile(form, target);
         QCOMPARE(valtrove::test::readAll(target), output);
-        QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + target + "]");
+        QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + target + "][*]");
     }
 
     // New keeps the style of the file opened last; a window that opened
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
         QCOMPARE(child<CodeView>(form, "SynEdit1")->caretPosition(), 0);
         QVERIFY(!child<CodeView>(form, "SynEdit1")->isUndoAvailable());
-        QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor[*]"));
         QCOMPARE(form.LineBreakStyle(), QByteArray("\r\n"));
     }
 
@@ -256,7 +256,7 @@ private slots:
         saveFile(form, dir.filePath("page"));
         const QString written = dir.filePath("page.htm");
         QCOMPARE(valtrove::test::readAll(written), TemplateCrLf);
-        QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + written + "]");
+        QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + written + "][*]");
         const auto options = Dialogs::lastFileDialog();
         QCOMPARE(options.filter, QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*"));
         QCOMPARE(options.defaultSuffix, QStringLiteral("htm"));
@@ -275,9 +275,11 @@ private slots:
         QCOMPARE(Dialogs::lastFileDialog().proposedName, QString());
         QCOMPARE(Dialogs::lastFileDialog().defaultSuffix, QString());
         openFile(form, dir.filePath("a.htm"));
+        // Save As proposes the open file's own name and folder.
         Dialogs::setNextFileName(QString());
         triggerNow(child<QAction>(form, "SaveAs1"));
-        QCOMPARE(Dialogs::lastFileDialog().proposedName, QString());
+        QCOMPARE(Dialogs::lastFileDialog().proposedName, dir.filePath("a.htm"));
+        QCOMPARE(Dialogs::lastFileDialog().folder, dir.path());
         saveFile(form, dir.filePath("b.htm"));
         openFile(form, QString());
         QCOMPARE(Dialogs::lastFileDialog().proposedName, dir.filePath("a.htm"));
@@ -299,7 +301,7 @@ private slots:
             triggerNow(command);
             QCOMPARE(child<QTabWidget>(form, "PageControl1")->currentWidget(), child<QWidget>(form, "TabSheet1"));
             QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), QByteArray("<p>kept</p>\r\n"));
-            QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
+            QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor[*]"));
         }
         QVERIFY(errors().isEmpty());
         form.FormClose();
@@ -351,7 +353,7 @@ private slots:
         Dialogs::setNextAnswer(QMessageBox::Ok);
         saveFile(form, path);
         QCOMPARE(errors(), QStringList{"Cannot create file " + path + ": Not a directory."});
-        QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled]"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor - [Untitled][*]"));
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), TemplateCrLf);
     }
 
@@ -380,7 +382,7 @@ private slots:
         QCOMPARE(errors(), QStringList{"Cannot create file " + path + ": File too large."});
         QCOMPARE(valtrove::test::readAll(path), QByteArray("old page\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
-        QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor[*]"));
     }
 
     void previewShowsSnapshotAndDisablesTagCommands()
@@ -486,7 +488,7 @@ private slots:
             QCOMPARE(child<QToolButton>(form, button)->defaultAction(), child<QAction>(form, action));
 
         const QList<QPair<const char*, QKeySequence>> keys{
-            {"Open1", QKeySequence("Ctrl+O")}, {"SaveAs1", QKeySequence("Ctrl+S")}, {"Cut1", QKeySequence("Ctrl+X")},
+            {"Open1", QKeySequence("Ctrl+O")}, {"Save1", QKeySequence("Ctrl+S")}, {"SaveAs1", QKeySequence("Ctrl+Shift+S")}, {"Cut1", QKeySequence("Ctrl+X")},
             {"Copy1", QKeySequence("Ctrl+C")}, {"Paste1", QKeySequence("Ctrl+V")}, {"Undo1", QKeySequence("Ctrl+Z")},
             {"Redo1", QKeySequence("Ctrl+Y")}, {"SelectAll1", QKeySequence("Ctrl+A")}, {"Help1", QKeySequence("F1")}};
         for (const auto& [action, key] : keys)

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <Qsci/qsciscintilla.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -51,6 +52,43 @@ class TestEditorSave : public QObject {
     Q_OBJECT
 private slots:
     void init() { Dialogs::takeMessages(); }
+
+    // Save writes the open file without asking for a name; the title marks
+    // changes not yet saved; a new page that exists nowhere on disk is not
+    // dropped without a question, and Open starts in the project's folder.
+    void saveWritesTheOpenFileAndTheTitleMarksChanges()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("page.htm");
+        writeFile(path, "<p>old</p>\r\n");
+        TForm4 form;
+        open(form, path);
+        QVERIFY(!form.isWindowModified());
+        QVERIFY(form.windowTitle().endsWith("[*]"));
+        auto* text = valtrove::test::child<valtrove::ui::CodeView>(form, "SynEdit1");
+        text->setCursorPosition(0, 0);
+        QTest::keyClicks(text, "x");
+        QVERIFY(form.isWindowModified());
+        valtrove::test::child<QAction>(form, "Save1")->trigger();
+        QCOMPARE(Dialogs::pendingAnswers(), 0);
+        QVERIFY(errors().isEmpty());
+        QCOMPARE(valtrove::test::readAll(path), QByteArray("x<p>old</p>\r\n"));
+        QVERIFY(!form.isWindowModified());
+
+        TForm4 fresh;
+        fresh.SetProjectFolder(dir.path());
+        fresh.SetNewPage("<p>new</p>");
+        QVERIFY(fresh.isWindowModified());
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Cancel);
+        valtrove::test::child<QAction>(fresh, "Open1")->trigger();
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
+        QCOMPARE(valtrove::test::child<valtrove::ui::CodeView>(fresh, "SynEdit1")->textBytes(), QByteArray("<p>new</p>\r\n"));
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);
+        Dialogs::setNextFileName(QString());
+        valtrove::test::child<QAction>(fresh, "Open1")->trigger();
+        QCOMPARE(Dialogs::lastFileDialog().folder, dir.path());
+        QCOMPARE(Dialogs::pendingAnswers(), 0);
+    }
 
     void saveAsFollowsALinkAndKeepsTheFilesOwnerAndMode()
     {
@@ -176,7 +214,7 @@ private slots:
         saveAs(form, folder);
         QCOMPARE(errors(), QStringList{"Cannot create file " + folder + ": Is a directory."});
         QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Internal HTML Editor[*]"));
     }
 
     // A page dropped on the window or on the document opens, after the
@@ -227,7 +265,7 @@ private slots:
         Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);
         QVERIFY(drop(page));
         QCOMPARE(document->textBytes("\n"), QByteArray("<p>dropped</p>\n"));
-        QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + page + "]");
+        QCOMPARE(form.windowTitle(), "Internal HTML Editor - [" + page + "][*]");
         QVERIFY(!form.isDocumentModified());
         QCOMPARE(Dialogs::pendingAnswers(), 0);
         form.close();
@@ -289,7 +327,7 @@ private slots:
         restored.restorePage(page);
         QVERIFY(restored.isDocumentModified());
         QCOMPARE(restored.unsavedPage(), page);
-        QCOMPARE(restored.windowTitle(), QStringLiteral("Internal HTML Editor - [/x/kept.htm]"));
+        QCOMPARE(restored.windowTitle(), QStringLiteral("Internal HTML Editor - [/x/kept.htm][*]"));
         QCOMPARE(restored.LineBreakStyle(), QByteArray("\n"));
     }
 };
