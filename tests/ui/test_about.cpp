@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -120,6 +121,26 @@ private slots:
         QVERIFY(!ok->icon().isNull());
         for (const char* name : {"Image1", "Image2", "Image3"})
             QVERIFY2(hasPicture(about.findChild<QLabel*>(name)), name);
+    }
+
+    // A screen reader names the pictures, each differently, and reads the
+    // notice on the band as text.
+    void picturesAndNoticeReachAssistiveTechnology()
+    {
+        TForm1 about;
+        QSet<QString> names;
+        for (const char* name : {"Image1", "Image2", "Image3"}) {
+            QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(about.findChild<QLabel*>(name));
+            names << picture->text(QAccessible::Name);
+            QVERIFY2(!picture->text(QAccessible::Name).isEmpty(), name);
+        }
+        QCOMPARE(names.size(), 3);
+        auto* band = about.findChild<GradientBand*>("JvGradientCaption3");
+        QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(band);
+        QCOMPARE(notice->role(), QAccessible::StaticText);
+        QCOMPARE(notice->text(QAccessible::Name), band->text());
+        band->setText(QStringLiteral("Another notice"));
+        QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("Another notice"));
     }
 
     // The rights notice is painted in red, centred on the band.

@@ -106,6 +106,10 @@ TForm1::TForm1(QWidget* parent)
     JvAppearingLabel1->setPalette(titleColours);
 
     Image3 = pictureLabel(this, "Image3", QSize(33, 29), QStringLiteral(":/about/contact_card.svg"), QSize(32, 32));
+    // What the pictures show, for assistive technology.
+    Image2->setAccessibleName(QStringLiteral("Ostrel Software logo"));
+    Image1->setAccessibleName(QStringLiteral("Ostrel Valtrove logo"));
+    Image3->setAccessibleName(QStringLiteral("Contact card"));
 
     Label5 = textLabel(this, "Label5", QSize(94, 26),
                        QLatin1String(SupportAddress) + QStringLiteral("\nwww.valtrove.example"));

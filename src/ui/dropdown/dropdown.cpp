@@ -57,6 +57,8 @@ const QString kPreviewName = QStringLiteral("tempfile.tmp");
 // control, the views.
 void nameForAssistiveTechnology(QWidget* window)
 {
+    // Drop-downs are called by their labels, not by their values; the copy
+    // buttons, which share a caption, by what they copy.
     static const std::pair<const char*, const char*> names[] = {
         {"ValueListEditor1", "Menu entries"},
         {"SpeedButton2", "Add entry"},
@@ -79,13 +81,21 @@ void nameForAssistiveTechnology(QWidget* window)
         {"WebBrowser1", "Menu preview"},
         {"SynMemo1", "Head script"},
         {"SynMemo2", "Menu element"},
-        {"PageControl1", "Pages"},
+        {"SynMemo3", "Script file"},
+        {"dxButton5", "Copy head code"},
+        {"dxButton4", "Copy menu element"},
+        {"dxButton7", "Copy script file"},
+        {"OpenIn1", "Open in"},
+        {"ScriptStyle1", "Script"},
     };
     for (const auto& [object, name] : names)
         if (auto* widget = window->findChild<QWidget*>(QLatin1String(object)))
             widget->setAccessibleName(QString::fromUtf8(name));
     if (auto* combo = window->findChild<QComboBox*>(QStringLiteral("ComboBox1")); combo && combo->lineEdit())
         combo->lineEdit()->setAccessibleName(QStringLiteral("Font weight"));
+    // The page control is no stop of its own: its tabs take the focus.
+    if (auto* pages = window->findChild<QTabWidget*>(QStringLiteral("PageControl1")))
+        pages->setFocusPolicy(Qt::NoFocus);
 }
 
 FileDialogOptions projectDialog(const QString& caption)

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QIcon>
 
 #include "ui/widgets/dialogs.h"
@@ -11,8 +13,42 @@ static void initShellResources() { Q_INIT_RESOURCE(shell); }
 
 namespace valtrove {
 
+namespace {
+
+// The program as assistive technology sees it: its windows. A browser view
+// draws into a hidden window of its own, which no one can reach and which
+// would stand beside the program's windows as a stray frame; it is left out.
+class ProgramAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return int(windows().size()); }
+    QAccessibleInterface* child(int index) const override { return windows().value(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return int(windows().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+
+private:
+    QList<QAccessibleInterface*> windows() const
+    {
+        QList<QAccessibleInterface*> found;
+        for (int i = 0; i < QAccessibleApplication::childCount(); ++i)
+            if (QAccessibleInterface* window = QAccessibleApplication::child(i);
+                window && window->object() && window->object()->isWidgetType())
+                found << window;
+        return found;
+    }
+};
+
+QAccessibleInterface* programAccessible(const QString&, QObject* object)
+{
+    return object && object == QCoreApplication::instance() ? new ProgramAccessible : nullptr;
+}
+
+}  // namespace
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
+    QAccessible::installFactory(programAccessible);
     setApplicationName(ApplicationTitle);
     // QSettings: ~/.config/Valtrove/Valtrove.conf
     setOrganizationName(ApplicationTitle);
