@@ -291,13 +291,13 @@ void TForm2::createLayout()
 
     // The Close and Help buttons run the menu's commands.
     dxButton1 = pictureButton("dxButton1", QStringLiteral("Close"), ":/builder/close.svg", client);
-    dxButton1->setMinimumSize(153, 25);
+    SetLeastSize(dxButton1, {153, 25});
     connect(dxButton1, &QPushButton::clicked, Exit1, &QAction::trigger);
     dxButton6 = pictureButton("dxButton6", QStringLiteral("Help"), ":/builder/help.svg", client);
-    dxButton6->setMinimumSize(153, 25);
+    SetLeastSize(dxButton6, {153, 25});
     connect(dxButton6, &QPushButton::clicked, Help2, &QAction::trigger);
     dxButton15 = pictureButton("dxButton15", QStringLiteral("View Code"), ":/builder/toggle.svg", client);
-    dxButton15->setMinimumSize(155, 25);
+    SetLeastSize(dxButton15, {155, 25});
     connect(dxButton15, &QPushButton::clicked, this, &TForm2::dxButton15Click);
 
     StatusNotice1 = named(new QLabel(this), "StatusNotice1");

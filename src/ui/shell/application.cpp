@@ -4,9 +4,12 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QEvent>
 #include <QIcon>
+#include <QPalette>
 
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/theme.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initShellResources() { Q_INIT_RESOURCE(shell); }
@@ -57,6 +60,29 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     // name lets a Wayland desktop match windows to it.
     setWindowIcon(QIcon(QStringLiteral(":/shell/valtrove.svg")));
     setDesktopFileName(QLatin1String(DesktopId));
+    keepPlaceholdersApart();
+}
+
+bool Application::event(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        keepPlaceholdersApart();
+    return QApplication::event(event);
+}
+
+void Application::keepPlaceholdersApart()
+{
+    QPalette colours = palette();
+    const QColor shown = colours.color(QPalette::PlaceholderText);
+    // A colour set here is worked out again from the palette's new text.
+    if (m_placeholder.isValid() && shown == m_placeholder)
+        colours.setColor(QPalette::PlaceholderText, colours.color(QPalette::Text));
+    const QColor wanted = ui::PlaceholderColor(colours);
+    if (wanted == shown)
+        return;
+    m_placeholder = wanted;
+    colours.setColor(QPalette::PlaceholderText, wanted);
+    setPalette(colours);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
