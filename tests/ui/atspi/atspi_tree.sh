@@ -10,7 +10,7 @@
 set -uo pipefail
 program=${1:?usage: atspi_tree.sh PROGRAM [--dump]}
 shift
-here=$(dirname "$0")
+here=${0%/*}
 launcher=/usr/libexec/at-spi-bus-launcher
 python=/usr/bin/python3
 
