@@ -16,6 +16,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation xvfb xauth openbox xdotool
   dbus-x11 qt6-wayland weston
+  at-spi2-core python3-pyatspi adwaita-qt6
   dpkg-dev file desktop-file-utils appstream lintian
   fp-utils-3.2.2 libchm-bin xchm xdg-utils shared-mime-info libglib2.0-bin
 )

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -104,7 +105,13 @@ private slots:
         const QStringList contact = about.findChild<QLabel*>("Label5")->text().split('\n');
         QCOMPARE(contact.size(), 2);
         QCOMPARE(contact[0], QLatin1String(valtrove::SupportAddress));
-        QCOMPARE(about.findChild<QLabel*>("Label3")->text().split('\n').size(), 5);
+        // The notice grants what the licence grants and disclaims what it
+        // disclaims, in five lines; nothing reserves rights or threatens.
+        const QString notice = about.findChild<QLabel*>("Label3")->text();
+        QCOMPARE(notice.split('\n').size(), 5);
+        for (const char* word : {"free software", "copy", "change", "GNU General\nPublic License", "version 3",
+                                 "later version", "NO WARRANTY"})
+            QVERIFY2(notice.contains(QLatin1String(word)), word);
 
         // The licence the program comes under, on a line of its own.
         const QString licence = about.findChild<QLabel*>("LicenceLabel")->text();
@@ -114,12 +121,35 @@ private slots:
         auto* band = about.findChild<GradientBand*>("JvGradientCaption3");
         QVERIFY(!band->text().isEmpty());
         QVERIFY(!band->text().contains('\n'));
+        for (const QString& text : {notice, band->text()})
+            for (const char* word : {"rights reserved", "penalties", "Unauthorised"})
+                QVERIFY2(!text.contains(QLatin1String(word), Qt::CaseInsensitive), word);
 
         auto* ok = about.findChild<QPushButton*>("dxButton15");
-        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QCOMPARE(ok->text(), QStringLiteral("&OK"));
         QVERIFY(!ok->icon().isNull());
         for (const char* name : {"Image1", "Image2", "Image3"})
             QVERIFY2(hasPicture(about.findChild<QLabel*>(name)), name);
+    }
+
+    // A screen reader names the pictures, each differently, and reads the
+    // notice on the band as text.
+    void picturesAndNoticeReachAssistiveTechnology()
+    {
+        TForm1 about;
+        QSet<QString> names;
+        for (const char* name : {"Image1", "Image2", "Image3"}) {
+            QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(about.findChild<QLabel*>(name));
+            names << picture->text(QAccessible::Name);
+            QVERIFY2(!picture->text(QAccessible::Name).isEmpty(), name);
+        }
+        QCOMPARE(names.size(), 3);
+        auto* band = about.findChild<GradientBand*>("JvGradientCaption3");
+        QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(band);
+        QCOMPARE(notice->role(), QAccessible::StaticText);
+        QCOMPARE(notice->text(QAccessible::Name), band->text());
+        band->setText(QStringLiteral("Another notice"));
+        QCOMPARE(notice->text(QAccessible::Name), QStringLiteral("Another notice"));
     }
 
     // The rights notice is painted in red, centred on the band.
@@ -201,6 +231,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QTest::mouseClick(about.findChild<QPushButton*>("dxButton15"), Qt::LeftButton);
         QVERIFY(!about.isVisible());
+        QCOMPARE(about.result(), int(QDialog::Accepted));
+
+        // And so does its mnemonic, Alt+O.
+        about.setResult(QDialog::Rejected);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QTest::keyClick(&about, Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(!about.isVisible());
         QCOMPARE(about.result(), int(QDialog::Accepted));
     }
 

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QColorDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -43,6 +44,22 @@ private slots:
         QCOMPARE(button->swatchPalette(), button->findChild<SwatchPalette*>());
         QCOMPARE(button->swatchPalette()->cellColor(SwatchPalette::ExtraCell).rgb(),
                  button->palette().color(QPalette::Button).rgb());
+    }
+
+    // What assistive technology hears is the colour the button shows, set
+    // by the author or shown from the text.
+    void describesTheColourItShows()
+    {
+        const auto heard = [this] {
+            return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description);
+        };
+        QCOMPARE(heard(), QStringLiteral("Black, #000000"));
+        button->showColor(QColor(0xFF, 0xFF, 0xFF));
+        QCOMPARE(heard(), QStringLiteral("White, #FFFFFF"));
+        button->setColor(QColor(0x12, 0x34, 0x56));
+        QCOMPARE(heard(), QStringLiteral("#123456"));
+        button->showColor(QColor(Qt::red));
+        QCOMPARE(heard(), QStringLiteral("Red, #FF0000"));
     }
 
     void cellsAreLaidOutColumnByColumn()

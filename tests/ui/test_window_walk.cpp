@@ -1,20 +1,28 @@
-// Walks every window under a dark palette with a font a quarter larger, at
-// the scale the environment sets (QT_SCALE_FACTOR; ctest runs 1 and 2, on a
-// screen of 1600 by 1000 pixels): no label, button or check box is smaller
-// than its size hint, every control that takes the focus has a name for
-// assistive technology, and no window is larger than its screen. The code
-// views and the builder's header band take their colours from the palette.
+// Walks every window, every page of it, under a dark palette with a font a
+// quarter larger, at the scale the environment sets (QT_SCALE_FACTOR; ctest
+// runs 1 and 2, on a screen of 1600 by 1000 pixels), and under the style
+// QT_STYLE_OVERRIDE names with QT_FONT_DPI (ctest: Adwaita-Dark at 120): no
+// label, button or check box is smaller than its size hint, no field lower
+// than its style needs or drawn without a frame (give or take the hints'
+// air, HintAir), no text on a colour too close to it, every control that takes the focus has a name for assistive
+// technology, and no window is larger than its screen. The code views and
+// the builder's header band take their colours from the palette.
 
 #include <QAccessible>
 #include <QFile>
 #include <QTextStream>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
+#include <QTabWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolButton>
+#include <cstdio>
 #include <Qsci/qscilexer.h>
 #include <functional>
 #include <memory>
@@ -33,6 +41,15 @@ using valtrove::test::child;
 using valtrove::ui::CodeView;
 
 namespace {
+
+// `color` as it shows over `ground`, its transparency counted.
+QColor shownOver(const QColor& color, const QColor& ground)
+{
+    const qreal a = color.alphaF();
+    return QColor::fromRgbF(float(color.redF() * a + ground.redF() * (1 - a)),
+                            float(color.greenF() * a + ground.greenF() * (1 - a)),
+                            float(color.blueF() * a + ground.blueF() * (1 - a)));
+}
 
 QPalette darkPalette()
 {
@@ -107,7 +124,8 @@ QStringList clipped(QWidget* window)
         QSize hint = widget->sizeHint();
         if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap())
             hint = QSize(0, label->heightForWidth(label->width()));
-        if (widget->width() < hint.width() || widget->height() < hint.height())
+        if (widget->width() + valtrove::ui::HintAir < hint.width()
+            || widget->height() + valtrove::ui::HintAir < hint.height())
             found << QStringLiteral("%1 \"%2\": %3x%4, needs %5x%6")
                          .arg(widget->objectName(), widget->property("text").toString().simplified())
                          .arg(widget->width())
@@ -145,8 +163,8 @@ QStringList unreadableLabels(QWidget* window)
         const QWidget* ground = label;
         while (ground != window && !ground->autoFillBackground())
             ground = ground->parentWidget();
-        const QColor text = label->palette().color(QPalette::WindowText);
         const QColor fill = ground->palette().color(QPalette::Window);
+        const QColor text = shownOver(label->palette().color(label->foregroundRole()), fill);
         if (qAbs(text.lightness() - fill.lightness()) < 80)
             found << QStringLiteral("%1: %2 on %3").arg(label->objectName(), text.name(), fill.name());
     }
@@ -172,6 +190,104 @@ QStringList unnamed(QWidget* window)
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
             found << QStringLiteral("%1 (%2)").arg(widget->objectName(), widget->metaObject()->className());
+    }
+    return found;
+}
+
+int lightnessGap(const QColor& a, const QColor& b) { return qAbs(a.lightness() - b.lightness()); }
+
+bool shownIn(const QWidget* widget, const QWidget* window)
+{
+    return widget->isVisibleTo(window) && widget->window() == window;
+}
+
+// The fields (text fields, drop-downs, spin boxes) the author types into.
+// A field inside another one is the outer one's part.
+QList<QWidget*> fields(QWidget* window)
+{
+    QList<QWidget*> found;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!shownIn(widget, window))
+            continue;
+        const bool field = qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget)
+                           || qobject_cast<QAbstractSpinBox*>(widget);
+        const QWidget* parent = widget->parentWidget();
+        const bool part = parent && (qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent));
+        if (field && !part)
+            found << widget;
+    }
+    return found;
+}
+
+QString describe(const QWidget* widget)
+{
+    return QStringLiteral("%1 (%2)").arg(widget->objectName(), widget->metaObject()->className());
+}
+
+// Fields lower than their style needs (a style draws such a field flat,
+// without frame or arrow, and cuts its text), and fields drawn without a
+// frame: on the middle line, the outermost pixels are all of the field's
+// ground, where a style that draws a frame, however faint, draws an edge.
+QStringList unframedFields(QWidget* window)
+{
+    QStringList found;
+    for (QWidget* field : fields(window)) {
+        if (field->height() + valtrove::ui::HintAir < field->sizeHint().height()) {
+            found << QStringLiteral("%1: %2 high, needs %3")
+                         .arg(describe(field))
+                         .arg(field->height())
+                         .arg(field->sizeHint().height());
+            continue;
+        }
+        const QImage image = field->grab().toImage();
+        const QColor ground = field->palette().color(QPalette::Base);
+        const int y = image.height() / 2;
+        bool edge = false;
+        for (int x : {0, 1, 2, image.width() - 1, image.width() - 2, image.width() - 3}) {
+            const QColor pixel = image.pixelColor(x, y);
+            edge = edge || qAbs(pixel.red() - ground.red()) + qAbs(pixel.green() - ground.green())
+                                   + qAbs(pixel.blue() - ground.blue())
+                               > 3;
+        }
+        if (!edge)
+            found << QStringLiteral("%1: no frame").arg(describe(field));
+    }
+    return found;
+}
+
+// Controls whose text colour is too close to their ground: the text of
+// fields on their base, button texts on buttons, and a field's placeholder,
+// which must also stand apart from typed text.
+QStringList unreadableControls(QWidget* window)
+{
+    QStringList found;
+    const auto check = [&found](const QWidget* widget, const QString& what, const QColor& text, const QColor& ground,
+                                int least) {
+        const QColor shown = shownOver(text, ground);
+        if (lightnessGap(shown, ground) < least)
+            found << QStringLiteral("%1 %2: %3 on %4").arg(describe(widget), what, shown.name(), ground.name());
+    };
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!shownIn(widget, window))
+            continue;
+        const QPalette colours = widget->palette();
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            const QColor base = colours.color(QPalette::Base);
+            check(widget, QStringLiteral("text"), colours.color(QPalette::Text), base, 80);
+            if (!edit->placeholderText().isEmpty()) {
+                const QColor placeholder = colours.color(QPalette::PlaceholderText);
+                check(widget, QStringLiteral("placeholder"), placeholder, base, 50);
+                // Told apart from typed text.
+                const QColor shown = shownOver(placeholder, base);
+                const QColor typed = shownOver(colours.color(QPalette::Text), base);
+                if (lightnessGap(shown, typed) < 50)
+                    found << QStringLiteral("%1 placeholder: %2 beside text %3")
+                                 .arg(describe(widget), shown.name(), typed.name());
+            }
+        } else if (qobject_cast<QPushButton*>(widget) || qobject_cast<QComboBox*>(widget)) {
+            check(widget, QStringLiteral("text"), colours.color(QPalette::ButtonText), colours.color(QPalette::Button),
+                  80);
+        }
     }
     return found;
 }
@@ -204,6 +320,13 @@ class TestWindowWalk : public QObject {
 private slots:
     void initTestCase()
     {
+        // A style the environment names (QT_STYLE_OVERRIDE) is walked as the
+        // desktop gives it, with its own palette and the font resolution
+        // the environment sets (QT_FONT_DPI).
+        if (const QString style = qEnvironmentVariable("QT_STYLE_OVERRIDE"); !style.isEmpty()) {
+            QCOMPARE(QApplication::style()->name().toLower(), style.toLower());
+            return;
+        }
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(darkPalette());
         QFont larger = QApplication::font();
@@ -259,8 +382,33 @@ private slots:
                                 .arg(screen.width())
                                 .arg(screen.height())));
 
-        const QStringList cut = clipped(window);
-        QVERIFY2(cut.isEmpty(), qPrintable("clipped: " + cut.join("; ")));
+        // Every page of the window's page controls in turn.
+        QList<std::pair<QTabWidget*, int>> pages;
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                pages.append({tabs, i});
+        if (pages.isEmpty())
+            pages.append({nullptr, -1});
+        QStringList faults;
+        for (const auto& [tabs, index] : pages) {
+            if (tabs) {
+                tabs->setCurrentIndex(index);
+                valtrove::test::settle();
+            }
+            const QString page = tabs ? QStringLiteral(" (page %1)").arg(tabs->tabText(index)) : QString();
+            for (const QString& fault : clipped(window))
+                faults << "clipped" + page + ": " + fault;
+            for (const QString& fault : unframedFields(window))
+                faults << "field" + page + ": " + fault;
+            for (const QString& fault : unreadableControls(window))
+                faults << "unreadable" + page + ": " + fault;
+        }
+        faults.removeDuplicates();
+        for (const QString& fault : faults)
+            qWarning("%s", qPrintable(fault));
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, the first: %2")
+                                                   .arg(faults.size())
+                                                   .arg(faults.value(0))));
 
         // Nor does it stand partly off the screen.
         const QRect room = window->screen()->availableGeometry();
@@ -293,7 +441,8 @@ private slots:
         QVERIFY2(fill.lightness() < 128, qPrintable(fill.name()));
         QVERIFY(text.lightness() - fill.lightness() > 100);
 
-        QPalette light = QApplication::style()->standardPalette();
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        const QPalette light = fusion->standardPalette();
         QCOMPARE(valtrove::ui::HeaderBandColor(light), QColor(214, 223, 247));
         QCOMPARE(valtrove::ui::HeaderBandTextColor(light), QColor(Qt::black));
     }
@@ -346,5 +495,18 @@ private slots:
     }
 };
 
-VALTROVE_TEST_MAIN(TestWindowWalk)
+VALTROVE_TEST_RUN(TestWindowWalk)
+
+int main(int argc, char** argv)
+{
+    QTEST_SET_MAIN_SOURCE_PATH
+    // Where the style asked for is not installed, the walk under it is
+    // skipped, and ctest shows it skipped.
+    const QString style = qEnvironmentVariable("QT_STYLE_OVERRIDE");
+    if (!style.isEmpty() && !QStyleFactory::keys().contains(style, Qt::CaseInsensitive)) {
+        std::fprintf(stderr, "SKIP: the style %s is not installed\n", qPrintable(style));
+        return 77;
+    }
+    return valtrove::test::runTestClasses(argc, argv, {runTestWindowWalk});
+}
 #include "test_window_walk.moc"

@@ -106,6 +106,10 @@ TForm1::TForm1(QWidget* parent)
     JvAppearingLabel1->setPalette(titleColours);
 
     Image3 = pictureLabel(this, "Image3", QSize(33, 29), QStringLiteral(":/about/contact_card.svg"), QSize(32, 32));
+    // What the pictures show, for assistive technology.
+    Image2->setAccessibleName(QStringLiteral("Ostrel Software logo"));
+    Image1->setAccessibleName(QStringLiteral("Ostrel Valtrove logo"));
+    Image3->setAccessibleName(QStringLiteral("Contact card"));
 
     Label5 = textLabel(this, "Label5", QSize(94, 26),
                        QLatin1String(SupportAddress) + QStringLiteral("\nwww.valtrove.example"));
@@ -114,19 +118,19 @@ TForm1::TForm1(QWidget* parent)
                              QStringLiteral("Free software under the GNU GPL, version 3 or later."));
 
     Label3 = textLabel(this, "Label3", QSize(280, 65),
-                       QStringLiteral("This program is protected by copyright law\n"
-                                      "and international treaties. Unauthorised\n"
-                                      "copying or distribution of this program, or\n"
-                                      "of any part of it, may result in civil and\n"
-                                      "criminal penalties to the full extent of the law."));
+                       QStringLiteral("This program is free software: you may copy,\n"
+                                      "share and change it under the GNU General\n"
+                                      "Public License, version 3 or any later version.\n"
+                                      "It comes with NO WARRANTY, not even that it is\n"
+                                      "fit to sell or for any particular purpose."));
 
     JvGradientCaption3 = new GradientBand(this);
     JvGradientCaption3->setObjectName(QStringLiteral("JvGradientCaption3"));
     JvGradientCaption3->setMinimumSize(410, 28);
     JvGradientCaption3->setText(
-        QStringLiteral("Copyright (c) 2026 Ostrel Software. All rights reserved."));
+        QStringLiteral("Copyright (c) 2026 Ostrel Software"));
 
-    dxButton15 = new QPushButton(QStringLiteral("OK"), this);
+    dxButton15 = new QPushButton(QStringLiteral("&OK"), this);
     dxButton15->setObjectName(QStringLiteral("dxButton15"));
     dxButton15->setMinimumSize(91, 25);
     dxButton15->setIcon(QIcon(svgPixmap(QStringLiteral(":/about/ok_tick.svg"), QSize(16, 16),

@@ -13,6 +13,7 @@
 #include "ui/widgets/code_view.h"
 #include "ui/widgets/sliding_label.h"
 #include "ui/widgets/snippet_box.h"
+#include "ui/widgets/theme.h"
 
 namespace valtrove::ui {
 
@@ -65,10 +66,10 @@ CodePage::CodePage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_menu(m
     JvAppearingLabel1 = bodyBox->caption();
 
     dxButton2 = pictureButton("dxButton2", QStringLiteral("Start Internal Editor"), ":/builder/load.svg", this);
-    dxButton2->setMinimumSize(200, 25);
+    SetLeastSize(dxButton2, {200, 25});
     dxButton3 = pictureButton("dxButton3", QStringLiteral("Create HTML Page  with this menu"), ":/builder/save.svg",
                               this);
-    dxButton3->setMinimumSize(220, 25);
+    SetLeastSize(dxButton3, {220, 25});
 
     // The two boxes share the room in the classic 132 : 164; the buttons
     // stand below, spread a little left of the middle.

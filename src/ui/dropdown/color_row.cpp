@@ -17,6 +17,7 @@
 #include "ui/widgets/color_picker.h"
 #include "ui/widgets/line_edit_session.h"
 #include "ui/widgets/swatch_button.h"
+#include "ui/widgets/theme.h"
 
 namespace valtrove::ui {
 
@@ -124,10 +125,10 @@ ColorRow::ColorRow(const QString& caption, const QString& pickerTip, const PartN
     m_pickerButton->setMinimumWidth(24);
     m_swatch = new SwatchButton(this);
     m_swatch->setObjectName(QLatin1String(names.swatch));
-    m_swatch->setMinimumSize(38, 23);
+    SetLeastSize(m_swatch, {38, 23});
     m_clear = new QPushButton(QStringLiteral("clear"), this);
     m_clear->setObjectName(QLatin1String(names.clear));
-    m_clear->setMinimumSize(48, 23);
+    SetLeastSize(m_clear, {48, 23});
 
     auto* grid = m_grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);

@@ -58,6 +58,8 @@ const QString kPreviewName = QStringLiteral("tempfile.tmp");
 // control, the views.
 void nameForAssistiveTechnology(QWidget* window)
 {
+    // Drop-downs are called by their labels, not by their values; the copy
+    // buttons, which share a caption, by what they copy.
     static const std::pair<const char*, const char*> names[] = {
         {"ValueListEditor1", "Menu entries"},
         {"SpeedButton2", "Add entry"},
@@ -80,13 +82,21 @@ void nameForAssistiveTechnology(QWidget* window)
         {"WebBrowser1", "Menu preview"},
         {"SynMemo1", "Head script"},
         {"SynMemo2", "Menu element"},
-        {"PageControl1", "Pages"},
+        {"SynMemo3", "Script file"},
+        {"dxButton5", "Copy head code"},
+        {"dxButton4", "Copy menu element"},
+        {"dxButton7", "Copy script file"},
+        {"OpenIn1", "Open in"},
+        {"ScriptStyle1", "Script"},
     };
     for (const auto& [object, name] : names)
         if (auto* widget = window->findChild<QWidget*>(QLatin1String(object)))
             widget->setAccessibleName(QString::fromUtf8(name));
     if (auto* combo = window->findChild<QComboBox*>(QStringLiteral("ComboBox1")); combo && combo->lineEdit())
         combo->lineEdit()->setAccessibleName(QStringLiteral("Font weight"));
+    // The page control is no stop of its own: its tabs take the focus.
+    if (auto* pages = window->findChild<QTabWidget*>(QStringLiteral("PageControl1")))
+        pages->setFocusPolicy(Qt::NoFocus);
 }
 
 FileDialogOptions projectDialog(const QString& caption)
@@ -282,13 +292,13 @@ void TForm2::createLayout()
 
     // The Close and Help buttons run the menu's commands.
     dxButton1 = pictureButton("dxButton1", QStringLiteral("Close"), ":/builder/close.svg", client);
-    dxButton1->setMinimumSize(153, 25);
+    SetLeastSize(dxButton1, {153, 25});
     connect(dxButton1, &QPushButton::clicked, Exit1, &QAction::trigger);
     dxButton6 = pictureButton("dxButton6", QStringLiteral("Help"), ":/builder/help.svg", client);
-    dxButton6->setMinimumSize(153, 25);
+    SetLeastSize(dxButton6, {153, 25});
     connect(dxButton6, &QPushButton::clicked, Help2, &QAction::trigger);
     dxButton15 = pictureButton("dxButton15", QStringLiteral("View Code"), ":/builder/toggle.svg", client);
-    dxButton15->setMinimumSize(155, 25);
+    SetLeastSize(dxButton15, {155, 25});
     connect(dxButton15, &QPushButton::clicked, this, &TForm2::dxButton15Click);
 
     StatusNotice1 = named(new QLabel(this), "StatusNotice1");

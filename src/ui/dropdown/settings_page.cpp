@@ -27,6 +27,7 @@
 #include "ui/widgets/one_line.h"
 #include "ui/widgets/spin_field.h"
 #include "ui/widgets/text_codec.h"
+#include "ui/widgets/theme.h"
 
 namespace valtrove::ui {
 
@@ -89,19 +90,19 @@ void SettingsPage::createControls(ColorPicker* picker)
                                  {"CheckBox2", "Edit2", "SpeedButton4", "dfsColorButton2", "Button4"}, picker,
                                  newSession, GroupBox2);
     Button3 = named(new QPushButton(QStringLiteral("transparent"), GroupBox2), "Button3");
-    Button3->setMinimumHeight(23);
+    SetLeastSize(Button3, {0, 23});
 
     Label1 = named(new QLabel(QStringLiteral("Width:"), GroupBox2), "Label1");
     JvSpinEdit1 = named(new SpinField(GroupBox2), "JvSpinEdit1");
-    JvSpinEdit1->setMinimumSize(64, 22);
+    SetLeastSize(JvSpinEdit1, {64, 22});
     JvSpinEdit1->setText(QStringLiteral("0"));
     Button6 = named(new QPushButton(QStringLiteral("default"), GroupBox2), "Button6");
-    Button6->setMinimumSize(48, 23);
+    SetLeastSize(Button6, {48, 23});
 
     Label3 = named(new QLabel(QStringLiteral(" font-weight: "), GroupBox2), "Label3");
     ComboBox1 = named(new QComboBox(GroupBox2), "ComboBox1");
-    ComboBox1->setMinimumHeight(22);
     ComboBox1->setEditable(true);
+    SetLeastSize(ComboBox1, {0, 22});
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     for (const std::string& weight : core::FontWeightSuggestions())
         ComboBox1->addItem(QString::fromStdString(weight));
@@ -111,7 +112,7 @@ void SettingsPage::createControls(ColorPicker* picker)
     ComboBox1->completer()->setCaseSensitivity(Qt::CaseInsensitive);
 
     Button2 = named(new QPushButton(QStringLiteral("Remove CSS Settings"), GroupBox2), "Button2");
-    Button2->setMinimumHeight(21);
+    SetLeastSize(Button2, {0, 21});
 
     // Captions on the left, lined up with the colour rows' ticks; fields
     // on the right.
@@ -144,7 +145,7 @@ void SettingsPage::createControls(ColorPicker* picker)
     LabeledEdit1Label = named(new QLabel(QStringLiteral("Menu Name:"), this), "LabeledEdit1Label");
     LabeledEdit1Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabeledEdit1 = named(new QLineEdit(QStringLiteral("DropMenu1"), this), "LabeledEdit1");
-    LabeledEdit1->setMinimumSize(130, 21);
+    SetLeastSize(LabeledEdit1, {130, 21});
     LabeledEdit1Label->setBuddy(LabeledEdit1);
 
     XPGroupBox3 = named(new QGroupBox(this), "XPGroupBox3");
@@ -153,9 +154,8 @@ void SettingsPage::createControls(ColorPicker* picker)
                                     XPGroupBox3),
                          "Label2");
     notice->setAlignment(Qt::AlignCenter);
-    QPalette grey = notice->palette();
-    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    notice->setPalette(grey);
+    // Greyed as placeholders are, in whatever palette.
+    notice->setForegroundRole(QPalette::PlaceholderText);
     auto* noticeLayout = new QVBoxLayout(XPGroupBox3);
     noticeLayout->setContentsMargins(4, 4, 4, 4);
     noticeLayout->addWidget(notice);

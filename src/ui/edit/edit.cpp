@@ -216,7 +216,11 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
     WebBrowser1->setAccessibleName(QStringLiteral("Page preview"));
     SynMemo1->setAccessibleName(QStringLiteral("Head script"));
     SynMemo2->setAccessibleName(QStringLiteral("Menu element"));
-    PageControl1->setAccessibleName(QStringLiteral("Pages"));
+    // The two Insert Code buttons by what they insert; the page control is
+    // no stop of its own: its tabs take the focus.
+    GroupBox6->button()->setAccessibleName(QStringLiteral("Insert head code"));
+    GroupBox2->button()->setAccessibleName(QStringLiteral("Insert menu element"));
+    PageControl1->setFocusPolicy(Qt::NoFocus);
 
     resize(FitToScreen(this, QSize(719, 527)));
     RestoreWindowGeometry(QStringLiteral("editor"), this);

@@ -20,6 +20,16 @@ public:
     // The message as the error box shows it: a "." is added when the last
     // character sorts after ".".
     static QString ErrorText(const QString& message);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    // Placeholder text in the text colour reads as typed text: such a
+    // palette's placeholder colour is replaced, and follows the palette.
+    void keepPlaceholdersApart();
+
+    QColor m_placeholder;  // the placeholder colour set here, if any
 };
 
 }  // namespace valtrove

@@ -17,6 +17,10 @@ void PrepareWebEngine()
     // like an error to anyone who started the program from a terminal.
     // QT_LOGGING_RULES still brings it back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    // The pages' content reaches assistive technology as the rest of the
+    // windows do; the engine builds its tree only while one listens.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
 #ifdef Q_OS_UNIX
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qscilexerjavascript.h>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "core/page_text.h"
@@ -49,6 +51,43 @@ const LowerTable& lowerTable()
     return table;
 }
 
+// Scintilla's HTML lexer, knowing also the HTML5 elements and attributes,
+// the ARIA ones and the data- attributes of the generated code: the lexer
+// colours names missing from its list as errors.
+class MarkupLexer : public QsciLexerHTML {
+public:
+    using QsciLexerHTML::QsciLexerHTML;
+
+    const char* keywords(int set) const override
+    {
+        if (set != 1)
+            return QsciLexerHTML::keywords(set);
+        static const std::string words = std::string(QsciLexerHTML::keywords(1)) + " " + newerWords;
+        return words.c_str();
+    }
+
+private:
+    static constexpr const char* newerWords =
+        "article aside audio bdi canvas data datalist details dialog figcaption figure footer header main mark "
+        "meter nav output picture progress search section slot source summary template time track video wbr "
+        "async autocomplete autofocus autoplay contenteditable controls crossorigin decoding defer download "
+        "draggable enterkeyhint form formaction hidden inert inputmode integrity is itemid itemprop itemref "
+        "itemscope itemtype list loading loop max min minlength muted multiple nonce pattern placeholder "
+        "playsinline poster preload referrerpolicy required reversed role sandbox sizes spellcheck srcset step "
+        "translate wrap "
+        "aria-activedescendant aria-atomic aria-autocomplete aria-braillelabel aria-brailleroledescription "
+        "aria-busy aria-checked aria-colcount aria-colindex aria-colindextext aria-colspan aria-controls "
+        "aria-current aria-describedby aria-description aria-details aria-disabled aria-dropeffect "
+        "aria-errormessage aria-expanded aria-flowto aria-grabbed aria-haspopup aria-hidden aria-invalid "
+        "aria-keyshortcuts aria-label aria-labelledby aria-level aria-live aria-modal aria-multiline "
+        "aria-multiselectable aria-orientation aria-owns aria-placeholder aria-posinset aria-pressed "
+        "aria-readonly aria-relevant aria-required aria-roledescription aria-rowcount aria-rowindex "
+        "aria-rowindextext aria-rowspan aria-selected aria-setsize aria-sort aria-valuemax aria-valuemin "
+        "aria-valuenow aria-valuetext "
+        "data-menu-open data-menu-prompt-again data-menu-width data-menu-color data-menu-background "
+        "data-menu-font-weight data-menu-go";
+};
+
 }  // namespace
 
 CodeView::CodeView(Mode mode, Language language, QWidget* parent) : QsciScintilla(parent), m_mode(mode)
@@ -58,7 +97,7 @@ CodeView::CodeView(Mode mode, Language language, QWidget* parent) : QsciScintill
     setFont(font);
     QsciLexer* lexer = nullptr;
     if (language == Language::Html)
-        lexer = new QsciLexerHTML(this);
+        lexer = new MarkupLexer(this);
     else if (language == Language::JavaScript)
         lexer = new QsciLexerJavaScript(this);
     if (lexer) {
@@ -131,6 +170,8 @@ void CodeView::loadRawBytes(const QByteArray& bytes)
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_GOTOPOS, 0ul);
     SendScintilla(SCI_SETXOFFSET, 0ul);
+    if (m_mode == Mode::Viewer)
+        restyleValidMarkup(bytes);
 }
 
 QByteArray CodeView::textBytes(const QByteArray& lineBreak) const
@@ -176,6 +217,45 @@ void CodeView::setTextBytes(const QByteArray& text)
         }
     }
     loadRawBytes(normal);
+}
+
+void CodeView::restyleValidMarkup(const QByteArray& bytes)
+{
+    if (!qobject_cast<QsciLexerHTML*>(lexer()))
+        return;
+    // Where the lexer may have seen an error that is none: a bare "&"
+    // before a space, which HTML5 allows, and data- and aria- attributes
+    // its list does not name.
+    QList<std::pair<qsizetype, qsizetype>> places;
+    for (qsizetype at = bytes.indexOf("& "); at >= 0; at = bytes.indexOf("& ", at + 1))
+        places.append({at, 2});
+    for (const char* prefix : {"data-", "aria-"}) {
+        for (qsizetype at = bytes.indexOf(prefix); at >= 0; at = bytes.indexOf(prefix, at + 1)) {
+            qsizetype end = at;
+            while (end < bytes.size()
+                   && (std::isalnum(static_cast<unsigned char>(bytes[end])) || std::strchr("-_.:", bytes[end])))
+                ++end;
+            places.append({at, end - at});
+        }
+    }
+    if (places.isEmpty())
+        return;
+    // Coloured to the end, so no later lexing goes over the places again.
+    SendScintilla(SCI_COLOURISE, 0ul, -1l);
+    for (const auto& [at, length] : places) {
+        const long style = SendScintilla(SCI_GETSTYLEAT, static_cast<unsigned long>(at));
+        int valid = -1;
+        if (style == QsciLexerHTML::UnknownTag && bytes[at] == '&')
+            valid = QsciLexerHTML::Default;
+        else if (style == QsciLexerHTML::UnknownAttribute)
+            valid = QsciLexerHTML::Attribute;
+        if (valid < 0)
+            continue;
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(at), 0l);
+        SendScintilla(SCI_SETSTYLING, static_cast<unsigned long>(length), static_cast<long>(valid));
+    }
+    // Styling moved the lexer's mark back; all is styled.
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(bytes.size()), 0l);
 }
 
 QString CodeView::wholeText() const

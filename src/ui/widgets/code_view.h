@@ -74,6 +74,9 @@ protected:
 
 private:
     void updateGutterWidth();
+    // A viewer's HTML lexer marks some valid markup as errors; those bytes
+    // get the style of valid markup.
+    void restyleValidMarkup(const QByteArray& bytes);
     // `text` with every line over MaxShownLine cut; null when none is.
     static QByteArray withLongLinesCut(const QByteArray& text);
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/gradient_band.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace valtrove::ui {
@@ -13,11 +14,33 @@ QColor blend(const QColor& from, const QColor& to, int step, int lastStep)
                   mix(from.blue(), to.blue()));
 }
 
+// The band to assistive technology: a line of text, which it says.
+class GradientBandAccessible : public QAccessibleWidget {
+public:
+    explicit GradientBandAccessible(GradientBand* band) : QAccessibleWidget(band, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const GradientBand*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* bandAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(GradientBand::staticMetaObject.className()) && object->isWidgetType())
+        return new GradientBandAccessible(static_cast<GradientBand*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 GradientBand::GradientBand(QWidget* parent)
     : QWidget(parent)
 {
+    static const bool described = (QAccessible::installFactory(bandAccessible), true);
+    Q_UNUSED(described);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -27,6 +50,8 @@ void GradientBand::setText(const QString& text)
         return;
     m_text = text;
     update();
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void GradientBand::setTextColor(const QColor& color)

@@ -1,6 +1,8 @@
 #include "ui/widgets/html_view.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QWebEngineScript>
@@ -227,6 +229,14 @@ void HtmlView::onLoadFinished(bool ok)
         page()->runJavaScript(MenuPatch::MarkScript(++m_pageMark), QWebEngineScript::ApplicationWorld);
     }
     m_loadingMenu.reset();
+    // Assistive technology calls a page by its title; a page without one
+    // is called as the view is. Only the shown document changes, never the
+    // page's bytes.
+    if (ok && !accessibleName().isEmpty()) {
+        const QString name = QString::fromUtf8(QJsonDocument(QJsonArray{accessibleName()}).toJson(QJsonDocument::Compact));
+        page()->runJavaScript(QStringLiteral("if (!document.title) document.title = %1[0];").arg(name),
+                              QWebEngineScript::ApplicationWorld);
+    }
     if (m_pending)
         startPending();
     else if (menuLoaded)

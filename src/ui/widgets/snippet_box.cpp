@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/widgets/sliding_label.h"
+#include "ui/widgets/theme.h"
 
 namespace valtrove::ui {
 
@@ -52,7 +53,7 @@ SnippetBox::SnippetBox(Arrangement arrangement, const QString& title, const QStr
     m_beside->setColumnMinimumWidth(1, ColumnWidth);
     m_beside->setRowStretch(3, 1);
     m_caption->setIndent(2);
-    m_button->setMinimumHeight(ButtonHeight);
+    SetLeastSize(m_button, {0, ButtonHeight});
     setCaptionPlace(m_captionTop, m_captionHeight);
 }
 
@@ -71,9 +72,9 @@ void SnippetBox::setCaptionPlace(int top, int height)
     if (!m_beside)
         return;
     // The caption stands `top` pixels below the box's top edge, below the
-    // button, and is at least `height` tall.
+    // button, and is at least `height` tall, or as tall as its text.
     m_beside->setRowMinimumHeight(1, std::max(0, top - TitleHeight - ButtonHeight));
-    m_caption->setMinimumHeight(height);
+    SetLeastSize(m_caption, {0, height});
 }
 
 void SnippetBox::setFixedViewerSize(const QSize& size)

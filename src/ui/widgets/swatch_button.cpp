@@ -37,6 +37,7 @@ void SwatchButton::setColor(const QColor& c)
 void SwatchButton::showColor(const QColor& c)
 {
     m_color = QColor::fromRgb(c.rgb());
+    setAccessibleDescription(SwatchPalette::colorName(m_color));
     update();
 }
 

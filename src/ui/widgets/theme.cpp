@@ -37,6 +37,37 @@ QColor HeaderBandTextColor(const QPalette& palette)
     return IsDarkPalette(palette) ? palette.color(QPalette::WindowText) : QColor(Qt::black);
 }
 
+namespace {
+
+// `from` moved `share` of the way to `to`.
+QColor mixed(const QColor& from, const QColor& to, qreal share)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * share),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * share));
+}
+
+// How far apart two colours read, in lightness, as drawn over `ground`.
+int lightnessGap(const QColor& a, const QColor& b, const QColor& ground)
+{
+    return qAbs(mixed(ground, a, a.alphaF()).lightness() - mixed(ground, b, b.alphaF()).lightness());
+}
+
+}  // namespace
+
+QColor PlaceholderColor(const QPalette& palette)
+{
+    const QColor own = palette.color(QPalette::PlaceholderText);
+    const QColor text = palette.color(QPalette::Text);
+    const QColor base = palette.color(QPalette::Base);
+    // Apart from typed text and from the base, by a third of the way
+    // between them at least.
+    const int least = lightnessGap(text, base, base) / 3;
+    if (lightnessGap(own, text, base) >= least && lightnessGap(own, base, base) >= least)
+        return own;
+    return mixed(text, base, 0.5);
+}
+
 QColor ForDarkBackground(const QColor& color)
 {
     const QColor hsl = color.toHsl();
@@ -95,6 +126,29 @@ void ApplyCodeColors(QsciScintilla* view, QsciLexer* lexer, const QPalette& pale
         view->setMarginsBackgroundColor(palette.color(QPalette::Window));
         view->setMarginsForegroundColor(palette.color(QPalette::WindowText));
     }
+}
+
+void SetLeastSize(QWidget* widget, const QSize& classic)
+{
+    // What a layout would give the widget at least without a size set by
+    // hand: its least size hint where it may shrink, else its size hint.
+    const QSizePolicy policy = widget->sizePolicy();
+    const QSize hint = widget->sizeHint();
+    const QSize leastHint = widget->minimumSizeHint();
+    const auto need = [](QSizePolicy::Policy side, int hinted, int least) {
+        if (side == QSizePolicy::Ignored)
+            return 0;
+        return (side & QSizePolicy::ShrinkFlag) ? least : std::max(hinted, least);
+    };
+    // A classic side at most HintAir short of the style's keeps its size.
+    const auto least = [](int classicSide, int needed) {
+        return classicSide + HintAir >= needed ? classicSide : needed;
+    };
+    if (classic.width() > 0)
+        widget->setMinimumWidth(least(classic.width(), need(policy.horizontalPolicy(), hint.width(), leastHint.width())));
+    if (classic.height() > 0)
+        widget->setMinimumHeight(
+            least(classic.height(), need(policy.verticalPolicy(), hint.height(), leastHint.height())));
 }
 
 QSize FitToScreen(const QWidget* window, const QSize& wanted)

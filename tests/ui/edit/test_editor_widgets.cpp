@@ -1,6 +1,7 @@
 // The pieces the editor is built from: byte-keeping code views and the
 // sliding caption label.
 
+#include <Qsci/qscilexerhtml.h>
 #include <QVBoxLayout>
 
 #include "test_support.h"
@@ -63,6 +64,50 @@ private slots:
         QCOMPARE(view.lineCount(), count);
         QCOMPARE(view.textBytes(), text);
         QCOMPARE(view.textBytes("\n"), QByteArray(text).replace("\r\n", "\n"));
+    }
+
+    // The attributes and elements of the generated code, and a bare "&"
+    // before a space, which HTML5 allows, are coloured as valid: no byte of
+    // them in the lexer's styles for unknown tags and attributes.
+    void generatedMarkupIsNotMarkedAsErrors_data()
+    {
+        QTest::addColumn<QByteArray>("markup");
+        QTest::newRow("aria-label") << QByteArray("<select name=\"M\" aria-label=\"Pages\">");
+        QTest::newRow("other aria") << QByteArray("<div aria-labelledby=\"a\" aria-hidden=\"true\" role=\"menu\">");
+        QTest::newRow("data-menu-*") << QByteArray(
+            "<select data-menu-open=\"top\" data-menu-prompt-again=\"1\" data-menu-width=\"90\" "
+            "data-menu-color=\"red\" data-menu-background=\"blue\" data-menu-font-weight=\"bold\">");
+        QTest::newRow("other data-*") << QByteArray("<p data-x=\"1\" data-long-name-here=\"2\">");
+        QTest::newRow("button type") << QByteArray("<button type=\"button\" data-menu-go=\"1\">Go</button>");
+        QTest::newRow("script src defer") << QByteArray("<script src=\"valtrove-menu.js\" defer></script>");
+        QTest::newRow("noscript list") << QByteArray(
+            "<noscript><ul aria-label=\"Pages\"><li><a href=\"a.html\">A</a></li></ul></noscript>");
+        QTest::newRow("bare ampersand") << QByteArray("<p>Fish & chips &amp; more</p>");
+    }
+
+    void generatedMarkupIsNotMarkedAsErrors()
+    {
+        QFETCH(QByteArray, markup);
+        CodeView view(CodeView::Mode::Viewer, CodeView::Language::Html);
+        const QByteArray page = "<!DOCTYPE html>\n<html><body>\n" + markup + "\n</body></html>\n";
+        view.setTextBytes(page);
+        // Styled to the end as painting would style it, which lexes only
+        // what is not styled yet.
+        const int length = int(view.rawBytes().size());
+        if (view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < length)
+            view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(int(view.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)), length);
+        QByteArray wrong;
+        for (int i = 0; i < int(view.rawBytes().size()); ++i) {
+            const int style = int(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, i));
+            if (style == QsciLexerHTML::UnknownTag || style == QsciLexerHTML::UnknownAttribute)
+                wrong += view.rawBytes().at(i);
+            else if (!wrong.isEmpty() && !wrong.endsWith(' '))
+                wrong += ' ';
+        }
+        QVERIFY2(wrong.trimmed().isEmpty(), wrong.constData());
     }
 
     void readOnlyViewerTakesText()
