@@ -729,6 +729,13 @@ std::string BuildHeadCode(const MenuDefinition& menu) {
     return out;
 }
 
+std::string BuildPageHeadCode(const std::vector<MenuDefinition>& menus) {
+    MenuDefinition all;
+    all.Options.Target = std::any_of(menus.begin(), menus.end(), OpensNewWindows) ? OpenIn::NewWindow
+                                                                                    : OpenIn::Parent;
+    return BuildHeadCode(all);
+}
+
 std::size_t EncodedSize(std::string_view text, TextPlace place) {
     std::size_t size = text.size();
     for (std::size_t at = FindSpecial(text, 0, place); at != std::string_view::npos;

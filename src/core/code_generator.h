@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/menu_definition.h"
 
@@ -36,6 +37,9 @@ std::string BuildHeadCode(const MenuDefinition& menu);
 std::string BuildHeadCode(const MenuDefinition& menu, std::string_view scriptSrc);
 // "<script src=\"SRC\" defer></script>", SRC written as attribute text.
 std::string BuildScriptTag(std::string_view scriptSrc);
+// The one head code that serves every menu of `menus` in a page: what each
+// of them needs, together. With no menu, BuildHeadCode().
+std::string BuildPageHeadCode(const std::vector<MenuDefinition>& menus);
 std::string BuildStyleAttribute(const MenuStyle& style);
 // The script a choice runs, as written in the select's onChange or, with a
 // Go button, in the button's onClick.
