@@ -685,16 +685,20 @@ void SaveBatch::Add(const fs::path& path, std::string_view bytes, const std::opt
     pending->Target = path;
     pending->Expected = expected;
     fs::path& target = pending->Target;
-    if (!FollowLinks(target)) {
-        ThrowCannotCreate(path, ELOOP);
-    }
+    FollowLinks(path, target);
 
     // The rules of SaveFile: an existing target must be a plain file this
-    // account may write.
+    // account may write, and not another account's in a shared folder.
     struct ::stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) {
+        ThrowCannotCreate(path, EISDIR);
+    }
     if (exists && !S_ISREG(old.st_mode)) {
-        ThrowCannotCreate(path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+        throw FileError("Cannot create file " + path.string(), 0, NotRegularReason(old.st_mode));
+    }
+    if (exists && !MayUseInSharedFolder(target, old)) {
+        throw FileError("Cannot create file " + path.string(), EACCES, kOthersFile);
     }
     if (expected && (!exists || StampFromStat(old) != *expected)) {
         pending->ChangedAlready = true;
