@@ -111,9 +111,8 @@ public:
             }
             if (i % 10 != 9) {  // one page in ten without the menu
                 const MenuDefinition menu = MenuInUtf8(SiteMenu(0));
-                const PageEncoding encoding = PageEncodingOf(page);
-                page = InsertCodeIntoPage(page, CodeInPageEncoding(BuildHeadCode(menu), encoding),
-                                          CodeInPageEncoding(BuildBodyCode(menu), encoding));
+                page = InsertCodeIntoPage(page, CodeForPage(BuildHeadCode(menu), page),
+                                          CodeForPage(BuildBodyCode(menu), page));
             }
             const fs::path path = folder / ("page" + std::to_string(i) + ".html");
             std::FILE* file = std::fopen(path.c_str(), "wb");

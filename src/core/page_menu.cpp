@@ -77,7 +77,7 @@ std::vector<MenuOptions> OptionShapes() {
     return shapes;
 }
 
-// Every head script the generator writes, with each line break.
+// Every inline head script the generator writes, with each line break.
 const std::vector<std::string>& HeadForms() {
     static const std::vector<std::string> forms = [] {
         std::vector<std::string> heads;
@@ -100,19 +100,70 @@ const std::vector<std::string>& HeadForms() {
     return forms;
 }
 
-bool IsHeadForm(std::string_view source) {
-    const std::vector<std::string>& forms = HeadForms();
-    return std::find(forms.begin(), forms.end(), source) != forms.end();
+bool IsHexDigitUpper(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-// The bytes of `name` in a select's name attribute, in each encoding: a page
-// without any of them holds no menu of that name.
+// Whether `src` is an address ScriptSrc writes: folders made of the bytes it
+// keeps and percent codes, each followed by "/", then the file's name.
+bool IsScriptSrcForm(std::string_view src) {
+    if (!src.ends_with(kMenuScriptFileName)) {
+        return false;
+    }
+    src.remove_suffix(kMenuScriptFileName.size());
+    std::size_t segment = 0;  // bytes of the folder's name so far
+    for (std::size_t at = 0; at < src.size(); ++at) {
+        const char c = src[at];
+        if (c == '/') {
+            if (segment == 0) {
+                return false;
+            }
+            segment = 0;
+            continue;
+        }
+        if (c == '%') {
+            if (at + 2 >= src.size() || !IsHexDigitUpper(src[at + 1]) || !IsHexDigitUpper(src[at + 2])) {
+                return false;
+            }
+            at += 2;
+        } else if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     std::string_view("-._~!$'()*+,;=@").find(c) != std::string_view::npos)) {
+            return false;
+        }
+        ++segment;
+    }
+    return segment == 0;
+}
+
+// The address of a script file tag as the generator writes it, or nothing
+// when `source` is not one.
+std::optional<std::string_view> ScriptTagSrc(std::string_view source) {
+    const std::string empty = BuildScriptTag("");
+    const std::size_t open = empty.find('"') + 1;
+    const std::string_view before = std::string_view(empty).substr(0, open);
+    const std::string_view after = std::string_view(empty).substr(open);
+    if (source.size() <= empty.size() || !source.starts_with(before) || !source.ends_with(after)) {
+        return std::nullopt;
+    }
+    const std::string_view src = source.substr(open, source.size() - empty.size());
+    return IsScriptSrcForm(src) ? std::optional(src) : std::nullopt;
+}
+
+bool IsHeadForm(std::string_view source) {
+    const std::vector<std::string>& forms = HeadForms();
+    return std::find(forms.begin(), forms.end(), source) != forms.end() || ScriptTagSrc(source).has_value();
+}
+
+constexpr CodeForm kForms[] = {CodeForm::Utf8, CodeForm::Windows1252, CodeForm::OtherAscii, CodeForm::NoCharset};
+
+// The bytes of `name` in a select's name attribute, in each code form: a
+// page without any of them holds no menu of that name.
 std::vector<std::string> NameNeedles(const std::vector<std::string>& names) {
     std::vector<std::string> needles;
     for (const std::string& name : names) {
         const std::string encoded = Encoded(name, TextPlace::AttributeText);
-        for (const PageEncoding encoding : {PageEncoding::Utf8, PageEncoding::Windows1252, PageEncoding::OtherAscii}) {
-            std::string needle = CodeInPageEncoding(encoded, encoding);
+        for (const CodeForm form : kForms) {
+            std::string needle = CodeInForm(encoded, form);
             if (std::find(needles.begin(), needles.end(), needle) == needles.end()) {
                 needles.push_back(std::move(needle));
             }
@@ -163,9 +214,9 @@ std::size_t SelectSourceEnd(std::string_view page, const html::Tag& select) {
     }
 }
 
-// A menu read back from a page of `encoding`, texts in UTF-8.
-MenuDefinition ReadInUtf8(MenuDefinition menu, PageEncoding encoding) {
-    if (encoding == PageEncoding::Windows1252) {
+// A menu read back from a page of code `form`, texts in UTF-8.
+MenuDefinition ReadInUtf8(MenuDefinition menu, CodeForm form) {
+    if (form == CodeForm::Windows1252) {
         ForEachText(menu, [](std::string& text) { text = Utf8FromWindows1252(text); });
     }
     return menu;
@@ -189,10 +240,10 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
     }
 }
 
-// The text with each numeric character reference that CodeInPageEncoding
-// writes for a character the encoding cannot hold ("&#937;") turned back
-// into the character.
-std::string WithoutEncodingReferences(std::string_view text, PageEncoding encoding) {
+// The text with each numeric character reference that CodeInForm writes for
+// a character the form cannot hold ("&#937;") turned back into the
+// character.
+std::string WithoutEncodingReferences(std::string_view text, CodeForm form) {
     std::string out;
     std::size_t at = 0;
     for (std::size_t amp = text.find("&#"); amp != std::string_view::npos; amp = text.find("&#", amp + 1)) {
@@ -208,7 +259,7 @@ std::string WithoutEncodingReferences(std::string_view text, PageEncoding encodi
         }
         std::string character;
         AppendUtf8(character, c);
-        if (CodeInPageEncoding(character, encoding) == character) {
+        if (CodeInForm(character, form) == character) {
             continue;  // the page holds the character itself: a reference typed as such
         }
         out.append(text.substr(at, amp - at));
@@ -221,6 +272,39 @@ std::string WithoutEncodingReferences(std::string_view text, PageEncoding encodi
     }
     out.append(text.substr(at));
     return out;
+}
+
+// The URL with each run of percent codes that CodeInAscii writes for the
+// UTF-8 of a character ("%C3%A9") turned back into the character.
+std::string WithoutPercentEncodedUtf8(std::string_view url) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t percent = url.find('%'); percent != std::string_view::npos;) {
+        std::string bytes;
+        std::size_t end = percent;
+        while (end + 2 < url.size() && url[end] == '%' && IsHexDigitUpper(url[end + 1]) &&
+               IsHexDigitUpper(url[end + 2]) && url[end + 1] >= '8') {
+            const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+            bytes += static_cast<char>(digit(url[end + 1]) * 16 + digit(url[end + 2]));
+            end += 3;
+        }
+        if (!bytes.empty() && IsUtf8(bytes)) {
+            out.append(url.substr(at, percent - at));
+            out += bytes;
+            at = end;
+        }
+        percent = url.find('%', std::max(end, percent + 1));
+    }
+    if (at == 0) {
+        return std::string(url);
+    }
+    out.append(url.substr(at));
+    return out;
+}
+
+bool HasPercentCodes(const MenuDefinition& menu) {
+    return std::any_of(menu.Entries.begin(), menu.Entries.end(),
+                       [](const MenuEntry& entry) { return entry.URL.find('%') != std::string::npos; });
 }
 
 bool HasReferences(const MenuDefinition& menu) {
@@ -240,19 +324,33 @@ struct Generated {
 };
 
 // Whether the generator wrote the menu read back as `read` at `start`, as
-// it stands: the menu written again, in the page's encoding and with the
+// it stands: the menu written again, in the page's code form and with the
 // line break the code has there, gives the very bytes. The menu read back
-// keeps the character references the page's encoding made the code use; in
-// a value or an attribute they are tried also as the characters they stand
-// for.
+// keeps the character references (and, in a page without a charset, the
+// percent codes of its URLs) the page's form made the code use; they are
+// tried also as the characters they stand for. A noscript element after the
+// menu that is not its list of links (one an author wrote) is left out.
 std::optional<Generated> GeneratedAt(std::string_view page, std::size_t start, const MenuDefinition& read,
-                                     PageEncoding encoding, const std::vector<std::string>& names,
-                                     bool& named) {
+                                     CodeForm form, const std::vector<std::string>& names, bool& named) {
     std::vector<MenuDefinition> candidates{read};
-    if (encoding != PageEncoding::Utf8 && HasReferences(read)) {
+    if (form != CodeForm::Utf8 && HasReferences(read)) {
         MenuDefinition decoded = read;
-        ForEachText(decoded, [encoding](std::string& text) { text = WithoutEncodingReferences(text, encoding); });
+        ForEachText(decoded, [form](std::string& text) { text = WithoutEncodingReferences(text, form); });
         candidates.push_back(std::move(decoded));
+    }
+    if (form == CodeForm::NoCharset && HasPercentCodes(read)) {
+        MenuDefinition decoded = candidates.back();
+        for (MenuEntry& entry : decoded.Entries) {
+            entry.URL = WithoutPercentEncodedUtf8(entry.URL);
+        }
+        candidates.push_back(std::move(decoded));
+    }
+    if (read.Options.NoScriptLinks) {
+        const std::size_t count = candidates.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            candidates.push_back(candidates[i]);
+            candidates.back().Options.NoScriptLinks = false;
+        }
     }
     const std::string_view lineBreak = LineBreakAt(page, start);
     for (MenuDefinition& candidate : candidates) {
@@ -260,7 +358,7 @@ std::optional<Generated> GeneratedAt(std::string_view page, std::size_t start, c
             continue;
         }
         named = true;
-        const std::string code = WithLineBreak(CodeInPageEncoding(BuildBodyCode(candidate), encoding), lineBreak);
+        const std::string code = WithLineBreak(CodeInForm(BuildBodyCode(candidate), form), lineBreak);
         if (page.compare(start, code.size(), code) == 0) {
             return Generated{code.size(), std::move(candidate)};
         }
@@ -310,16 +408,67 @@ CodeSpan WithItsLine(std::string_view page, CodeSpan span) {
     return CodeSpan{start, end};
 }
 
-// The page's head scripts made one, serving `served`: the first replaced,
-// the others removed.
+// What the page needs of the head code besides the menus it is written for:
+// the functions of the inline head script anything outside the generator's
+// menus of the names and its head code calls, and the script file where
+// another select is in the file's form and nothing else names the file.
+// Given as menus that need the same.
+std::vector<MenuDefinition> OtherNeeds(std::string_view page, const PageCode& code) {
+    std::vector<CodeSpan> spans = code.HeadScripts;
+    for (const MenuInPage& menu : code.Menus) {
+        spans.push_back({menu.Start, menu.End});
+    }
+    std::sort(spans.begin(), spans.end(), [](const CodeSpan& a, const CodeSpan& b) { return a.Start < b.Start; });
+    bool calls = false;
+    bool opens = false;
+    bool namesFile = false;
+    std::size_t at = 0;
+    const auto search = [&](std::size_t end) {
+        const std::string_view rest = page.substr(at, end - at);
+        opens = opens || rest.find("QVL_MenuOpen") != std::string_view::npos;
+        calls = calls || opens || rest.find("QVL_Menu") != std::string_view::npos;
+        namesFile = namesFile || rest.find(kMenuScriptFileName) != std::string_view::npos;
+    };
+    for (const CodeSpan& span : spans) {
+        if (span.Start > at) {
+            search(span.Start);
+        }
+        at = std::max(at, span.End);
+    }
+    search(page.size());
+
+    std::vector<MenuDefinition> needs;
+    if (calls) {
+        MenuDefinition inPage;
+        inPage.Options.Target = opens ? OpenIn::NewWindow : OpenIn::Parent;
+        needs.push_back(std::move(inPage));
+    }
+    if (!namesFile && std::any_of(code.OtherSelects.begin(), code.OtherSelects.end(), NeedsScriptFile)) {
+        MenuDefinition inFile;
+        inFile.Options.Script = ScriptStyle::SeparateFile;
+        needs.push_back(std::move(inFile));
+    }
+    return needs;
+}
+
+// The page's head codes made one, serving `served`: the first replaced, the
+// others removed.
 void EditHeadScripts(std::string_view page, const PageCode& code, const std::vector<MenuDefinition>& served,
-                     PageEncoding encoding, std::vector<Edit>& edits) {
+                     std::string_view scriptSrc, CodeForm form, std::vector<Edit>& edits) {
     if (code.HeadScripts.empty()) {
         return;
     }
-    const std::string head = CodeInPageEncoding(BuildPageHeadCode(served), encoding);
     const CodeSpan first = code.HeadScripts.front();
-    edits.push_back({first.Start, first.End, WithLineBreak(head, LineBreakAt(page, first.Start))});
+    std::string head = WithLineBreak(CodeInForm(BuildPageHeadCode(served, scriptSrc), form),
+                                     LineBreakAt(page, first.Start));
+    // Head code of several pieces (the inline script and the file's tag) that
+    // stands in the page as it is written is one span.
+    const std::size_t last = code.HeadScripts.back().End;
+    if (page.substr(first.Start, last - first.Start) == head) {
+        edits.push_back({first.Start, last, std::move(head)});
+        return;
+    }
+    edits.push_back({first.Start, first.End, std::move(head)});
     for (std::size_t i = 1; i < code.HeadScripts.size(); ++i) {
         const CodeSpan gone = WithItsLine(page, code.HeadScripts[i]);
         edits.push_back({gone.Start, gone.End, {}});
@@ -381,23 +530,23 @@ std::size_t LastTagOfInterest(std::string_view page) {
 class KnownCode {
 public:
     // The span known to start at `start`, if any.
-    std::optional<Generated> Match(std::string_view page, std::size_t start, PageEncoding encoding) {
+    std::optional<Generated> Match(std::string_view page, std::size_t start, CodeForm form) {
         const std::lock_guard lock(mutex_);
         for (const Span& span : spans_) {
-            if (span.Encoding == encoding && page.compare(start, span.Bytes.size(), span.Bytes) == 0) {
+            if (span.Form == form && page.compare(start, span.Bytes.size(), span.Bytes) == 0) {
                 return Generated{span.Bytes.size(), span.Menu};
             }
         }
         return std::nullopt;
     }
 
-    void Remember(std::string_view bytes, const MenuDefinition& menu, PageEncoding encoding) {
+    void Remember(std::string_view bytes, const MenuDefinition& menu, CodeForm form) {
         const std::lock_guard lock(mutex_);
         const bool known = std::any_of(spans_.begin(), spans_.end(), [&](const Span& span) {
-            return span.Encoding == encoding && span.Bytes == bytes;
+            return span.Form == form && span.Bytes == bytes;
         });
         if (!known && spans_.size() < kMostSpans) {
-            spans_.push_back({std::string(bytes), menu, encoding});
+            spans_.push_back({std::string(bytes), menu, form});
         }
     }
 
@@ -405,7 +554,7 @@ private:
     struct Span {
         std::string Bytes;
         MenuDefinition Menu;
-        PageEncoding Encoding;
+        CodeForm Form;
     };
     static constexpr std::size_t kMostSpans = 64;
     std::mutex mutex_;
@@ -414,18 +563,35 @@ private:
 
 namespace {
 
+// Whether an element the generator may write after a select (a Go button,
+// a noscript list) starts at `at`, after blanks: a known span that ends
+// there may be only the start of the code.
+bool FollowedByMenuPart(std::string_view page, std::size_t at) {
+    while (at < page.size() && html::IsHtmlBlank(page[at])) {
+        ++at;
+    }
+    if (at >= page.size() || page[at] != '<') {
+        return false;
+    }
+    const std::optional<html::Tag> tag = html::NextTag(page, at);
+    return tag && tag->Start == at && !tag->IsEnd && html::NameIn(tag->Name, {"button", "noscript"});
+}
+
 PageCode FindCode(std::string_view page, const std::vector<std::string>& names, KnownCode* known) {
     PageCode code;
-    std::optional<PageEncoding> encoding;
+    std::optional<CodeForm> form;
     const std::size_t last = LastTagOfInterest(page);
     std::optional<html::Tag> tag = last == kEnd ? std::nullopt : html::NextTag(page, 0);
     while (tag && tag->Start <= last) {
         std::size_t next = tag->Next;
         if (!tag->IsEnd && html::SameName(tag->Name, "select")) {
-            if (!encoding) {
-                encoding = PageEncodingOf(page);
+            if (!form) {
+                form = CodeFormOf(page);
             }
-            std::optional<Generated> generated = known ? known->Match(page, tag->Start, *encoding) : std::nullopt;
+            std::optional<Generated> generated = known ? known->Match(page, tag->Start, *form) : std::nullopt;
+            if (generated && FollowedByMenuPart(page, tag->Start + generated->Length)) {
+                generated.reset();
+            }
             std::size_t sourceEnd = kEnd;
             std::optional<MenuDefinition> other;
             bool named = false;
@@ -433,10 +599,10 @@ PageCode FindCode(std::string_view page, const std::vector<std::string>& names, 
                 sourceEnd = SelectSourceEnd(page, *tag);
                 std::vector<PageMenu> read = MenusFromPage(page.substr(tag->Start, sourceEnd - tag->Start));
                 if (!read.empty()) {
-                    other = ReadInUtf8(std::move(read.front().Menu), *encoding);
-                    generated = GeneratedAt(page, tag->Start, *other, *encoding, names, named);
+                    other = ReadInUtf8(std::move(read.front().Menu), *form);
+                    generated = GeneratedAt(page, tag->Start, *other, *form, names, named);
                     if (generated && known) {
-                        known->Remember(page.substr(tag->Start, generated->Length), generated->Menu, *encoding);
+                        known->Remember(page.substr(tag->Start, generated->Length), generated->Menu, *form);
                     }
                 }
             }
@@ -452,8 +618,12 @@ PageCode FindCode(std::string_view page, const std::vector<std::string>& names, 
         } else if (!tag->IsEnd && html::SameName(tag->Name, "script") && tag->Next != kEnd) {
             const std::optional<html::Tag> close = html::NextTag(page, tag->Next);
             if (close && close->IsEnd && close->Start == tag->Next) {
-                if (IsHeadForm(page.substr(tag->Start, close->End - tag->Start))) {
+                const std::string_view source = page.substr(tag->Start, close->End - tag->Start);
+                if (IsHeadForm(source)) {
                     code.HeadScripts.push_back({tag->Start, close->End});
+                    if (const std::optional<std::string_view> src = ScriptTagSrc(source); src && code.ScriptSrc.empty()) {
+                        code.ScriptSrc = *src;
+                    }
                 }
                 next = close->End;
             }
@@ -479,10 +649,6 @@ MenuDefinition MenuInUtf8(const MenuDefinition& menu) {
     return copy;
 }
 
-std::string CodeInPageEncoding(std::string_view code, PageEncoding encoding) {
-    return TextInPageEncoding(code, encoding);
-}
-
 PageCode FindPageCode(std::string_view page, const std::vector<std::string>& names) {
     return FindCode(page, names, nullptr);
 }
@@ -505,36 +671,39 @@ MenuUpdate::MenuUpdate(const MenuDefinition& menu, std::vector<std::string> oldN
     // start.
     known_ = std::make_shared<KnownCode>();
     const std::string body = BuildBodyCode(menu_);
-    for (const PageEncoding encoding : {PageEncoding::Utf8, PageEncoding::Windows1252, PageEncoding::OtherAscii}) {
-        std::string& inPage = bodies_[static_cast<int>(encoding)];
-        inPage = CodeInPageEncoding(body, encoding);
+    for (const CodeForm form : kForms) {
+        std::string& inPage = bodies_[static_cast<int>(form)];
+        inPage = CodeInForm(body, form);
         for (const std::string_view lineBreak : kLineBreaks) {
-            known_->Remember(WithLineBreak(inPage, lineBreak), menu_, encoding);
+            known_->Remember(WithLineBreak(inPage, lineBreak), menu_, form);
         }
     }
 }
 
 MenuUpdate::~MenuUpdate() = default;
 
-PageChange MenuUpdate::Apply(std::string_view page) const {
+PageChange MenuUpdate::Apply(std::string_view page, std::string_view scriptSrc) const {
     PageChange change;
     if (!HoldsAny(page, needles_)) {
         return change;
+    }
+    if (IsFramesetPage(page)) {
+        throw FramesetPage(std::string(kFramesetPage));
     }
     const PageCode code = FindCode(page, names_, known_.get());
     change.ByHand = code.ChangedByHand.size();
     if (code.Menus.empty()) {
         return change;
     }
-    const PageEncoding encoding = PageEncodingOf(page);
-    const std::string& body = bodies_[static_cast<int>(encoding)];
+    const CodeForm form = CodeFormOf(page);
+    const std::string& body = bodies_[static_cast<int>(form)];
     std::vector<Edit> edits;
     for (const MenuInPage& menu : code.Menus) {
         edits.push_back({menu.Start, menu.End, WithLineBreak(body, LineBreakAt(page, menu.Start))});
     }
-    std::vector<MenuDefinition> served = code.OtherSelects;
+    std::vector<MenuDefinition> served = OtherNeeds(page, code);
     served.push_back(menu_);
-    EditHeadScripts(page, code, served, encoding, edits);
+    EditHeadScripts(page, code, served, HeadScriptSrc(code, scriptSrc), form, edits);
     if (std::all_of(edits.begin(), edits.end(), [page](const Edit& edit) {
             return page.substr(edit.Start, edit.End - edit.Start) == edit.Text;
         })) {
@@ -546,9 +715,17 @@ PageChange MenuUpdate::Apply(std::string_view page) const {
     return change;
 }
 
-std::optional<std::string> MergeMenuIntoPage(std::string_view page, const MenuDefinition& menu) {
+std::string_view MenuUpdate::HeadScriptSrc(const PageCode& code, std::string_view scriptSrc) const {
+    if (NeedsScriptFile(menu_) || code.ScriptSrc.empty()) {
+        return scriptSrc;
+    }
+    return code.ScriptSrc;
+}
+
+std::optional<std::string> MergeMenuIntoPage(std::string_view page, const MenuDefinition& menu,
+                                             std::string_view scriptSrc) {
     const MenuUpdate update(menu);
-    PageChange change = update.Apply(page);
+    PageChange change = update.Apply(page, scriptSrc);
     if (change.Outcome == PageOutcome::Changed) {
         return std::move(change.Bytes);
     }
@@ -559,20 +736,26 @@ std::optional<std::string> MergeMenuIntoPage(std::string_view page, const MenuDe
     if (code.HeadScripts.empty()) {
         return std::nullopt;
     }
-    // The head script there serves the new menu too; the select goes just
-    // inside the body, as InsertCodeIntoPage puts it.
-    const PageEncoding encoding = PageEncodingOf(page);
-    std::vector<MenuDefinition> served = code.OtherSelects;
+    if (IsFramesetPage(page)) {
+        throw FramesetPage(std::string(kFramesetPage));
+    }
+    // The head code there serves the new menu too; the body code goes where
+    // InsertCodeIntoPage puts it.
+    const CodeForm form = CodeFormOf(page);
+    std::vector<MenuDefinition> served = OtherNeeds(page, code);
     served.push_back(update.Menu());
     std::vector<Edit> edits;
-    EditHeadScripts(page, code, served, encoding, edits);
+    EditHeadScripts(page, code, served, update.HeadScriptSrc(code, scriptSrc), form, edits);
     const std::string withHead = Edited(page, std::move(edits));
-    const std::optional<InsertPoint> body = FindInsertPoint(withHead, PageTag::BodyStart);
+    std::optional<InsertPoint> body = FindInsertPoint(withHead, PageTag::BodyStart);
+    if (!body) {
+        body = ParsedInsertPoint(withHead, PageTag::BodyStart);
+    }
     if (!body) {
         throw TagNotFound(std::string(kBodyTagMissing));
     }
     const std::string bodyCode =
-        CodeForPoint(CodeInPageEncoding(BuildBodyCode(update.Menu()), encoding), body->BreakBefore, PageLineBreak(page));
+        CodeForPoint(CodeInForm(BuildBodyCode(update.Menu()), form), body->BreakBefore, PageLineBreak(page));
     std::string out = withHead;
     out.insert(body->At, bodyCode);
     return out;

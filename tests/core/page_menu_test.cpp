@@ -53,6 +53,23 @@ MenuDefinition OpeningNewWindows(MenuDefinition menu) {
     return menu;
 }
 
+MenuDefinition WithLinks(MenuDefinition menu) {
+    menu.Options.NoScriptLinks = true;
+    return menu;
+}
+
+MenuDefinition InScriptFile(MenuDefinition menu) {
+    menu.Options.Script = ScriptStyle::SeparateFile;
+    return menu;
+}
+
+// The script file's form with every part: label, Go button, noscript list.
+MenuDefinition InScriptFileWithEverything(MenuDefinition menu) {
+    menu.Options.Label = "Site pages";
+    menu.Options.GoButtonText = "Go";
+    return WithLinks(InScriptFile(menu));
+}
+
 struct PageCase {
     const char* input;     // menu_pages/<input>.html
     const char* expected;  // menu_pages/<expected>.html; nullptr: the page stays as it is
@@ -60,6 +77,7 @@ struct PageCase {
     std::vector<std::string> oldNames;
     PageOutcome outcome;
     std::size_t byHand = 0;
+    std::string scriptSrc = std::string(kMenuScriptFileName);
 };
 
 TEST(MenuUpdateTest, PagesComeOutAsTheExpectedFiles) {
@@ -85,13 +103,33 @@ TEST(MenuUpdateTest, PagesComeOutAsTheExpectedFiles) {
         {"by_hand", nullptr, NewNav(), {}, PageOutcome::WithoutMenu, 1},
         {"commented", nullptr, NewNav(), {}, PageOutcome::WithoutMenu},
         {"without_menu", nullptr, NewNav(), {}, PageOutcome::WithoutMenu},
+        // No charset: ASCII code, characters as references and URLs
+        // percent-encoded, in the old menu and the new, noscript list too.
+        {"no_charset", "no_charset.expected", WithLinks(NewNav()), {}, PageOutcome::Changed},
+        {"no_charset.expected", nullptr, WithLinks(NewNav()), {}, PageOutcome::Current},
+        // The script file's form (CR LF, its file in another folder), kept,
+        // and switched to inline code and back.
+        {"script_file", "script_file.expected", InScriptFileWithEverything(NewNav()), {}, PageOutcome::Changed, 0,
+         "../js/valtrove-menu.js"},
+        {"script_file.expected", nullptr, InScriptFileWithEverything(NewNav()), {}, PageOutcome::Current, 0,
+         "../js/valtrove-menu.js"},
+        {"script_file", "script_file_to_inline.expected", NewNav(), {}, PageOutcome::Changed},
+        {"html5_lf", "html5_lf_to_file.expected", InScriptFileWithEverything(NewNav()), {}, PageOutcome::Changed},
+        // Another menu in the file's form: the page keeps the inline script
+        // and the file's tag while the menu is inline, only the tag after
+        // it moved to the file.
+        {"mixed_forms", "mixed_forms.expected", NewNav(), {}, PageOutcome::Changed},
+        {"mixed_forms", "mixed_forms_to_file.expected", InScriptFile(NewNav()), {}, PageOutcome::Changed},
+        // The other menu calls the inline script's function for new windows:
+        // it stays, the file's tag joins it, the second script goes.
+        {"two_menus", "two_menus_to_file.expected", InScriptFile(NewNav()), {}, PageOutcome::Changed},
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.input + std::string(" -> ") + (c.expected ? c.expected : "unchanged"));
         const std::string page = ReadBytes(kPages / (c.input + std::string(".html")));
         ASSERT_FALSE(page.empty());
         const MenuUpdate update(c.menu, c.oldNames);
-        const PageChange change = update.Apply(page);
+        const PageChange change = update.Apply(page, c.scriptSrc);
         EXPECT_EQ(change.Outcome, c.outcome);
         EXPECT_EQ(change.ByHand, c.byHand);
         if (c.expected == nullptr) {
@@ -99,7 +137,8 @@ TEST(MenuUpdateTest, PagesComeOutAsTheExpectedFiles) {
             continue;
         }
         EXPECT_EQ(change.Bytes, ReadBytes(kPages / (c.expected + std::string(".html"))));
-        EXPECT_EQ(update.Apply(change.Bytes).Outcome, PageOutcome::Current) << "a second update changes nothing";
+        EXPECT_EQ(update.Apply(change.Bytes, c.scriptSrc).Outcome, PageOutcome::Current)
+            << "a second update changes nothing";
     }
 }
 
@@ -116,7 +155,7 @@ TEST(MenuUpdateTest, UpdatingIsInsertingTheNewMenuInstead) {
         menu.Options.ShowPromptAgain = true;
         menus.push_back(menu);
         menu.Options.Label = "Caf\xC3\xA9 \"menu\"";
-        menu.Entries = {{"say \"hi\" & <b>", "o'brien\\x.html?q=\xE2\x82\xAC"}};
+        menu.Entries = {{"say \"hi\" & <b>", "o'brien\\x.html?q=\xE2\x82\xAC"}, {"", "caf\xC3\xA9 menu.html"}};
         menu.Style = {true, " red ", true, "", "", "[none]"};
         menus.push_back(menu);
     }
@@ -127,6 +166,16 @@ TEST(MenuUpdateTest, UpdatingIsInsertingTheNewMenuInstead) {
     MenuDefinition latin = OldNav();  // a project of older tools, in Windows-1252
     latin.Entries.push_back({"Men\xFC", "men\xFC.html"});
     menus.push_back(latin);
+    // The same menus in the script file's form and with the noscript list:
+    // updating switches between the forms.
+    for (std::size_t i = 0, count = menus.size(); i < count; ++i) {
+        MenuDefinition menu = menus[i];
+        menu.Options.NoScriptLinks = true;
+        menus.push_back(menu);
+        menu.Options.Script = ScriptStyle::SeparateFile;
+        menu.Options.NoScriptLinks = i % 2 == 0;
+        menus.push_back(menu);
+    }
 
     const std::string pages[] = {
         "<html>\n<head>\n<title>t</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n",
@@ -139,9 +188,7 @@ TEST(MenuUpdateTest, UpdatingIsInsertingTheNewMenuInstead) {
     };
     const auto insert = [](const std::string& page, const MenuDefinition& menu) {
         const MenuDefinition utf8 = MenuInUtf8(menu);
-        const PageEncoding encoding = PageEncodingOf(page);
-        return InsertCodeIntoPage(page, CodeInPageEncoding(BuildHeadCode(utf8), encoding),
-                                  CodeInPageEncoding(BuildBodyCode(utf8), encoding));
+        return InsertCodeIntoPage(page, CodeForPage(BuildHeadCode(utf8), page), CodeForPage(BuildBodyCode(utf8), page));
     };
     for (const std::string& base : pages) {
         for (std::size_t from = 0; from < menus.size(); ++from) {
@@ -218,7 +265,19 @@ TEST(MergeMenuIntoPageTest, ReplacesTheMenuOrSharesTheHeadScript) {
 
     // A page without the generator's code is left to InsertCodeIntoPage.
     EXPECT_EQ(MergeMenuIntoPage(ReadBytes(kPages / "without_menu.html"), NewNav()), std::nullopt);
-    EXPECT_THROW(MergeMenuIntoPage("<head>\n" + WithLf(BuildHeadCode()) + "\n</head>\n", NewNav()), TagNotFound);
+
+    // A page that leaves out its body tag gets the body code where a parser
+    // starts the body, as insertion puts it there.
+    for (const std::string& page : {std::string("<head>\n</head>\n"),
+                                    std::string("<!DOCTYPE html>\n<meta charset=\"utf-8\">\n<title>t</title>\n<p>Text\n")}) {
+        SCOPED_TRACE(page);
+        const std::string withHead = InsertCodeIntoPage(page, BuildHeadCode(), "");
+        EXPECT_EQ(MergeMenuIntoPage(withHead, NewNav()),
+                  InsertCodeIntoPage(page, BuildHeadCode(), CodeForPage(BuildBodyCode(NewNav()), page)));
+    }
+    EXPECT_THROW(MergeMenuIntoPage("<html><head>\n" + WithLf(BuildHeadCode()) + "\n</head><frameset cols=\"*\">"
+                                   "<frame src=\"a.html\"></frameset></html>", NewNav()),
+                 FramesetPage);
 }
 
 }  // namespace
