@@ -1,13 +1,16 @@
 #include "core/site_update.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -315,6 +318,34 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A file without a name in $TMPDIR (else /tmp), gone when it is closed; null
+// when none can be made there.
+std::FILE* OpenUnnamedTemporary() {
+    const char* given = std::getenv("TMPDIR");
+    const std::string folder = given != nullptr && *given != '\0' ? given : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        std::string name = folder + "/.valtrove-previous-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            ::unlink(name.c_str());
+        }
+    }
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    return file;
+}
+
+}  // namespace
+
 // The previous versions, in an unnamed temporary file: a site's pages may
 // not fit in memory.
 struct SiteUpdate::Kept {
@@ -325,7 +356,7 @@ struct SiteUpdate::Kept {
         bool WasWritten = false;
     };
 
-    Kept() : file(std::tmpfile()) {}
+    Kept() : file(OpenUnnamedTemporary()) {}
     ~Kept() {
         if (file != nullptr) {
             std::fclose(file);

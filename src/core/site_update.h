@@ -36,7 +36,7 @@ struct SiteUpdateRequest {
     std::vector<std::string> Include;  // more file name patterns, as the shell's ("*.php")
     bool DryRun = false;               // find what would change; write nothing
     // Keep the bytes every changed page had, for RestorePrevious (in an
-    // unnamed temporary file, not in memory).
+    // unnamed temporary file in $TMPDIR, else /tmp, not in memory).
     bool KeepPrevious = false;
     unsigned Threads = 0;  // 0: one for each processor
 };

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -232,6 +233,49 @@ TEST_F(SiteUpdateTest, RestorePutsBackEveryPageNotChangedSince) {
 
     // Without previous versions there is nothing to restore.
     EXPECT_FALSE(UpdateSite(Request()).CanRestore());
+}
+
+// The previous versions go to a file without a name in $TMPDIR: a folder
+// given there is used, one that cannot hold the file fails the pages.
+TEST_F(SiteUpdateTest, PreviousVersionsAreKeptInTmpdir) {
+    const char* const given = std::getenv("TMPDIR");
+    const std::string saved = given != nullptr ? given : "";
+    const fs::path temporary = root_ / "tmp";
+    fs::create_directory(temporary);
+    const auto openIn = [](const fs::path& folder) {
+        std::size_t found = 0;
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            found += fs::read_symlink(fd.path(), error).string().starts_with(folder.string() + "/");
+        }
+        return found;
+    };
+    Put("a.html", WithMenu(Page("a"), kOld));
+    SiteUpdateRequest request = Request();
+    request.KeepPrevious = true;
+
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    {
+        const SiteUpdate update = UpdateSite(request);
+        EXPECT_EQ(update.Summary().Updated, 1u);
+        EXPECT_EQ(openIn(temporary), 1u);
+        EXPECT_TRUE(fs::is_empty(temporary)) << "the file has no name";
+        EXPECT_EQ(RestorePrevious(update).Summary().Restored, 1u);
+    }
+    EXPECT_EQ(openIn(temporary), 0u);
+    EXPECT_EQ(ReadBytes(site_ / "a.html"), WithMenu(Page("a"), kOld));
+
+    ::setenv("TMPDIR", (root_ / "missing").c_str(), 1);
+    const SiteUpdate failed = UpdateSite(request);
+    ASSERT_EQ(failed.Pages().size(), 1u);
+    EXPECT_EQ(failed.Pages()[0].State, PageState::Failed);
+    EXPECT_EQ(failed.Pages()[0].Reason, "its previous version could not be kept");
+    EXPECT_EQ(ReadBytes(site_ / "a.html"), WithMenu(Page("a"), kOld));
+    if (given != nullptr) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
 }
 
 TEST_F(SiteUpdateTest, CancelStopsBetweenPages) {
