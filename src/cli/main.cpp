@@ -452,13 +452,13 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
             return std::nullopt;
         }
         try {
-            if (std::optional<std::string> merged = core::MergeMenuIntoPage(page, menu)) {
-                return merged;
+            std::optional<std::string> inserted = core::MergeMenuIntoPage(page, menu, ScriptSrc(options, menu));
+            if (!inserted) {
+                const bool utf8 = IsUtf8Menu(menu);
+                inserted = core::InsertCodeIntoPage(
+                    page, ForPage(core::BuildHeadCode(menu, ScriptSrc(options, menu)), utf8, page),
+                    ForPage(core::BuildBodyCode(menu), utf8, page));
             }
-            const bool utf8 = IsUtf8Menu(menu);
-            std::string inserted =
-                core::InsertCodeIntoPage(page, ForPage(core::BuildHeadCode(menu, ScriptSrc(options, menu)), utf8, page),
-                                         ForPage(core::BuildBodyCode(menu), utf8, page));
             if (core::PolicyStopsMenu(page, menu)) {
                 Report(DisplayName(options.page), core::kPolicyStopsMenuWarning);
             }
@@ -634,6 +634,9 @@ bool UpdatePages(const Options& options, const core::MenuDefinition& menu) {
     request.Paths.assign(options.paths.begin(), options.paths.end());
     request.Include = options.include;
     request.DryRun = options.dryRun;
+    if (options.scriptDir) {
+        request.ScriptDir = *options.scriptDir;
+    }
 
     core::SiteUpdate update;
     {
@@ -645,11 +648,15 @@ bool UpdatePages(const Options& options, const core::MenuDefinition& menu) {
         update = core::UpdateSite(request, progress);
     }
     std::string changing;
-    std::string failures;
+    std::string failures;  // and warnings, in the order of the pages
     for (const core::PageReport& page : update.Pages()) {
         if (page.State == core::PageState::WillChange) {
             changing += page.Path.string() + "\n";
-        } else if (page.State == core::PageState::Failed) {
+        }
+        if (!page.Warning.empty()) {
+            failures += page.Path.string() + ": " + page.Warning + "\n";
+        }
+        if (page.State == core::PageState::Failed) {
             failures += page.Path.string() + ": " + page.Reason + "\n";
         }
     }

@@ -21,7 +21,10 @@
 #include <utility>
 
 #include "core/files.h"
+#include "core/menu_script.h"
+#include "core/page_insert.h"
 #include "core/page_menu.h"
+#include "core/page_policy.h"
 #include "core/stamped_save.h"
 
 namespace valtrove::core {
@@ -157,6 +160,7 @@ unsigned ThreadCount(unsigned asked, std::size_t pages) {
 struct Step {
     PageState State = PageState::Failed;
     std::string Reason;
+    std::string Warning;
     bool Save = false;
     std::string Bytes;
     FileStamp Expected;
@@ -252,6 +256,10 @@ private:
             } catch (const std::bad_alloc&) {
                 step.Reason = "out of memory";
             }
+            if (!step.Warning.empty()) {
+                const std::lock_guard lock(mutex_);
+                pages_[index].Warning = std::move(step.Warning);
+            }
             if (!step.Save) {
                 Report(index, step.State, step.Reason);
                 continue;
@@ -342,6 +350,35 @@ std::FILE* OpenUnnamedTemporary() {
         ::close(fd);
     }
     return file;
+}
+
+// The script file written into each folder once, for all the pages there
+// that name it.
+class ScriptFiles {
+public:
+    // Empty when the folder holds the file; else why it could not be written.
+    std::string Ensure(const fs::path& folder) {
+        const std::lock_guard lock(mutex_);
+        const auto [found, added] = reasons_.try_emplace(folder);
+        if (added) {
+            try {
+                WriteMenuScript(folder);
+            } catch (const FileError& error) {
+                found->second = "cannot write " + (folder / std::string(kMenuScriptFileName)).string() + ": " +
+                                ReasonOf(error);
+            }
+        }
+        return found->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<fs::path, std::string> reasons_;
+};
+
+fs::path FolderOf(const fs::path& page) {
+    const fs::path folder = page.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
 }
 
 }  // namespace
@@ -474,15 +511,31 @@ SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& prog
     }
 
     const MenuUpdate update(request.Menu, request.OldNames);
+    const bool inScriptFile = NeedsScriptFile(update.Menu());
+    ScriptFiles scripts;
     SiteUpdate::Kept* const kept = result.kept_.get();
     const std::vector<PageReport>& pages = result.pages_;
     const auto prepare = [&](std::size_t index) {
         Step step;
         StampedBytes read = ReadWholeFileStamped(pages[index].Path);
-        PageChange change = update.Apply(read.Bytes);
+        const fs::path folder = FolderOf(pages[index].Path);
+        // Where the head code names the script file, and where it goes.
+        const fs::path scriptFolder = request.ScriptDir.empty() ? folder : request.ScriptDir;
+        const std::string src = inScriptFile && !request.ScriptDir.empty() ? ScriptSrc(folder, request.ScriptDir)
+                                                                           : std::string(kMenuScriptFileName);
+        PageChange change;
+        try {
+            change = update.Apply(read.Bytes, src);
+        } catch (const CannotInsert& error) {
+            step.Reason = error.what();
+            return step;
+        }
         if (change.ByHand > 0 && change.Outcome == PageOutcome::WithoutMenu) {
             step.Reason = "its menu " + update.Menu().MenuName + " was changed by hand; left alone";
             return step;
+        }
+        if (change.Outcome != PageOutcome::WithoutMenu && PolicyStopsMenu(read.Bytes, update.Menu())) {
+            step.Warning = kPolicyStopsMenuWarning;
         }
         switch (change.Outcome) {
         case PageOutcome::WithoutMenu:
@@ -497,6 +550,12 @@ SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& prog
         if (request.DryRun) {
             step.State = PageState::WillChange;
             return step;
+        }
+        if (inScriptFile) {
+            if (std::string reason = scripts.Ensure(scriptFolder); !reason.empty()) {
+                step.Reason = std::move(reason);
+                return step;
+            }
         }
         if (kept != nullptr && !kept->Keep(index, read.Bytes)) {
             step.Reason = "its previous version could not be kept";
@@ -524,7 +583,7 @@ SiteUpdate RestorePrevious(const SiteUpdate& update, const SiteProgress& progres
     std::vector<std::size_t> from;  // the update's index of each page
     for (std::size_t i = 0; i < update.pages_.size(); ++i) {
         if (update.pages_[i].State == PageState::Updated && update.kept_ && update.kept_->Find(i)) {
-            result.pages_.push_back({update.pages_[i].Path, PageState::Waiting, {}});
+            result.pages_.push_back({update.pages_[i].Path, PageState::Waiting, {}, {}});
             from.push_back(i);
         }
     }

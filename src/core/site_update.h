@@ -35,6 +35,14 @@ struct SiteUpdateRequest {
     std::vector<std::filesystem::path> Paths;
     std::vector<std::string> Include;  // more file name patterns, as the shell's ("*.php")
     bool DryRun = false;               // find what would change; write nothing
+    // Where the script file goes when the menu uses it (ScriptStyle::
+    // SeparateFile): each page's head code names it by an address relative
+    // to the page, and the file is written there once. Empty: beside each
+    // page, named "valtrove-menu.js". The file is written (atomically, a
+    // link of its name replaced rather than followed; see WriteMenuScript)
+    // before the first page that names it, never in a dry run; a page whose
+    // script file cannot be written fails and stays as it was.
+    std::filesystem::path ScriptDir;
     // Keep the bytes every changed page had, for RestorePrevious (in an
     // unnamed temporary file in $TMPDIR, else /tmp, not in memory).
     bool KeepPrevious = false;
@@ -55,6 +63,11 @@ struct PageReport {
     std::filesystem::path Path;  // as found: a folder of the request joined with the names below it
     PageState State = PageState::Waiting;
     std::string Reason;          // why it failed, without the path; empty otherwise
+    // For a page that holds the menu (will change, updated, current): what
+    // keeps the menu from working there (kPolicyStopsMenuWarning, for a
+    // page whose Content-Security-Policy stops the menu's inline code);
+    // empty otherwise.
+    std::string Warning;
 };
 
 struct SiteSummary {
@@ -109,7 +122,8 @@ private:
 
 // Finds the pages and brings the menu up to date in each. Requests with
 // `stop` stop it between pages: pages not reached stay Waiting, pages under
-// way are finished.
+// way are finished. A frameset page that holds the bytes of one of the
+// menu's names fails with kFramesetPage.
 SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& progress = {},
                       std::stop_token stop = {});
 

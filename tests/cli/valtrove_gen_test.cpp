@@ -830,6 +830,115 @@ TEST_F(ValtroveGenTest, UpdateRefusesWhatItCannotDo) {
     EXPECT_EQ(ReadBytes(dir_ / "site/open.html"), core::BuildHtml5Page(SampleMenu()));
 }
 
+// --update with the script file: the pages that change get the file's form
+// and the file beside them (or once in --script-dir, named by a relative
+// address); a dry run writes nothing; a link planted in the file's place is
+// replaced, never written through; a file that cannot be written fails its
+// pages, which stay as they were.
+TEST_F(ValtroveGenTest, UpdateWritesTheScriptFileWhereTheHeadCodeNamesIt) {
+    core::MenuDefinition old = SampleMenu();
+    old.Entries.pop_back();
+    const std::string plain = "<html>\n<head>\n<title>t</title>\n</head>\n<body>\n</body>\n</html>\n";
+    core::MenuDefinition inFile = SampleMenu();
+    inFile.Options.Script = core::ScriptStyle::SeparateFile;
+    inFile.Options.NoScriptLinks = true;
+    const auto inserted = [&plain](const core::MenuDefinition& menu, const std::string& src) {
+        return core::InsertCodeIntoPage(plain, core::BuildHeadCode(menu, src), core::BuildBodyCode(menu));
+    };
+    const auto reset = [&] {
+        fs::remove_all(dir_ / "site");
+        fs::remove_all(dir_ / "js");
+        fs::create_directories(dir_ / "site/sub");
+        WriteBytes(dir_ / "site/a.html", inserted(old, ""));
+        WriteBytes(dir_ / "site/sub/b.html", inserted(old, ""));
+        WriteBytes(dir_ / "site/sub/none.html", plain);
+        fs::create_directory(dir_ / "site/empty");
+        WriteBytes(dir_ / "site/empty/none.html", plain);
+    };
+    const auto scripts = [this] {
+        std::set<std::string> found;
+        for (const auto& item : fs::recursive_directory_iterator(dir_)) {
+            if (item.path().filename() == core::kMenuScriptFileName) {
+                found.insert(item.path().lexically_relative(dir_).string());
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(item.path()))) << item.path();
+                EXPECT_EQ(ReadBytes(item.path()), core::MenuScriptText()) << item.path();
+            }
+        }
+        return found;
+    };
+
+    reset();
+    Result result = Run({"menu.vtm", "--script", "file", "--noscript-links", "--update", "site", "--dry-run"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "site/a.html\nsite/sub/b.html\n");
+    EXPECT_EQ(scripts(), std::set<std::string>{});
+
+    // Beside each page, where a link another program planted points
+    // elsewhere.
+    WriteBytes(dir_ / "elsewhere.txt", "not a script");
+    fs::create_symlink(dir_ / "elsewhere.txt", dir_ / "site/sub" / core::kMenuScriptFileName);
+    result = Run({"menu.vtm", "--script", "file", "--noscript-links", "--update", "site"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "valtrove-gen: 2 updated, 0 already current, 2 without the menu, 0 failed\n");
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), inserted(inFile, "valtrove-menu.js"));
+    EXPECT_EQ(ReadBytes(dir_ / "site/sub/b.html"), inserted(inFile, "valtrove-menu.js"));
+    EXPECT_EQ(scripts(), (std::set<std::string>{"site/valtrove-menu.js", "site/sub/valtrove-menu.js"}));
+    EXPECT_EQ(ReadBytes(dir_ / "elsewhere.txt"), "not a script");
+
+    // Once in --script-dir; the pages already in the file's form get the
+    // new address.
+    result = Run({"menu.vtm", "--script", "file", "--noscript-links", "--script-dir", "js", "--update", "site"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), inserted(inFile, "../js/valtrove-menu.js"));
+    EXPECT_EQ(ReadBytes(dir_ / "site/sub/b.html"), inserted(inFile, "../../js/valtrove-menu.js"));
+    EXPECT_EQ(scripts(),
+              (std::set<std::string>{"js/valtrove-menu.js", "site/valtrove-menu.js", "site/sub/valtrove-menu.js"}));
+    result = Run({"menu.vtm", "--script", "file", "--noscript-links", "--script-dir", "js", "--update", "site"});
+    EXPECT_EQ(result.err, "valtrove-gen: 0 updated, 2 already current, 2 without the menu, 0 failed\n");
+
+    // Back to inline code: the tag goes, the inline script comes.
+    result = Run({"menu.vtm", "--update", "site"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), inserted(SampleMenu(), ""));
+
+    // A script file that cannot be written: its pages fail and stay.
+    reset();
+    WriteBytes(dir_ / "js", "a file where the folder should be");
+    result = Run({"menu.vtm", "--script", "file", "--script-dir", "js", "--update", "site"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "site/a.html: cannot write js/valtrove-menu.js: Not a directory\n"
+              "site/sub/b.html: cannot write js/valtrove-menu.js: Not a directory\n"
+              "valtrove-gen: 0 updated, 0 already current, 2 without the menu, 2 failed\n");
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), inserted(old, ""));
+}
+
+// --update warns where a page's policy stops the menu's inline code, as
+// --insert does, and refuses a frameset page that holds the menu's name.
+TEST_F(ValtroveGenTest, UpdateWarnsAndRefusesAsInsertDoes) {
+    core::MenuDefinition old = SampleMenu();
+    old.Entries.pop_back();
+    const std::string csp =
+        "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">\n</head>\n<body>\n</body></html>\n";
+    fs::create_directory(dir_ / "site");
+    WriteBytes(dir_ / "site/csp.html", core::InsertCodeIntoPage(csp, core::BuildHeadCode(old), core::BuildBodyCode(old)));
+    WriteBytes(dir_ / "site/csp-current.html",
+               core::InsertCodeIntoPage(csp, core::BuildHeadCode(SampleMenu()), core::BuildBodyCode(SampleMenu())));
+    const std::string frames = "<html><head><title>f</title></head><frameset cols=\"20%,*\"><frame src=\"nav.html\">"
+                               "<noframes><body>\n";
+    WriteBytes(dir_ / "site/frames.html", frames + core::BuildBodyCode(old) + "\n</body></noframes></frameset></html>\n");
+    WriteBytes(dir_ / "site/other-frames.html", frames + "</body></noframes></frameset></html>\n");
+
+    Result result = Run({"menu.vtm", "--update", "site"});
+    EXPECT_EQ(result.status, 1);
+    const std::string warning = std::string(core::kPolicyStopsMenuWarning) + "\n";
+    EXPECT_EQ(result.err, "site/csp-current.html: " + warning + "site/csp.html: " + warning + "site/frames.html: " +
+                              std::string(core::kFramesetPage) +
+                              "\nvaltrove-gen: 1 updated, 1 already current, 1 without the menu, 1 failed\n");
+    result = Run({"menu.vtm", "--script", "file", "--update", "site"});
+    EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+}
+
 // --insert into a page that holds the menu replaces it: one select of the
 // name and one head script, however often it runs.
 TEST_F(ValtroveGenTest, InsertIntoAPageThatHoldsTheMenuReplacesIt) {

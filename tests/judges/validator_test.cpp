@@ -524,8 +524,9 @@ TEST_P(ValidatorTest, InsertionAddsNoErrorAndKeepsDoctypeAndCharset) {
 }
 
 // An inserted menu updated to the next menu of the table (another name, other
-// options and texts): the update adds no error to the page and leaves one
-// menu and one head script.
+// options and texts, and between inline code and the script file): the
+// update adds no error to the page and leaves one menu and one head code of
+// the menu's form, whose script file is there.
 TEST_P(ValidatorTest, UpdateAddsNoError) {
     const auto [m, p] = GetParam();
     const Row& row = rows_.at({m, p});
@@ -551,8 +552,14 @@ TEST_P(ValidatorTest, UpdateAddsNoError) {
         }
         return found;
     };
+    const auto& options = Menus()[NextMenu(m)].options;
+    const bool inFile = std::find(options.begin(), options.end(), "file") != options.end();
     EXPECT_EQ(count("<select"), 1u) << row.updated;
-    EXPECT_EQ(count("function qvl_menu("), 1u) << row.updated;
+    EXPECT_EQ(count("function qvl_menu("), inFile ? 0u : 1u) << row.updated;
+    EXPECT_EQ(count("<script src=\"valtrove-menu.js\" defer></script>"), inFile ? 1u : 0u) << row.updated;
+    if (inFile) {
+        EXPECT_TRUE(fs::exists(dir_ / "valtrove-menu.js"));
+    }
     EXPECT_EQ(row.updated.substr(0, 20), row.original.substr(0, 20));
 }
 
