@@ -953,6 +953,21 @@ TEST_F(ValtroveGenTest, InsertIntoAPageThatHoldsTheMenuReplacesIt) {
                                   WithBreak(core::BuildBodyCode(withButton), "\n")));
     const Result unchanged = Run({"menu.vtm", "--insert", "page.html"});
     EXPECT_EQ(unchanged.out, once);
+
+    // In the script file's form with the file in --script-dir, the head code
+    // keeps naming it there.
+    fs::create_directory(dir_ / "sub");
+    WriteBytes(dir_ / "sub/file.html", "<html>\n<head>\n</head>\n<body>\n</body>\n</html>\n");
+    const std::vector<std::string> inFile = {"menu.vtm", "--script", "file", "--script-dir", "js", "--insert",
+                                             "sub/file.html", "-o", "sub/file.html"};
+    ASSERT_EQ(Run(inFile).status, 0);
+    std::vector<std::string> changed = inFile;
+    changed.insert(changed.begin() + 1, {"--go-button", "Go"});
+    EXPECT_EQ(Run(changed).status, 0);
+    const std::string page = ReadBytes(dir_ / "sub/file.html");
+    EXPECT_NE(page.find(core::BuildScriptTag("../js/valtrove-menu.js") + "\n</head>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<select"), page.rfind("<select")) << page;
+    EXPECT_NE(page.find("data-menu-go"), std::string::npos) << page;
 }
 
 // A kill -9 at any moment of an update leaves every page with its old bytes
