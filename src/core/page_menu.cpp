@@ -419,15 +419,20 @@ std::vector<MenuDefinition> OtherNeeds(std::string_view page, const PageCode& co
         spans.push_back({menu.Start, menu.End});
     }
     std::sort(spans.begin(), spans.end(), [](const CodeSpan& a, const CodeSpan& b) { return a.Start < b.Start; });
+    const bool othersInFile = std::any_of(code.OtherSelects.begin(), code.OtherSelects.end(), NeedsScriptFile);
     bool calls = false;
     bool opens = false;
     bool namesFile = false;
     std::size_t at = 0;
     const auto search = [&](std::size_t end) {
         const std::string_view rest = page.substr(at, end - at);
-        opens = opens || rest.find("QVL_MenuOpen") != std::string_view::npos;
-        calls = calls || opens || rest.find("QVL_Menu") != std::string_view::npos;
-        namesFile = namesFile || rest.find(kMenuScriptFileName) != std::string_view::npos;
+        constexpr std::string_view kFunction = "QVL_Menu";
+        for (std::size_t found = rest.find(kFunction); found != std::string_view::npos && !opens;
+             found = rest.find(kFunction, found + 1)) {
+            calls = true;
+            opens = rest.substr(found + kFunction.size(), 4) == "Open";
+        }
+        namesFile = namesFile || (othersInFile && rest.find(kMenuScriptFileName) != std::string_view::npos);
     };
     for (const CodeSpan& span : spans) {
         if (span.Start > at) {
@@ -443,7 +448,7 @@ std::vector<MenuDefinition> OtherNeeds(std::string_view page, const PageCode& co
         inPage.Options.Target = opens ? OpenIn::NewWindow : OpenIn::Parent;
         needs.push_back(std::move(inPage));
     }
-    if (!namesFile && std::any_of(code.OtherSelects.begin(), code.OtherSelects.end(), NeedsScriptFile)) {
+    if (othersInFile && !namesFile) {
         MenuDefinition inFile;
         inFile.Options.Script = ScriptStyle::SeparateFile;
         needs.push_back(std::move(inFile));
