@@ -402,6 +402,29 @@ struct SelectSource {
     bool InTable;           // started inside a table element
 };
 
+// Whether something that starts like a tag named `name` ("<button") comes at
+// `at`, after blanks and other tags only. The parser drops some tags (a stray
+// end tag, a second head) and closes elements at others, so whether such an
+// element is then the next one beside a select only the whole parse tells.
+bool FollowsPastTags(std::string_view page, std::size_t at, std::string_view name) {
+    for (;;) {
+        while (at < page.size() && IsHtmlBlank(page[at])) {
+            ++at;
+        }
+        if (page.size() - at <= name.size() || page[at] != '<') {
+            return false;
+        }
+        if (SameName(page.substr(at + 1, name.size()), name)) {
+            return true;
+        }
+        const std::optional<html::Tag> tag = html::NextTag(page, at);
+        if (!tag || tag->Start != at || tag->Next == kEnd) {
+            return false;  // a comment or text: the parser keeps it between
+        }
+        at = tag->Next;
+    }
+}
+
 // Where the button the generator writes after a select ends, when one
 // follows `at` (blanks between): kEnd when none does, and nothing when a
 // button follows in another form, which only the whole parse reads alike.
@@ -410,14 +433,12 @@ std::optional<std::size_t> GoButtonEnd(std::string_view page, std::size_t at) {
         ++at;
     }
     const std::optional<html::Tag> button = html::NextTag(page, at);
-    if (!button || button->Start != at || button->IsEnd) {
-        // Anything else that starts with "<button" is read by the parse.
-        if (page.size() - at > 7 && page[at] == '<' && SameName(page.substr(at + 1, 6), "button")) {
+    if (!button || button->Start != at || button->IsEnd || !SameName(button->Name, "button")) {
+        // Anything else that starts with "<button", or a button after other
+        // tags, is read by the parse.
+        if (FollowsPastTags(page, at, "button")) {
             return std::nullopt;
         }
-        return kEnd;
-    }
-    if (!SameName(button->Name, "button")) {
         return kEnd;
     }
     const std::optional<html::Tag> close = html::NextTag(page, button->End);
@@ -440,7 +461,7 @@ std::optional<std::size_t> NoScriptEnd(std::string_view page, std::size_t at, bo
     }
     const std::optional<html::Tag> noscript = html::NextTag(page, at);
     if (!noscript || noscript->Start != at || noscript->IsEnd || !SameName(noscript->Name, "noscript")) {
-        if (page.size() - at > 9 && page[at] == '<' && SameName(page.substr(at + 1, 8), "noscript")) {
+        if (FollowsPastTags(page, at, "noscript")) {
             return std::nullopt;
         }
         return kEnd;

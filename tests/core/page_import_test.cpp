@@ -309,6 +309,12 @@ TEST(PageImportTest, QuickReadingAgreesWithTheWholePage) {
         {"<select name=a></select><noscriptx></noscriptx><noscript></noscript>", 1},
         {"<table><select name=a></select><noscript><ul></ul></noscript><tr><td>x</table>", 1},
         {"<select name=a></select><button>b</button> <noscript></noscript>", 1},
+        // Tags the parser drops or acts on between a select and what follows.
+        {"<div><select name=a></select>\n</script>\n<noscript><ul><li><a href=x>x</a></li></ul></noscript></div>", 1},
+        {"<select name=a></select></script><head><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go"
+         "</button>", 1},
+        {"<div><select name=a></select></div><noscript></noscript>", 1},
+        {"<select name=a></select><br><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go</button>", 1},
     };
     for (const Case& test : cases) {
         const std::string page(test.page);
