@@ -508,6 +508,11 @@ std::optional<std::vector<SelectSource>> SelectSources(std::string_view page) {
     bool linkOpen = false;
     int openedInLink = 0;
     constexpr int kMostOpenedInLink = 2;
+    // Whether a button may still be open: then a button start tag closes
+    // it, with a select inside it, and the Go button lands outside. Its end
+    // tag closes it unless an element it cannot reach past was opened since.
+    bool buttonOpen = false;
+    bool buttonOutOfReach = false;
     for (std::optional<html::Tag> tag = html::NextTag(page, 0); tag;
          tag = html::NextTag(page, tag->Next)) {
         const std::string_view name = tag->Name;
@@ -521,13 +526,24 @@ std::optional<std::vector<SelectSource>> SelectSources(std::string_view page) {
         } else if (linkOpen && !tag->IsEnd) {
             ++openedInLink;
         }
+        if (open == kEnd && SameName(name, "button")) {
+            if (!tag->IsEnd) {
+                buttonOpen = true;
+                buttonOutOfReach = false;
+            } else if (!buttonOutOfReach) {
+                buttonOpen = false;
+            }
+        } else if (buttonOpen && !tag->IsEnd &&
+                   NameIn(name, {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template"})) {
+            buttonOutOfReach = true;
+        }
         if (tag->IsEnd) {
             if (open != kEnd) {
                 if (SameName(name, "select")) {
                     // A Go button and a noscript list written right after the
                     // select are read with it.
                     const std::optional<std::size_t> buttonEnd = GoButtonEnd(page, tag->End);
-                    if (!buttonEnd || (*buttonEnd != kEnd && openInTable)) {
+                    if (!buttonEnd || (*buttonEnd != kEnd && (openInTable || buttonOpen))) {
                         return std::nullopt;
                     }
                     std::size_t end = *buttonEnd != kEnd ? *buttonEnd : tag->End;

@@ -309,6 +309,11 @@ TEST(PageImportTest, QuickReadingAgreesWithTheWholePage) {
         {"<select name=a></select><noscriptx></noscriptx><noscript></noscript>", 1},
         {"<table><select name=a></select><noscript><ul></ul></noscript><tr><td>x</table>", 1},
         {"<select name=a></select><button>b</button> <noscript></noscript>", 1},
+        // A button left open before the menu: its Go button closes it.
+        {"<button><select name=a></select><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go"
+         "</button>", 1},
+        {"<button><marquee></button></marquee><select name=a data-menu-open=top></select><button data-menu-go=1>Go</button>", 1},
+        {"<button>b</button><select name=a data-menu-open=top></select><button data-menu-go=1>Go</button>", 1},
         // Tags the parser drops or acts on between a select and what follows.
         {"<div><select name=a></select>\n</script>\n<noscript><ul><li><a href=x>x</a></li></ul></noscript></div>", 1},
         {"<select name=a></select></script><head><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go"
