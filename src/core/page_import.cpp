@@ -402,15 +402,22 @@ struct SelectSource {
     bool InTable;           // started inside a table element
 };
 
+// `at` moved past blanks and NUL characters, which the parser drops in a
+// body: what follows there is the next thing beside what ends at `at`.
+std::size_t PastBlanks(std::string_view page, std::size_t at) {
+    while (at < page.size() && (IsHtmlBlank(page[at]) || page[at] == '\0')) {
+        ++at;
+    }
+    return at;
+}
+
 // Whether something that starts like a tag named `name` ("<button") comes at
 // `at`, after blanks and other tags only. The parser drops some tags (a stray
 // end tag, a second head) and closes elements at others, so whether such an
 // element is then the next one beside a select only the whole parse tells.
 bool FollowsPastTags(std::string_view page, std::size_t at, std::string_view name) {
     for (;;) {
-        while (at < page.size() && IsHtmlBlank(page[at])) {
-            ++at;
-        }
+        at = PastBlanks(page, at);
         if (page.size() - at <= name.size() || page[at] != '<') {
             return false;
         }
@@ -429,9 +436,7 @@ bool FollowsPastTags(std::string_view page, std::size_t at, std::string_view nam
 // follows `at` (blanks between): kEnd when none does, and nothing when a
 // button follows in another form, which only the whole parse reads alike.
 std::optional<std::size_t> GoButtonEnd(std::string_view page, std::size_t at) {
-    while (at < page.size() && IsHtmlBlank(page[at])) {
-        ++at;
-    }
+    at = PastBlanks(page, at);
     const std::optional<html::Tag> button = html::NextTag(page, at);
     if (!button || button->Start != at || button->IsEnd || !SameName(button->Name, "button")) {
         // Anything else that starts with "<button", or a button after other
@@ -456,9 +461,7 @@ std::optional<std::size_t> GoButtonEnd(std::string_view page, std::size_t at) {
 // earlier link may still be open: `linkOpen`). Only the whole parse reads
 // those alike.
 std::optional<std::size_t> NoScriptEnd(std::string_view page, std::size_t at, bool linkOpen) {
-    while (at < page.size() && IsHtmlBlank(page[at])) {
-        ++at;
-    }
+    at = PastBlanks(page, at);
     const std::optional<html::Tag> noscript = html::NextTag(page, at);
     if (!noscript || noscript->Start != at || noscript->IsEnd || !SameName(noscript->Name, "noscript")) {
         if (FollowsPastTags(page, at, "noscript")) {

@@ -314,6 +314,10 @@ TEST(PageImportTest, QuickReadingAgreesWithTheWholePage) {
          "</button>", 1},
         {"<button><marquee></button></marquee><select name=a data-menu-open=top></select><button data-menu-go=1>Go</button>", 1},
         {"<button>b</button><select name=a data-menu-open=top></select><button data-menu-go=1>Go</button>", 1},
+        // NUL characters, which the parser drops, between a select and what
+        // follows.
+        {"<select name=a></select>\0\n\0<noscript><ul><li><a href=x>x</a></li></ul></noscript>"sv, 1},
+        {"<select name=a></select>\0<button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go</button>"sv, 1},
         // Tags the parser drops or acts on between a select and what follows.
         {"<div><select name=a></select>\n</script>\n<noscript><ul><li><a href=x>x</a></li></ul></noscript></div>", 1},
         {"<select name=a></select></script><head><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go"
