@@ -2,6 +2,7 @@
 // desktop, for build scripts and static-site pipelines.
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +26,10 @@
 #include "core/menu_script.h"
 #include "core/page_insert.h"
 #include "core/page_policy.h"
+#include "core/page_menu.h"
 #include "core/project_file.h"
+#include "core/site_update.h"
+#include "core/stamped_save.h"
 #include "core/text_encoding.h"
 
 namespace {
@@ -57,9 +62,30 @@ constexpr std::string_view kUsageText =
     "                        body. A page that declares no charset gets ASCII\n"
     "                        code: characters as references, URLs percent-encoded.\n"
     "                        Warns when the page's Content-Security-Policy meta\n"
-    "                        tag blocks inline code; refuses a frameset page\n"
+    "                        tag blocks inline code; refuses a frameset page.\n"
+    "                        A page that holds the menu already gets it\n"
+    "                        replaced, not a second copy\n"
     "  -o, --output OUT      write the output to OUT atomically instead of to\n"
     "                        standard output\n"
+    "\n"
+    "Updating a site (instead of an output):\n"
+    "      --update PATH     bring the menu up to date in every page that holds\n"
+    "                        it; PATH is a page or a folder, searched with its\n"
+    "                        subfolders for *.html, *.htm, *.xhtml and *.shtml\n"
+    "                        (links to folders are not followed); further\n"
+    "                        operands after MENU.vtm are more paths. The menu\n"
+    "                        is found in every form Valtrove writes; each page\n"
+    "                        keeps one head code serving all its menus. Pages\n"
+    "                        already current are not written; a summary goes\n"
+    "                        to standard error. The menu options below apply,\n"
+    "                        --script and --script-dir as for --insert (the\n"
+    "                        file beside each changed page, or in DIR)\n"
+    "      --old-name NAME   update also the menu where it still has this name\n"
+    "                        (a renamed menu); may be repeated\n"
+    "      --include GLOB    search folders also for file names matching GLOB;\n"
+    "                        may be repeated\n"
+    "      --dry-run         list the pages that would change on standard\n"
+    "                        output and write nothing\n"
     "\n"
     "Menu options (they override the project's):\n"
     "      --label TEXT      name the menu for screen readers (aria-label)\n"
@@ -72,7 +98,8 @@ constexpr std::string_view kUsageText =
     "      --script WHERE    where the menu's script goes: page (in the page, the\n"
     "                        default) or file (the shared file valtrove-menu.js,\n"
     "                        for pages with a Content-Security-Policy); with file,\n"
-    "                        --insert writes the file beside the output page\n"
+    "                        --insert writes the file beside the output page,\n"
+    "                        --update beside each page it changes\n"
     "      --script-dir DIR  write valtrove-menu.js into DIR instead, and name it\n"
     "                        by a relative address (also for --head and --body)\n"
     "      --noscript-links  add a list of links after the menu for visitors\n"
@@ -90,12 +117,16 @@ constexpr std::string_view kUsageText =
     "Exit status: 0 success, 1 a failure or errors or warnings found, 2 a usage\n"
     "error.\n";
 
-enum class Output { None, Page, Head, Body, Insert };
+enum class Output { None, Page, Head, Body, Insert, Update };
 
 struct Options {
     std::string menu;               // "-" for standard input
     Output output = Output::None;
     std::string page;               // for --insert; "-" for standard input
+    std::vector<std::string> paths;     // for --update
+    std::vector<std::string> oldNames;  // --old-name
+    std::vector<std::string> include;   // --include
+    bool dryRun = false;
     std::optional<std::string> out; // -o; unset or "-" for standard output
     bool check = false;
     std::optional<std::string> label;     // --label
@@ -196,6 +227,19 @@ Options ParseArguments(int argc, char** argv) {
             } else {
                 throw UsageError{"--open-in takes parent, top, self or new, not '" + *where + "'"};
             }
+        } else if (std::optional<std::string> oldName = text("--old-name")) {
+            options.oldNames.push_back(std::move(*oldName));
+        } else if (std::optional<std::string> pattern = text("--include")) {
+            options.include.push_back(std::move(*pattern));
+        } else if (argument == "--dry-run") {
+            options.dryRun = true;
+        } else if (argument == "--update" || argument.starts_with("--update=")) {
+            SetOutput(options, Output::Update, "--update");
+            std::optional<std::string_view> attached;
+            if (argument != "--update") {
+                attached = std::string_view(argument).substr(9);
+            }
+            options.paths.push_back(value("--update", attached));
         } else if (argument == "--show-prompt-again") {
             options.showPromptAgain = true;
         } else if (std::optional<std::string> where = text("--script")) {
@@ -251,10 +295,17 @@ Options ParseArguments(int argc, char** argv) {
     if (operands.empty()) {
         throw UsageError{"no project file given"};
     }
-    if (operands.size() > 1) {
+    if (operands.size() > 1 && options.output != Output::Update) {
         throw UsageError{"more than one project file given: " + operands[1]};
     }
     options.menu = operands.front();
+    options.paths.insert(options.paths.end(), operands.begin() + 1, operands.end());
+    if (options.output != Output::Update && (options.dryRun || !options.oldNames.empty() || !options.include.empty())) {
+        throw UsageError{"--dry-run, --old-name and --include go with --update"};
+    }
+    if (options.output == Output::Update && options.out) {
+        throw UsageError{"-o cannot be combined with --update: pages are updated where they are"};
+    }
     if (options.output == Output::None && !options.check) {
         options.output = Output::Page;
     }
@@ -306,7 +357,8 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
     }
 }
 
-bool ReadPage(const std::string& path, std::string& page) {
+// The page; `stamp` gets the version read when it is a file.
+bool ReadPage(const std::string& path, std::string& page, std::optional<core::FileStamp>& stamp) {
     std::string cause;
     if (path == "-") {
         if (!cli::ReadWholeStream(STDIN_FILENO, page, cause, core::kMaxInputFile)) {
@@ -316,7 +368,9 @@ bool ReadPage(const std::string& path, std::string& page) {
         return true;
     }
     try {
-        page = core::ReadWholeFile(path);
+        core::StampedBytes read = core::ReadWholeFileStamped(path);
+        page = std::move(read.Bytes);
+        stamp = read.Stamp;
         return true;
     } catch (const core::FileTooLarge& error) {
         Print(stderr, std::string(error.what()) + "\n");
@@ -388,7 +442,8 @@ std::string ScriptSrc(const Options& options, const core::MenuDefinition& menu) 
 
 // The bytes the chosen output asks for, or nothing after the cause has been
 // reported.
-std::optional<std::string> Generate(const Options& options, const core::MenuDefinition& menu) {
+std::optional<std::string> Generate(const Options& options, const core::MenuDefinition& menu,
+                                    std::optional<core::FileStamp>& pageStamp) {
     switch (options.output) {
     case Output::Page:
         return core::BuildPreviewPage(menu);
@@ -398,14 +453,17 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
         return core::CodeLines(core::BuildBodyCode(menu));
     case Output::Insert: {
         std::string page;
-        if (!ReadPage(options.page, page)) {
+        if (!ReadPage(options.page, page, pageStamp)) {
             return std::nullopt;
         }
         try {
-            const bool utf8 = IsUtf8Menu(menu);
-            std::string inserted =
-                core::InsertCodeIntoPage(page, ForPage(core::BuildHeadCode(menu, ScriptSrc(options, menu)), utf8, page),
-                                         ForPage(core::BuildBodyCode(menu), utf8, page));
+            std::optional<std::string> inserted = core::MergeMenuIntoPage(page, menu, ScriptSrc(options, menu));
+            if (!inserted) {
+                const bool utf8 = IsUtf8Menu(menu);
+                inserted = core::InsertCodeIntoPage(
+                    page, ForPage(core::BuildHeadCode(menu, ScriptSrc(options, menu)), utf8, page),
+                    ForPage(core::BuildBodyCode(menu), utf8, page));
+            }
             if (core::PolicyStopsMenu(page, menu)) {
                 Report(DisplayName(options.page), core::kPolicyStopsMenuWarning);
             }
@@ -416,6 +474,7 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
         }
     }
     case Output::None:
+    case Output::Update:
         break;
     }
     return std::string();
@@ -498,7 +557,9 @@ void ApplyOptions(const Options& options, core::MenuDefinition& menu) {
     }
 }
 
-bool Deliver(const Options& options, const std::string& bytes) {
+// `pageStamp`: the version of the page read for --insert; when OUT is that
+// page, it is written only while it still is that version.
+bool Deliver(const Options& options, const std::string& bytes, const std::optional<core::FileStamp>& pageStamp) {
     std::string cause;
     if (!options.out || *options.out == "-") {
         if (!cli::WriteWholeStream(STDOUT_FILENO, bytes, cause)) {
@@ -508,12 +569,118 @@ bool Deliver(const Options& options, const std::string& bytes) {
         return true;
     }
     try {
-        core::SaveFile(*options.out, bytes);
+        const std::optional<core::FileStamp> out = core::StampOf(*options.out);
+        if (pageStamp && out && out->Device == pageStamp->Device && out->Inode == pageStamp->Inode) {
+            core::SaveFileIfUnchanged(*options.out, bytes, *pageStamp);
+        } else {
+            core::SaveFile(*options.out, bytes);
+        }
+    } catch (const core::FileChanged&) {
+        Report(*options.out, "cannot write: changed on disk since it was read");
+        return false;
     } catch (const core::FileError& error) {
         Report(*options.out, "cannot write: " + cli::SaveFailureCause(*options.out, error));
         return false;
     }
     return true;
+}
+
+// Each page being written holds an open file until its batch is synced:
+// the more the process may open, the fewer the syncs.
+void RaiseOpenFileLimit() {
+    struct ::rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? 65536 : std::min<rlim_t>(files.rlim_max, 65536);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
+// "3 of 10 pages, 120 a second" on one line of the terminal, redrawn at most
+// ten times a second.
+class ProgressLine {
+public:
+    ProgressLine() : shown_(isatty(STDERR_FILENO) == 1), start_(Clock::now()), last_(start_) {}
+    ~ProgressLine() {
+        if (drawn_) {
+            Print(stderr, "\r\x1b[K");
+        }
+    }
+    void Show(std::size_t done, std::size_t total) {
+        const Clock::time_point now = Clock::now();
+        if (!shown_ || (now - last_ < std::chrono::milliseconds(100) && done != total)) {
+            return;
+        }
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const auto rate = static_cast<unsigned long long>(seconds > 0 ? static_cast<double>(done) / seconds : 0);
+        std::string text = "\r";
+        text.append(kProgram).append(": ").append(std::to_string(done)).append(" of ");
+        text.append(std::to_string(total)).append(" pages, ").append(std::to_string(rate)).append(" a second\x1b[K");
+        Print(stderr, text);
+        drawn_ = true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool shown_;
+    bool drawn_ = false;
+    Clock::time_point start_;
+    Clock::time_point last_;
+};
+
+// --update: the pages brought up to date, failures and a summary on standard
+// error, and with --dry-run the pages that would change on standard output.
+// True when no page failed.
+bool UpdatePages(const Options& options, const core::MenuDefinition& menu) {
+    RaiseOpenFileLimit();
+    core::SiteUpdateRequest request;
+    request.Menu = menu;
+    request.OldNames = options.oldNames;
+    request.Paths.assign(options.paths.begin(), options.paths.end());
+    request.Include = options.include;
+    request.DryRun = options.dryRun;
+    if (options.scriptDir) {
+        request.ScriptDir = *options.scriptDir;
+    }
+
+    core::SiteUpdate update;
+    {
+        ProgressLine line;
+        core::SiteProgress progress;
+        progress.PageDone = [&line](std::size_t, const core::PageReport&, std::size_t done, std::size_t total) {
+            line.Show(done, total);
+        };
+        update = core::UpdateSite(request, progress);
+    }
+    std::string changing;
+    std::string failures;  // and warnings, in the order of the pages
+    for (const core::PageReport& page : update.Pages()) {
+        if (page.State == core::PageState::WillChange) {
+            changing += page.Path.string() + "\n";
+        }
+        if (!page.Warning.empty()) {
+            failures += page.Path.string() + ": " + page.Warning + "\n";
+        }
+        if (page.State == core::PageState::Failed) {
+            failures += page.Path.string() + ": " + page.Reason + "\n";
+        }
+    }
+    std::string cause;
+    const bool listed = cli::WriteWholeStream(STDOUT_FILENO, changing, cause);
+    if (!listed) {
+        Report("<stdout>", "cannot write: " + cause);
+    }
+    const core::SiteSummary summary = update.Summary();
+    std::string line = failures + std::string(kProgram) + ": ";
+    if (options.dryRun) {
+        line += std::to_string(summary.WillChange) + " would change";
+    } else {
+        line += std::to_string(summary.Updated) + " updated";
+    }
+    line += ", " + std::to_string(summary.Current) + " already current, " + std::to_string(summary.WithoutMenu) +
+            " without the menu, " + std::to_string(summary.Failed) + " failed\n";
+    Print(stderr, line);
+    return listed && summary.Failed == 0;
 }
 
 int Run(int argc, char** argv) {
@@ -547,9 +714,15 @@ int Run(int argc, char** argv) {
     if (options.check && !ReportProblems(options.menu, **menu)) {
         status = kFailure;
     }
-    if (options.output != Output::None) {
-        static std::optional<std::string>* const bytes = new std::optional<std::string>(Generate(options, **menu));
-        if (!*bytes || !WriteScriptFile(options, **menu) || !Deliver(options, **bytes)) {
+    if (options.output == Output::Update) {
+        if (!UpdatePages(options, **menu)) {
+            status = kFailure;
+        }
+    } else if (options.output != Output::None) {
+        std::optional<core::FileStamp> pageStamp;
+        static std::optional<std::string>* const bytes =
+            new std::optional<std::string>(Generate(options, **menu, pageStamp));
+        if (!*bytes || !WriteScriptFile(options, **menu) || !Deliver(options, **bytes, pageStamp)) {
             status = kFailure;
         }
     }

@@ -729,6 +729,33 @@ std::string BuildHeadCode(const MenuDefinition& menu) {
     return out;
 }
 
+std::string BuildPageHeadCode(const std::vector<MenuDefinition>& menus, std::string_view scriptSrc) {
+    bool inPage = menus.empty();
+    bool newWindows = false;
+    bool inFile = false;
+    for (const MenuDefinition& menu : menus) {
+        if (InScriptFile(menu)) {
+            inFile = true;
+        } else {
+            inPage = true;
+            newWindows = newWindows || OpensNewWindows(menu);
+        }
+    }
+    std::string out;
+    if (inPage) {
+        MenuDefinition all;
+        all.Options.Target = newWindows ? OpenIn::NewWindow : OpenIn::Parent;
+        out = BuildHeadCode(all);
+    }
+    if (inFile) {
+        if (!out.empty()) {
+            out += kBreak;
+        }
+        out += BuildScriptTag(scriptSrc);
+    }
+    return out;
+}
+
 std::size_t EncodedSize(std::string_view text, TextPlace place) {
     std::size_t size = text.size();
     for (std::size_t at = FindSpecial(text, 0, place); at != std::string_view::npos;

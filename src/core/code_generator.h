@@ -5,8 +5,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/menu_definition.h"
+#include "core/menu_script.h"
 
 namespace valtrove::core {
 
@@ -36,6 +38,14 @@ std::string BuildHeadCode(const MenuDefinition& menu);
 std::string BuildHeadCode(const MenuDefinition& menu, std::string_view scriptSrc);
 // "<script src=\"SRC\" defer></script>", SRC written as attribute text.
 std::string BuildScriptTag(std::string_view scriptSrc);
+// The one head code that serves every menu of `menus` in a page: what each
+// of them needs, together, each piece once. The inline head script when one
+// of them keeps its script in the page (with the function for new windows
+// when one of those opens them), then, on a line of its own, the script
+// file's tag naming `scriptSrc` when one of them uses the file. With no
+// menu, BuildHeadCode().
+std::string BuildPageHeadCode(const std::vector<MenuDefinition>& menus,
+                              std::string_view scriptSrc = kMenuScriptFileName);
 std::string BuildStyleAttribute(const MenuStyle& style);
 // The script a choice runs, as written in the select's onChange or, with a
 // Go button, in the button's onClick.

@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <random>
 #include <system_error>
 #include <utility>
+
+#include "core/stamped_save.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #define VALTROVE_POSIX_FILES 1
@@ -533,6 +537,358 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
         ThrowCannotCreate(path, errno);
     }
 }
+
+#endif
+
+}  // namespace valtrove::core
+
+// Stamped saves and batches of saves (core/stamped_save.h), on the helpers
+// of SaveFile above.
+
+namespace valtrove::core {
+
+FileChanged::FileChanged(const std::filesystem::path& path)
+    : FileError("File changed on disk since it was read: " + path.string()) {}
+
+StampedBytes ReadWholeFileStamped(const std::filesystem::path& path, std::size_t maxBytes) {
+    // The stamp is taken first: whatever changes the file from then on, the
+    // read included, gives it a stamp other than this one.
+    const int before = errno;
+    std::optional<FileStamp> stamp = StampOf(path);
+    if (!stamp) {
+        ThrowCannotOpen(path, errno);
+    }
+    errno = before;
+    return StampedBytes{ReadWholeFile(path, maxBytes), *stamp};
+}
+
+void SaveFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
+                         const FileStamp& expected) {
+    SaveBatch batch;
+    batch.Add(path, bytes, expected);
+    std::set<std::filesystem::path> folders;
+    const SaveBatch::Outcome outcome = batch.Commit(folders).front();
+    if (outcome.Changed) {
+        throw FileChanged(path);
+    }
+    if (!outcome.Saved) {
+        ThrowCannotCreate(path, outcome.Error);
+    }
+    SyncFolders(folders);
+}
+
+#ifdef VALTROVE_POSIX_FILES
+
+namespace {
+
+FileStamp StampFromStat(const struct ::stat& info) {
+    return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::uint64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// Whether `name` could be the temporary of a save of any file:
+// "<name>.tmp-XXXXXX".
+bool LooksLikeTemporary(std::string_view name) {
+    const std::size_t tail = kTempInfix.size() + kTempSuffixLength;
+    if (name.size() <= tail) {
+        return false;
+    }
+    return IsTempNameFor(name, name.substr(0, name.size() - tail));
+}
+
+}  // namespace
+
+std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
+    struct ::stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return StampFromStat(info);
+}
+
+class TemporaryScan {
+public:
+    // Removes what killed saves of `target` left beside it. The folder is
+    // listed the first time; a temporary made after that belongs to a save
+    // that still runs or to one of this process.
+    void RemoveAbandonedFor(const fs::path& target) {
+        fs::path folder = target.parent_path();
+        if (folder.empty()) {
+            folder = ".";
+        }
+        std::shared_ptr<const std::vector<std::string>> names;
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto found = listed_.find(folder); found != listed_.end()) {
+                names = found->second;
+            }
+        }
+        if (!names) {
+            // Listed outside the lock; two threads may list one folder at
+            // the same time, to the same effect.
+            auto listed = std::make_shared<std::vector<std::string>>();
+            if (DIR* dir = ::opendir(folder.c_str())) {
+                while (const ::dirent* entry = ::readdir(dir)) {
+                    if (LooksLikeTemporary(entry->d_name)) {
+                        listed->emplace_back(entry->d_name);
+                    }
+                }
+                ::closedir(dir);
+            }
+            names = listed;
+            const std::lock_guard lock(mutex_);
+            listed_.emplace(folder, names);
+        }
+        const std::string targetName = target.filename().string();
+        for (const std::string& name : *names) {
+            if (IsTempNameFor(name, targetName)) {
+                RemoveIfAbandoned(folder / name);
+            }
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<fs::path, std::shared_ptr<const std::vector<std::string>>> listed_;
+};
+
+std::shared_ptr<TemporaryScan> MakeTemporaryScan() {
+    return std::make_shared<TemporaryScan>();
+}
+
+struct SaveBatch::Pending {
+    fs::path Path;    // as given
+    fs::path Target;  // what the links lead to
+    std::optional<FileStamp> Expected;
+    bool ChangedAlready = false;  // found changed while it was added
+    // The new file beside the target; without one, the target is rewritten
+    // in place with Bytes.
+    std::optional<TempFile> Temp;
+    std::string Bytes;
+    // The new file's, once written: a rename changes neither its size nor
+    // its modification time.
+    struct ::stat Written {};
+};
+
+SaveBatch::SaveBatch(std::shared_ptr<TemporaryScan> scan) : scan_(std::move(scan)) {
+    if (!scan_) {
+        scan_ = MakeTemporaryScan();
+    }
+}
+
+SaveBatch::~SaveBatch() = default;
+
+void SaveBatch::Add(const fs::path& path, std::string_view bytes, const std::optional<FileStamp>& expected) {
+    auto pending = std::make_unique<Pending>();
+    pending->Path = path;
+    pending->Target = path;
+    pending->Expected = expected;
+    fs::path& target = pending->Target;
+    FollowLinks(path, target);
+
+    // The rules of SaveFile: an existing target must be a plain file this
+    // account may write, and not another account's in a shared folder.
+    struct ::stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) {
+        ThrowCannotCreate(path, EISDIR);
+    }
+    if (exists && !S_ISREG(old.st_mode)) {
+        throw FileError("Cannot create file " + path.string(), 0, NotRegularReason(old.st_mode));
+    }
+    if (exists && !MayUseInSharedFolder(target, old)) {
+        throw FileError("Cannot create file " + path.string(), EACCES, kOthersFile);
+    }
+    if (expected && (!exists || StampFromStat(old) != *expected)) {
+        pending->ChangedAlready = true;
+        pending_.push_back(std::move(pending));
+        return;
+    }
+    if (exists) {
+        const Descriptor writable(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (writable.Get() < 0) {
+            ThrowCannotCreate(path, errno);
+        }
+    }
+
+    scan_->RemoveAbandonedFor(target);
+    pending->Temp.emplace(target);
+    TempFile& temp = *pending->Temp;
+    if (temp.IsOpen()) {
+        if (!exists || TakeOverAttributes(temp.Get(), old)) {
+            if (!WriteAll(temp.Get(), bytes) || ::fstat(temp.Get(), &pending->Written) != 0) {
+                ThrowCannotCreate(path, errno);
+            }
+            pending_.push_back(std::move(pending));
+            return;
+        }
+    } else if (!exists || (temp.Error() != EACCES && temp.Error() != EPERM)) {
+        ThrowCannotCreate(path, temp.Error());
+    }
+    // As SaveFile: where no new file can be made beside the target, or the
+    // target's owner could not be kept, the target is rewritten in place
+    // (at Commit, after its stamp is checked).
+    pending->Temp.reset();
+    pending->Bytes.assign(bytes);
+    pending_.push_back(std::move(pending));
+}
+
+std::vector<SaveBatch::Outcome> SaveBatch::Commit(std::set<fs::path>& folders) {
+    std::vector<std::unique_ptr<Pending>> batch = std::move(pending_);
+    pending_.clear();
+
+    // The new files reach the disk before any of them is renamed: a few are
+    // synced one by one, more with one sync of their file system.
+    std::map<dev_t, std::vector<Pending*>> byDevice;
+    for (const std::unique_ptr<Pending>& pending : batch) {
+        if (pending->Temp) {
+            byDevice[pending->Written.st_dev].push_back(pending.get());
+        }
+    }
+    std::map<const Pending*, int> syncErrors;
+    for (const auto& [device, group] : byDevice) {
+        int error = 0;
+#ifdef __linux__
+        if (group.size() > 2) {
+            // The first new file was opened before the others were written,
+            // so the sync reports a write error of any of them.
+            if (::syncfs(group.front()->Temp->Get()) != 0) {
+                error = errno;
+            }
+        } else
+#endif
+        {
+            for (Pending* pending : group) {
+                if (::fsync(pending->Temp->Get()) != 0) {
+                    syncErrors[pending] = errno;
+                }
+            }
+        }
+        if (error != 0) {
+            for (Pending* pending : group) {
+                syncErrors[pending] = error;
+            }
+        }
+    }
+
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(batch.size());
+    for (const std::unique_ptr<Pending>& pending : batch) {
+        Outcome& outcome = outcomes.emplace_back();
+        outcome.Path = pending->Path;
+        if (pending->ChangedAlready) {
+            outcome.Changed = true;
+            continue;
+        }
+        if (const auto error = syncErrors.find(pending.get()); error != syncErrors.end()) {
+            outcome.Error = error->second;
+            pending->Temp.reset();
+            continue;
+        }
+        // Checked right before the rename: a change made after the read is
+        // never overwritten.
+        struct ::stat now {};
+        const bool exists = ::stat(pending->Target.c_str(), &now) == 0;
+        if (pending->Expected && (!exists || StampFromStat(now) != *pending->Expected)) {
+            outcome.Changed = true;
+            pending->Temp.reset();
+            continue;
+        }
+        if (!pending->Temp) {
+            Descriptor existing(::open(pending->Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+            struct ::stat written {};
+            if (existing.Get() < 0 || !RewriteInPlace(existing.Get(), now, pending->Bytes) ||
+                ::fstat(existing.Get(), &written) != 0 || !existing.Close()) {
+                outcome.Error = errno;
+                continue;
+            }
+            outcome.Saved = true;
+            outcome.Stamp = StampFromStat(written);
+            continue;
+        }
+        TempFile& temp = *pending->Temp;
+        // Renamed while still open, so its lock is held until the name is
+        // the target's.
+        if (::rename(temp.Path().c_str(), pending->Target.c_str()) != 0) {
+            outcome.Error = errno;
+            pending->Temp.reset();
+            continue;
+        }
+        temp.Release();
+        temp.Close();
+        outcome.Saved = true;
+        outcome.Stamp = StampFromStat(pending->Written);
+        fs::path folder = pending->Target.parent_path();
+        folders.insert(folder.empty() ? fs::path(".") : std::move(folder));
+    }
+    return outcomes;
+}
+
+void SyncFolders(const std::set<fs::path>& folders) {
+    for (const fs::path& folder : folders) {
+        const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.Get() >= 0) {
+            ::fsync(fd.Get());
+        }
+    }
+}
+
+#else  // standard library only: each file saved alone at Commit
+
+std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    const auto time = fs::last_write_time(path, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return FileStamp{0, 0, static_cast<std::uint64_t>(size),
+                     static_cast<std::int64_t>(
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count())};
+}
+
+class TemporaryScan {};
+
+std::shared_ptr<TemporaryScan> MakeTemporaryScan() {
+    return std::make_shared<TemporaryScan>();
+}
+
+struct SaveBatch::Pending {
+    fs::path Path;
+    std::string Bytes;
+    std::optional<FileStamp> Expected;
+};
+
+SaveBatch::SaveBatch(std::shared_ptr<TemporaryScan> scan) : scan_(std::move(scan)) {}
+SaveBatch::~SaveBatch() = default;
+
+void SaveBatch::Add(const fs::path& path, std::string_view bytes, const std::optional<FileStamp>& expected) {
+    pending_.push_back(std::make_unique<Pending>(Pending{path, std::string(bytes), expected}));
+}
+
+std::vector<SaveBatch::Outcome> SaveBatch::Commit(std::set<fs::path>& folders) {
+    std::vector<Outcome> outcomes;
+    for (const std::unique_ptr<Pending>& pending : std::exchange(pending_, {})) {
+        Outcome& outcome = outcomes.emplace_back();
+        outcome.Path = pending->Path;
+        if (pending->Expected && StampOf(pending->Path) != pending->Expected) {
+            outcome.Changed = true;
+            continue;
+        }
+        try {
+            SaveFile(pending->Path, pending->Bytes);
+            outcome.Saved = true;
+            outcome.Stamp = StampOf(pending->Path).value_or(FileStamp{});
+        } catch (const FileError& error) {
+            outcome.Error = error.Code();
+        }
+    }
+    (void)folders;
+    return outcomes;
+}
+
+void SyncFolders(const std::set<fs::path>&) {}
 
 #endif
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/code_generator.h"
 #include "core/html_scan.h"
@@ -240,22 +241,63 @@ std::optional<MenuOptions> OptionsOfScript(std::string_view script, bool fromBut
     return std::nullopt;
 }
 
-// The Go button the generator writes right after a select: the next
-// element beside it, with only blanks between, running the menu's script.
-const GumboNode* GoButtonAfter(const GumboNode& select) {
-    const GumboNode* parent = select.parent;
+// The element of `tag` right after `node` beside it, with only blanks
+// between: where the generator writes the Go button after a select and the
+// noscript list after the menu.
+const GumboNode* ElementAfter(const GumboNode& node, GumboTag tag) {
+    const GumboNode* parent = node.parent;
     if (parent == nullptr || (parent->type != GUMBO_NODE_ELEMENT && parent->type != GUMBO_NODE_TEMPLATE)) {
         return nullptr;
     }
     const GumboVector& siblings = parent->v.element.children;
-    for (unsigned i = static_cast<unsigned>(select.index_within_parent) + 1; i < siblings.length; ++i) {
-        const auto* node = static_cast<const GumboNode*>(siblings.data[i]);
-        if (node->type == GUMBO_NODE_WHITESPACE) {
+    for (unsigned i = static_cast<unsigned>(node.index_within_parent) + 1; i < siblings.length; ++i) {
+        const auto* next = static_cast<const GumboNode*>(siblings.data[i]);
+        if (next->type == GUMBO_NODE_WHITESPACE) {
             continue;
         }
-        return node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_BUTTON ? node : nullptr;
+        return next->type == GUMBO_NODE_ELEMENT && next->v.element.tag == tag ? next : nullptr;
     }
     return nullptr;
+}
+
+// The data- attributes the script file reads, in the order the generator
+// writes them after data-menu-open.
+constexpr const char* kDataOpen = "data-menu-open";
+constexpr const char* kDataPromptAgain = "data-menu-prompt-again";
+constexpr const char* kDataGo = "data-menu-go";
+
+std::optional<OpenIn> TargetOfName(std::string_view name) {
+    for (const auto& [written, target] : {std::pair{"parent", OpenIn::Parent}, std::pair{"top", OpenIn::Top},
+                                          std::pair{"self", OpenIn::Self}, std::pair{"new", OpenIn::NewWindow}}) {
+        if (name == written) {
+            return target;
+        }
+    }
+    return std::nullopt;
+}
+
+// The style the script file applies from the select's data- attributes.
+MenuStyle StyleFromData(const GumboElement& select) {
+    MenuStyle style;
+    const auto value = [&select](const char* name, bool& present) {
+        return WithoutLineBreaks(Decoded(SourceValue(select, name, &present), Written::Attribute));
+    };
+    bool present = false;
+    if (std::string width = value("data-menu-width", present); present) {
+        style.Width = WidthFromCss(width);
+    }
+    if (std::string color = value("data-menu-color", present); present) {
+        style.ColorEnabled = true;
+        style.Color = std::move(color);
+    }
+    if (std::string background = value("data-menu-background", present); present) {
+        style.BackgroundEnabled = true;
+        style.Background = std::move(background);
+    }
+    if (std::string weight = value("data-menu-font-weight", present); present) {
+        style.FontWeight = std::move(weight);
+    }
+    return style;
 }
 
 PageMenu MenuFromSelect(const GumboNode& node) {
@@ -273,21 +315,40 @@ PageMenu MenuFromSelect(const GumboNode& node) {
 
     // The options read back from the code this program writes.
     menu.Options.Label = WithoutLineBreaks(Decoded(SourceValue(select, "aria-label"), Written::Attribute));
+    // What the menu's code ends with: the select, or the Go button after it.
+    const GumboNode* last = &node;
+    bool inScriptFile = false;
+    const std::string_view open = SourceValue(select, kDataOpen, &inScriptFile);
     bool hasChange = false;
     const std::string_view change = SourceValue(select, "onchange", &hasChange);
-    if (hasChange) {
+    if (inScriptFile) {
+        // The script file's form: the settings ride on data- attributes.
+        menu.Options.Script = ScriptStyle::SeparateFile;
+        menu.Options.Target = TargetOfName(open).value_or(OpenIn::Parent);
+        menu.Options.ShowPromptAgain = SourceValue(select, kDataPromptAgain) == "1";
+        menu.Style = StyleFromData(select);
+        if (const GumboNode* button = ElementAfter(node, GUMBO_TAG_BUTTON);
+            button != nullptr && gumbo_get_attribute(&button->v.element.attributes, kDataGo) != nullptr) {
+            menu.Options.GoButtonText = WithoutLineBreaks(Decoded(SourceText(button->v.element), Written::Text));
+            last = button;
+        }
+    } else if (hasChange) {
         if (const std::optional<MenuOptions> options = OptionsOfScript(Decoded(change, Written::Attribute), false)) {
             menu.Options.Target = options->Target;
             menu.Options.ShowPromptAgain = options->ShowPromptAgain;
         }
-    } else if (const GumboNode* button = GoButtonAfter(node)) {
+    } else if (const GumboNode* button = ElementAfter(node, GUMBO_TAG_BUTTON)) {
         const std::string click = Decoded(SourceValue(button->v.element, "onclick"), Written::Attribute);
         if (const std::optional<MenuOptions> options = OptionsOfScript(click, true)) {
             menu.Options.Target = options->Target;
             menu.Options.ShowPromptAgain = options->ShowPromptAgain;
             menu.Options.GoButtonText = WithoutLineBreaks(Decoded(SourceText(button->v.element), Written::Text));
+            last = button;
         }
     }
+    // The links for visitors without script follow the menu; their content
+    // is the entries'.
+    menu.Options.NoScriptLinks = ElementAfter(*last, GUMBO_TAG_NOSCRIPT) != nullptr;
 
     // Options in document order, also those inside option groups.
     std::vector<const GumboNode*> pending;
@@ -341,22 +402,48 @@ struct SelectSource {
     bool InTable;           // started inside a table element
 };
 
+// `at` moved past blanks and NUL characters, which the parser drops in a
+// body: what follows there is the next thing beside what ends at `at`.
+std::size_t PastBlanks(std::string_view page, std::size_t at) {
+    while (at < page.size() && (IsHtmlBlank(page[at]) || page[at] == '\0')) {
+        ++at;
+    }
+    return at;
+}
+
+// Whether something that starts like a tag named `name` ("<button") comes at
+// `at`, after blanks and other tags only. The parser drops some tags (a stray
+// end tag, a second head) and closes elements at others, so whether such an
+// element is then the next one beside a select only the whole parse tells.
+bool FollowsPastTags(std::string_view page, std::size_t at, std::string_view name) {
+    for (;;) {
+        at = PastBlanks(page, at);
+        if (page.size() - at <= name.size() || page[at] != '<') {
+            return false;
+        }
+        if (SameName(page.substr(at + 1, name.size()), name)) {
+            return true;
+        }
+        const std::optional<html::Tag> tag = html::NextTag(page, at);
+        if (!tag || tag->Start != at || tag->Next == kEnd) {
+            return false;  // a comment or text: the parser keeps it between
+        }
+        at = tag->Next;
+    }
+}
+
 // Where the button the generator writes after a select ends, when one
 // follows `at` (blanks between): kEnd when none does, and nothing when a
 // button follows in another form, which only the whole parse reads alike.
 std::optional<std::size_t> GoButtonEnd(std::string_view page, std::size_t at) {
-    while (at < page.size() && IsHtmlBlank(page[at])) {
-        ++at;
-    }
+    at = PastBlanks(page, at);
     const std::optional<html::Tag> button = html::NextTag(page, at);
-    if (!button || button->Start != at || button->IsEnd) {
-        // Anything else that starts with "<button" is read by the parse.
-        if (page.size() - at > 7 && page[at] == '<' && SameName(page.substr(at + 1, 6), "button")) {
+    if (!button || button->Start != at || button->IsEnd || !SameName(button->Name, "button")) {
+        // Anything else that starts with "<button", or a button after other
+        // tags, is read by the parse.
+        if (FollowsPastTags(page, at, "button")) {
             return std::nullopt;
         }
-        return kEnd;
-    }
-    if (!SameName(button->Name, "button")) {
         return kEnd;
     }
     const std::optional<html::Tag> close = html::NextTag(page, button->End);
@@ -365,6 +452,45 @@ std::optional<std::size_t> GoButtonEnd(std::string_view page, std::size_t at) {
         return std::nullopt;
     }
     return close->End;
+}
+
+// Where the noscript list the generator writes after a menu ends, when one
+// follows `at` (blanks between): kEnd when none does, and nothing when a
+// noscript follows that holds anything but a list of links, or when a link
+// inside it could make the parser move the noscript away from the menu (an
+// earlier link may still be open: `linkOpen`). Only the whole parse reads
+// those alike.
+std::optional<std::size_t> NoScriptEnd(std::string_view page, std::size_t at, bool linkOpen) {
+    at = PastBlanks(page, at);
+    const std::optional<html::Tag> noscript = html::NextTag(page, at);
+    if (!noscript || noscript->Start != at || noscript->IsEnd || !SameName(noscript->Name, "noscript")) {
+        if (FollowsPastTags(page, at, "noscript")) {
+            return std::nullopt;
+        }
+        return kEnd;
+    }
+    // The elements open inside it: ul, then li, then a, as the generator
+    // writes them.
+    static constexpr std::string_view kNesting[] = {"ul", "li", "a"};
+    std::size_t depth = 0;
+    for (std::optional<html::Tag> tag = html::NextTag(page, noscript->Next); tag;
+         tag = html::NextTag(page, tag->Next)) {
+        if (tag->IsEnd && depth == 0 && SameName(tag->Name, "noscript")) {
+            return tag->End;
+        }
+        if (tag->IsEnd) {
+            if (depth == 0 || !SameName(tag->Name, kNesting[depth - 1])) {
+                return std::nullopt;
+            }
+            --depth;
+        } else if (depth == std::size(kNesting) || !SameName(tag->Name, kNesting[depth]) ||
+                   (depth == 2 && linkOpen)) {
+            return std::nullopt;
+        } else {
+            ++depth;
+        }
+    }
+    return std::nullopt;
 }
 
 // The source of every select element, or nothing where the page must be
@@ -378,18 +504,57 @@ std::optional<std::vector<SelectSource>> SelectSources(std::string_view page) {
     // the menus' order need not be the order of their source.
     int tables = 0;
     bool templates = false;  // template content is kept apart from the page
+    // Whether a link may still be open where the parser is: then a link
+    // start tag makes it move what the link holds. A link end tag closes it,
+    // unless so many elements were opened inside it that the parser may give
+    // up on moving them all; then it is taken as open for good.
+    bool linkOpen = false;
+    int openedInLink = 0;
+    constexpr int kMostOpenedInLink = 2;
+    // Whether a button may still be open: then a button start tag closes
+    // it, with a select inside it, and the Go button lands outside. Its end
+    // tag closes it unless an element it cannot reach past was opened since.
+    bool buttonOpen = false;
+    bool buttonOutOfReach = false;
     for (std::optional<html::Tag> tag = html::NextTag(page, 0); tag;
          tag = html::NextTag(page, tag->Next)) {
         const std::string_view name = tag->Name;
+        if (open == kEnd && SameName(name, "a")) {
+            if (!tag->IsEnd) {
+                linkOpen = true;
+                openedInLink = 0;
+            } else if (openedInLink <= kMostOpenedInLink) {
+                linkOpen = false;
+            }
+        } else if (linkOpen && !tag->IsEnd) {
+            ++openedInLink;
+        }
+        if (open == kEnd && SameName(name, "button")) {
+            if (!tag->IsEnd) {
+                buttonOpen = true;
+                buttonOutOfReach = false;
+            } else if (!buttonOutOfReach) {
+                buttonOpen = false;
+            }
+        } else if (buttonOpen && !tag->IsEnd &&
+                   NameIn(name, {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template"})) {
+            buttonOutOfReach = true;
+        }
         if (tag->IsEnd) {
             if (open != kEnd) {
                 if (SameName(name, "select")) {
-                    // A Go button written right after the select is read with it.
+                    // A Go button and a noscript list written right after the
+                    // select are read with it.
                     const std::optional<std::size_t> buttonEnd = GoButtonEnd(page, tag->End);
-                    if (!buttonEnd || (*buttonEnd != kEnd && openInTable)) {
+                    if (!buttonEnd || (*buttonEnd != kEnd && (openInTable || buttonOpen))) {
                         return std::nullopt;
                     }
-                    const std::size_t end = *buttonEnd != kEnd ? *buttonEnd : tag->End;
+                    std::size_t end = *buttonEnd != kEnd ? *buttonEnd : tag->End;
+                    const std::optional<std::size_t> listEnd = NoScriptEnd(page, end, linkOpen);
+                    if (!listEnd || (*listEnd != kEnd && openInTable)) {
+                        return std::nullopt;
+                    }
+                    end = *listEnd != kEnd ? *listEnd : end;
                     sources.push_back({page.substr(open, end - open), openInTable});
                     open = kEnd;
                     tag->Next = end;

@@ -11,6 +11,14 @@
 // reads it, so one holding ";" comes back cut). Line breaks, which a menu
 // text cannot hold, are dropped at the ends of a text and become one space
 // inside it. An option without a value attribute gets an empty URL.
+//
+// The options come back from every form the generator writes: the label
+// (aria-label); inline code (where the handler of the select or of the Go
+// button right after it opens, and whether it shows the prompt again); the
+// script file's form (a select with data-menu-open: the target, the prompt
+// and the style from its data- attributes, and a Go button right after it
+// that carries data-menu-go); and the noscript list (a noscript element
+// right after the menu, after its Go button when it has one).
 
 #include <cstddef>
 #include <string_view>

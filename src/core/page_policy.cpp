@@ -141,10 +141,14 @@ struct OutputDeleter {
 std::vector<std::string> PolicyTexts(std::string_view page) {
     const std::string_view head = HeadPart(page);
     std::vector<std::string> texts;
-    // Nothing to parse where no meta element can be.
-    constexpr std::string_view kMeta = "<meta";
-    if (std::search(head.begin(), head.end(), kMeta.begin(), kMeta.end(),
-                    [](char c, char lower) { return html::Lower(c) == lower; }) == head.end()) {
+    // Nothing to parse where no meta element can be, nor a policy: its
+    // name holds "policy" in some case, or characters written as
+    // references.
+    const auto holds = [head](std::string_view lower) {
+        return std::search(head.begin(), head.end(), lower.begin(), lower.end(),
+                           [](char c, char wanted) { return html::Lower(c) == wanted; }) != head.end();
+    };
+    if (!holds("<meta") || (!holds("policy") && head.find('&') == std::string_view::npos)) {
         return texts;
     }
     const std::unique_ptr<GumboOutput, OutputDeleter> output(

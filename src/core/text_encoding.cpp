@@ -239,8 +239,9 @@ std::string DeclaredCharset(std::string_view page) {
     return {};
 }
 
-PageEncoding PageEncodingOf(std::string_view page) {
-    const std::string label = DeclaredCharset(page);
+namespace {
+
+PageEncoding EncodingOfLabel(const std::string& label, std::string_view page) {
     if (label.empty()) {
         return IsUtf8(page) ? PageEncoding::Utf8 : PageEncoding::Windows1252;
     }
@@ -258,6 +259,22 @@ PageEncoding PageEncodingOf(std::string_view page) {
         }
     }
     return PageEncoding::OtherAscii;
+}
+
+bool StartsWithByteOrderMark(std::string_view page) {
+    for (const std::string_view mark : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFE\xFF"),
+                                        std::string_view("\xFF\xFE")}) {
+        if (page.starts_with(mark)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+PageEncoding PageEncodingOf(std::string_view page) {
+    return EncodingOfLabel(DeclaredCharset(page), page);
 }
 
 std::string TextInPageEncoding(std::string_view utf8, PageEncoding encoding) {
@@ -325,13 +342,7 @@ std::optional<std::pair<std::size_t, std::size_t>> AttributeValue(std::string_vi
 }  // namespace
 
 bool DeclaresCharset(std::string_view page) {
-    for (const std::string_view mark : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFE\xFF"),
-                                        std::string_view("\xFF\xFE")}) {
-        if (page.starts_with(mark)) {
-            return true;
-        }
-    }
-    return !DeclaredCharset(page).empty();
+    return StartsWithByteOrderMark(page) || !DeclaredCharset(page).empty();
 }
 
 std::string CodeInAscii(std::string_view utf8Code) {
@@ -371,11 +382,38 @@ std::string CodeInAscii(std::string_view utf8Code) {
     return out;
 }
 
-std::string CodeForPage(std::string_view utf8Code, std::string_view page) {
-    if (!DeclaresCharset(page)) {
-        return CodeInAscii(utf8Code);
+CodeForm CodeFormOf(std::string_view page) {
+    const std::string label = DeclaredCharset(page);
+    if (label.empty() && !StartsWithByteOrderMark(page)) {
+        return CodeForm::NoCharset;
     }
-    return TextInPageEncoding(utf8Code, PageEncodingOf(page));
+    switch (EncodingOfLabel(label, page)) {
+    case PageEncoding::Utf8:
+        return CodeForm::Utf8;
+    case PageEncoding::Windows1252:
+        return CodeForm::Windows1252;
+    case PageEncoding::OtherAscii:
+        break;
+    }
+    return CodeForm::OtherAscii;
+}
+
+std::string CodeInForm(std::string_view utf8Code, CodeForm form) {
+    switch (form) {
+    case CodeForm::Utf8:
+        return std::string(utf8Code);
+    case CodeForm::Windows1252:
+        return TextInPageEncoding(utf8Code, PageEncoding::Windows1252);
+    case CodeForm::OtherAscii:
+        return TextInPageEncoding(utf8Code, PageEncoding::OtherAscii);
+    case CodeForm::NoCharset:
+        break;
+    }
+    return CodeInAscii(utf8Code);
+}
+
+std::string CodeForPage(std::string_view utf8Code, std::string_view page) {
+    return CodeInForm(utf8Code, CodeFormOf(page));
 }
 
 }  // namespace valtrove::core

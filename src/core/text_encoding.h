@@ -61,8 +61,25 @@ bool DeclaresCharset(std::string_view page);
 // character above U+007F as a numeric character reference.
 std::string CodeInAscii(std::string_view utf8Code);
 
+// How generated code is written into a page, decided once for the page.
+enum class CodeForm {
+    Utf8,         // the page's encoding is UTF-8: the code as it is
+    Windows1252,  // in Windows-1252, other characters as references
+    OtherAscii,   // another declared charset: ASCII, characters as references
+    NoCharset,    // no declared charset: CodeInAscii
+};
+
+// The form: CodeInAscii's when the page does not declare a charset
+// (DeclaresCharset), else the page's encoding (PageEncodingOf).
+CodeForm CodeFormOf(std::string_view page);
+
+// Generated code (UTF-8) written in `form`.
+std::string CodeInForm(std::string_view utf8Code, CodeForm form);
+
 // Generated code (UTF-8) as it goes into `page`: in the page's own encoding
 // (TextInPageEncoding) when the page declares a charset, else CodeInAscii.
+// The same as CodeInForm(utf8Code, CodeFormOf(page)); every writer of code
+// into pages (insertion, replacement, its recognition) follows this rule.
 std::string CodeForPage(std::string_view utf8Code, std::string_view page);
 
 }  // namespace valtrove::core

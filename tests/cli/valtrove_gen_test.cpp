@@ -7,14 +7,17 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -737,6 +740,320 @@ TEST_F(ValtroveGenTest, HelpAndVersion) {
     result = Run({"--version"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, std::string("valtrove-gen ") + VALTROVE_VERSION + "\n");
+}
+
+// --update: a site's pages updated where they hold the menu, the pages that
+// would change listed by a dry run, failures named with their reasons, and
+// the exit status 1 when any page failed.
+TEST_F(ValtroveGenTest, UpdateBringsTheMenuUpToDateInEveryPageThatHoldsIt) {
+    core::MenuDefinition old = SampleMenu();
+    old.MenuName = "OldName";
+    const auto withMenu = [](const std::string& title, const core::MenuDefinition& menu) {
+        const std::string page = "<html>\n<head>\n<title>" + title + "</title>\n</head>\n<body>\n</body>\n</html>\n";
+        return core::InsertCodeIntoPage(page, core::BuildHeadCode(menu), core::BuildBodyCode(menu));
+    };
+    fs::create_directories(dir_ / "site/sub");
+    WriteBytes(dir_ / "site/a.html", withMenu("a", old));
+    WriteBytes(dir_ / "site/sub/b.htm", withMenu("b", old));
+    WriteBytes(dir_ / "site/current.html", withMenu("current", SampleMenu()));
+    WriteBytes(dir_ / "site/plain.html", "<html><body>no menu</body></html>\n");
+    WriteBytes(dir_ / "one.html", withMenu("one", old));
+
+    // Without the old name, the renamed menu is not found.
+    Result result = Run({"menu.vtm", "--update", "site", "--dry-run"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "valtrove-gen: 0 would change, 1 already current, 3 without the menu, 0 failed\n");
+
+    result = Run({"--dry-run", "menu.vtm", "--update=site", "one.html", "--old-name", "OldName"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "one.html\nsite/a.html\nsite/sub/b.htm\n");
+    EXPECT_EQ(result.err, "valtrove-gen: 3 would change, 1 already current, 1 without the menu, 0 failed\n");
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), withMenu("a", old));
+
+    result = Run({"menu.vtm", "--update", "site", "one.html", "--old-name=OldName"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "valtrove-gen: 3 updated, 1 already current, 1 without the menu, 0 failed\n");
+    for (const char* name : {"site/a.html", "site/sub/b.htm", "one.html"}) {
+        const std::string title = fs::path(name).stem().string();
+        EXPECT_EQ(ReadBytes(dir_ / name), withMenu(title, SampleMenu())) << name;
+    }
+    EXPECT_EQ(Files(), (std::set<std::string>{"menu.vtm", "one.html", "site"}));
+
+    // A folder named like a page is searched; a missing path fails.
+    fs::create_directory(dir_ / "site/folder.html");
+    WriteBytes(dir_ / "site/folder.html/c.html", withMenu("c", SampleMenu()));
+    result = Run({"menu.vtm", "--update", "site", "missing"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "missing: No such file or directory\n"
+              "valtrove-gen: 0 updated, 4 already current, 1 without the menu, 1 failed\n");
+}
+
+TEST_F(ValtroveGenTest, UpdateRefusesWhatItCannotDo) {
+    const std::vector<std::string> usage[] = {
+        {"menu.vtm", "--update"},
+        {"menu.vtm", "--update", "site", "-o", "out.html"},
+        {"menu.vtm", "--update", "site", "--insert", "page.html"},
+        {"menu.vtm", "--dry-run"},
+        {"menu.vtm", "--body", "--old-name", "X"},
+        {"menu.vtm", "--insert", "page.html", "--include", "*.php"},
+    };
+    for (const std::vector<std::string>& args : usage) {
+        const Result result = Run(args);
+        EXPECT_EQ(result.status, 2) << args.back();
+        EXPECT_TRUE(result.err.starts_with("valtrove-gen: ")) << result.err;
+    }
+    // A page the account may not write: reported, the others still updated.
+    const std::string page = core::BuildHtml5Page([] {
+        core::MenuDefinition menu = SampleMenu();
+        menu.Entries.pop_back();
+        return menu;
+    }());
+    fs::create_directory(dir_ / "site");
+    fs::permissions(dir_ / "site", fs::perms(0777));
+    for (const char* name : {"site/locked.html", "site/open.html"}) {
+        WriteBytes(dir_ / name, page);
+        fs::permissions(dir_ / name, fs::perms(0666));
+    }
+    fs::permissions(dir_ / "site/locked.html", fs::perms(0444));
+    fs::create_directory(dir_ / "site/private");
+    fs::permissions(dir_ / "site/private", fs::perms(0700));
+    const Result result = Run({"menu.vtm", "--update", "site"}, "", /*unprivileged=*/true);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "site/locked.html: Permission denied\n"
+              "site/private: Permission denied\n"
+              "valtrove-gen: 1 updated, 0 already current, 0 without the menu, 2 failed\n");
+    EXPECT_EQ(ReadBytes(dir_ / "site/locked.html"), page);
+    EXPECT_EQ(ReadBytes(dir_ / "site/open.html"), core::BuildHtml5Page(SampleMenu()));
+}
+
+// --update with the script file: the pages that change get the file's form
+// and the file beside them (or once in --script-dir, named by a relative
+// address); a dry run writes nothing; a link planted in the file's place is
+// replaced, never written through; a file that cannot be written fails its
+// pages, which stay as they were.
+TEST_F(ValtroveGenTest, UpdateWritesTheScriptFileWhereTheHeadCodeNamesIt) {
+    core::MenuDefinition old = SampleMenu();
+    old.Entries.pop_back();
+    const std::string plain = "<html>\n<head>\n<title>t</title>\n</head>\n<body>\n</body>\n</html>\n";
+    core::MenuDefinition inFile = SampleMenu();
+    inFile.Options.Script = core::ScriptStyle::SeparateFile;
+    inFile.Options.NoScriptLinks = true;
+    const auto inserted = [&plain](const core::MenuDefinition& menu, const std::string& src) {
+        return core::InsertCodeIntoPage(plain, core::BuildHeadCode(menu, src), core::BuildBodyCode(menu));
+    };
+    const auto reset = [&] {
+        fs::remove_all(dir_ / "site");
+        fs::remove_all(dir_ / "js");
+        fs::create_directories(dir_ / "site/sub");
+        WriteBytes(dir_ / "site/a.html", inserted(old, ""));
+        WriteBytes(dir_ / "site/sub/b.html", inserted(old, ""));
+        WriteBytes(dir_ / "site/sub/none.html", plain);
+        fs::create_directory(dir_ / "site/empty");
+        WriteBytes(dir_ / "site/empty/none.html", plain);
+    };
+    const auto scripts = [this] {
+        std::set<std::string> found;
+        for (const auto& item : fs::recursive_directory_iterator(dir_)) {
+            if (item.path().filename() == core::kMenuScriptFileName) {
+                found.insert(item.path().lexically_relative(dir_).string());
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(item.path()))) << item.path();
+                EXPECT_EQ(ReadBytes(item.path()), core::MenuScriptText()) << item.path();
+            }
+        }
+        return found;
+    };
+
+    reset();
+    Result result = Run({"menu.vtm", "--script", "file", "--noscript-links", "--update", "site", "--dry-run"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "site/a.html\nsite/sub/b.html\n");
+    EXPECT_EQ(scripts(), std::set<std::string>{});
+
+    // Beside each page, where a link another program planted points
+    // elsewhere.
+    WriteBytes(dir_ / "elsewhere.txt", "not a script");
+    fs::create_symlink(dir_ / "elsewhere.txt", dir_ / "site/sub" / core::kMenuScriptFileName);
+    result = Run({"menu.vtm", "--script", "file", "--noscript-links", "--update", "site"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "valtrove-gen: 2 updated, 0 already current, 2 without the menu, 0 failed\n");
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), inserted(inFile, "valtrove-menu.js"));
+    EXPECT_EQ(ReadBytes(dir_ / "site/sub/b.html"), inserted(inFile, "valtrove-menu.js"));
+    EXPECT_EQ(scripts(), (std::set<std::string>{"site/valtrove-menu.js", "site/sub/valtrove-menu.js"}));
+    EXPECT_EQ(ReadBytes(dir_ / "elsewhere.txt"), "not a script");
+
+    // Once in --script-dir; the pages already in the file's form get the
+    // new address.
+    result = Run({"menu.vtm", "--script", "file", "--noscript-links", "--script-dir", "js", "--update", "site"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), inserted(inFile, "../js/valtrove-menu.js"));
+    EXPECT_EQ(ReadBytes(dir_ / "site/sub/b.html"), inserted(inFile, "../../js/valtrove-menu.js"));
+    EXPECT_EQ(scripts(),
+              (std::set<std::string>{"js/valtrove-menu.js", "site/valtrove-menu.js", "site/sub/valtrove-menu.js"}));
+    result = Run({"menu.vtm", "--script", "file", "--noscript-links", "--script-dir", "js", "--update", "site"});
+    EXPECT_EQ(result.err, "valtrove-gen: 0 updated, 2 already current, 2 without the menu, 0 failed\n");
+
+    // Back to inline code: the tag goes, the inline script comes.
+    result = Run({"menu.vtm", "--update", "site"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), inserted(SampleMenu(), ""));
+
+    // A script file that cannot be written: its pages fail and stay.
+    reset();
+    WriteBytes(dir_ / "js", "a file where the folder should be");
+    result = Run({"menu.vtm", "--script", "file", "--script-dir", "js", "--update", "site"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "site/a.html: cannot write js/valtrove-menu.js: Not a directory\n"
+              "site/sub/b.html: cannot write js/valtrove-menu.js: Not a directory\n"
+              "valtrove-gen: 0 updated, 0 already current, 2 without the menu, 2 failed\n");
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), inserted(old, ""));
+}
+
+// --update warns where a page's policy stops the menu's inline code, as
+// --insert does, and refuses a frameset page that holds the menu's name.
+TEST_F(ValtroveGenTest, UpdateWarnsAndRefusesAsInsertDoes) {
+    core::MenuDefinition old = SampleMenu();
+    old.Entries.pop_back();
+    const std::string csp =
+        "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">\n</head>\n<body>\n</body></html>\n";
+    fs::create_directory(dir_ / "site");
+    WriteBytes(dir_ / "site/csp.html", core::InsertCodeIntoPage(csp, core::BuildHeadCode(old), core::BuildBodyCode(old)));
+    WriteBytes(dir_ / "site/csp-current.html",
+               core::InsertCodeIntoPage(csp, core::BuildHeadCode(SampleMenu()), core::BuildBodyCode(SampleMenu())));
+    const std::string frames = "<html><head><title>f</title></head><frameset cols=\"20%,*\"><frame src=\"nav.html\">"
+                               "<noframes><body>\n";
+    WriteBytes(dir_ / "site/frames.html", frames + core::BuildBodyCode(old) + "\n</body></noframes></frameset></html>\n");
+    WriteBytes(dir_ / "site/other-frames.html", frames + "</body></noframes></frameset></html>\n");
+
+    Result result = Run({"menu.vtm", "--update", "site"});
+    EXPECT_EQ(result.status, 1);
+    const std::string warning = std::string(core::kPolicyStopsMenuWarning) + "\n";
+    EXPECT_EQ(result.err, "site/csp-current.html: " + warning + "site/csp.html: " + warning + "site/frames.html: " +
+                              std::string(core::kFramesetPage) +
+                              "\nvaltrove-gen: 1 updated, 1 already current, 1 without the menu, 1 failed\n");
+    result = Run({"menu.vtm", "--script", "file", "--update", "site"});
+    EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+}
+
+// --insert into a page that holds the menu replaces it: one select of the
+// name and one head script, however often it runs.
+TEST_F(ValtroveGenTest, InsertIntoAPageThatHoldsTheMenuReplacesIt) {
+    WriteBytes(dir_ / "page.html", "<html>\n<head>\n</head>\n<body>\n</body>\n</html>\n");
+    ASSERT_EQ(Run({"menu.vtm", "--insert", "page.html", "-o", "page.html"}).status, 0);
+    const std::string once = ReadBytes(dir_ / "page.html");
+    const Result again = Run({"menu.vtm", "--go-button", "Go", "--insert", "page.html"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    core::MenuDefinition withButton = SampleMenu();
+    withButton.Options.GoButtonText = "Go";
+    EXPECT_EQ(again.out, Replaced(once, WithBreak(core::BuildBodyCode(SampleMenu()), "\n"),
+                                  WithBreak(core::BuildBodyCode(withButton), "\n")));
+    const Result unchanged = Run({"menu.vtm", "--insert", "page.html"});
+    EXPECT_EQ(unchanged.out, once);
+
+    // In the script file's form with the file in --script-dir, the head code
+    // keeps naming it there.
+    fs::create_directory(dir_ / "sub");
+    WriteBytes(dir_ / "sub/file.html", "<html>\n<head>\n</head>\n<body>\n</body>\n</html>\n");
+    const std::vector<std::string> inFile = {"menu.vtm", "--script", "file", "--script-dir", "js", "--insert",
+                                             "sub/file.html", "-o", "sub/file.html"};
+    ASSERT_EQ(Run(inFile).status, 0);
+    std::vector<std::string> changed = inFile;
+    changed.insert(changed.begin() + 1, {"--go-button", "Go"});
+    EXPECT_EQ(Run(changed).status, 0);
+    const std::string page = ReadBytes(dir_ / "sub/file.html");
+    EXPECT_NE(page.find(core::BuildScriptTag("../js/valtrove-menu.js") + "\n</head>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<select"), page.rfind("<select")) << page;
+    EXPECT_NE(page.find("data-menu-go"), std::string::npos) << page;
+}
+
+// A kill -9 at any moment of an update leaves every page with its old bytes
+// or its new ones, never a mix; the next update finishes the work and
+// removes what the killed one left.
+TEST_F(ValtroveGenTest, KilledUpdateLeavesEveryPageOldOrNew) {
+    core::MenuDefinition old = SampleMenu();
+    old.Entries.pop_back();
+    const std::string filler(2000, 'x');
+    std::vector<fs::path> pages;
+    std::vector<std::string> olds, news;
+    for (int i = 0; i < 400; ++i) {
+        const std::string page = "<html>\n<head>\n<title>" + std::to_string(i) + "</title>\n</head>\n<body>\n<p>" +
+                                 filler + "</p>\n</body>\n</html>\n";
+        pages.push_back(dir_ / "site" / std::to_string(i % 7) / (std::to_string(i) + ".html"));
+        olds.push_back(core::InsertCodeIntoPage(page, core::BuildHeadCode(old), core::BuildBodyCode(old)));
+        news.push_back(core::InsertCodeIntoPage(page, core::BuildHeadCode(SampleMenu()),
+                                                core::BuildBodyCode(SampleMenu())));
+    }
+    const auto reset = [&] {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            fs::create_directories(pages[i].parent_path());
+            // A new file: ext4 writes a truncated file out when it is closed.
+            fs::remove(pages[i]);
+            WriteBytes(pages[i], olds[i]);
+        }
+    };
+    const auto temporaries = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_ / "site")) {
+            count += entry.path().filename().string().find(".tmp-") != std::string::npos;
+        }
+        return count;
+    };
+
+    // Kills at growing delays until one comes while pages are being
+    // written, then more at random moments around that one.
+    std::mt19937 random(std::random_device{}());
+    int firstHalfWay = 0;
+    int halfWay = 0;
+    int delayMs = 2;
+    for (int round = 0; round < 40 && halfWay < 6; ++round) {
+        if (firstHalfWay == 0) {
+            delayMs = round == 0 ? 2 : delayMs * 2;
+        } else {
+            delayMs = std::uniform_int_distribution<int>(firstHalfWay / 2, firstHalfWay * 2)(random);
+        }
+        SCOPED_TRACE(testing::Message() << "killed after " << delayMs << " ms");
+        reset();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Few open files: many small batches, so renames happen all along.
+            const ::rlimit files{256, 256};
+            ::setrlimit(RLIMIT_NOFILE, &files);
+            const int none = ::open("/dev/null", O_RDWR);
+            ::dup2(none, STDOUT_FILENO);
+            ::dup2(none, STDERR_FILENO);
+            const std::string site = (dir_ / "site").string();
+            ::execl(VALTROVE_GEN, VALTROVE_GEN, menuPath_.c_str(), "--update", site.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ASSERT_GT(child, 0);
+        ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        std::size_t updated = 0;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const std::string now = ReadBytes(pages[i]);
+            ASSERT_TRUE(now == olds[i] || now == news[i]) << pages[i] << " is torn";
+            updated += now == news[i];
+        }
+        if (WIFSIGNALED(status) && updated > 0 && updated < pages.size()) {
+            ++halfWay;
+            firstHalfWay = firstHalfWay == 0 ? delayMs : firstHalfWay;
+        }
+    }
+    EXPECT_GE(halfWay, 3) << "too few kills came while pages were being written";
+
+    const Result finish = Run({"menu.vtm", "--update", "site"});
+    EXPECT_EQ(finish.status, 0) << finish.err;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        ASSERT_EQ(ReadBytes(pages[i]), news[i]) << pages[i];
+    }
+    EXPECT_EQ(temporaries(), 0u) << "what the killed update left is removed";
 }
 
 }  // namespace

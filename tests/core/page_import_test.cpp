@@ -89,20 +89,54 @@ TEST(PageImportTest, GeneratedMenusComeBackByteForByte) {
          WithOptions(Menu("M", {{"A", "a"}}, Style(true, "red", false, "", "120", "")), "Choose", "Open",
                      OpenIn::NewWindow, true)},
     };
+    // Every case in every form: inline, in the script file, each with and
+    // without the noscript list.
     for (const Case& c : cases) {
-        const std::string body = BuildBodyCode(c.menu);
-        for (const std::string& page :
-             {BuildPreviewPage(c.menu),
-              "<!DOCTYPE html>\n<html><head>" + BuildHeadCode() + "</head><body>\n<p>" + body +
-                  "</p></body></html>"}) {
-            const std::vector<PageMenu> menus = MenusFromPage(page);
-            ASSERT_EQ(menus.size(), 1u) << c.name;
-            EXPECT_EQ(BuildBodyCode(menus[0].Menu), body) << c.name;
-            EXPECT_EQ(menus[0].Menu.Options, c.menu.Options) << c.name;
-            EXPECT_EQ(MenusFromWholePage(page)[0].Menu, menus[0].Menu) << c.name;
-            EXPECT_EQ(menus[0].OptionCount, c.menu.Entries.empty() ? 1u : c.menu.Entries.size())
-                << c.name;
+        for (const ScriptStyle script : {ScriptStyle::InPage, ScriptStyle::SeparateFile}) {
+            for (const bool links : {false, true}) {
+                MenuDefinition menu = c.menu;
+                menu.Options.Script = script;
+                menu.Options.NoScriptLinks = links;
+                SCOPED_TRACE(testing::Message() << c.name << (script == ScriptStyle::SeparateFile ? ", script file" : "")
+                                                << (links ? ", noscript links" : ""));
+                const std::string body = BuildBodyCode(menu);
+                for (const std::string& page :
+                     {BuildPreviewPage(menu), "<!DOCTYPE html>\n<html><head>" + BuildHeadCode(menu) +
+                                                  "</head><body>\n<p>" + body + "</p></body></html>"}) {
+                    const std::vector<PageMenu> menus = MenusFromPage(page);
+                    ASSERT_EQ(menus.size(), 1u);
+                    EXPECT_EQ(BuildBodyCode(menus[0].Menu), body);
+                    EXPECT_EQ(menus[0].Menu.Options, menu.Options);
+                    EXPECT_EQ(MenusFromWholePage(page)[0].Menu, menus[0].Menu);
+                    EXPECT_EQ(menus[0].OptionCount, menu.Entries.empty() ? 1u : menu.Entries.size());
+                }
+            }
         }
+    }
+}
+
+// The script file's form read back: the settings from the data- attributes,
+// the Go button only where it carries data-menu-go, the noscript list only
+// right after the menu.
+TEST(PageImportTest, ReadsTheScriptFilesForm) {
+    const std::string page =
+        "<select name=a data-menu-open=top data-menu-prompt-again=\"1\" data-menu-width=\"120px\" "
+        "data-menu-color=\"&quot;red\" data-menu-font-weight=\"bold\"><option value=x>X</select>\n"
+        "<button type=button data-menu-go=\"1\">Go &amp; see</button>\n<noscript><ul><li><a href=x>X</a></li></ul></noscript>\n"
+        "<select name=b data-menu-open=sideways data-menu-prompt-again=yes></select><button>Not ours</button>"
+        "<noscript>Not after the menu</noscript>\n"
+        "<select name=c onchange=\"QVL_Menu('self',this)\"></select> <noscript><p>Any noscript</p></noscript>\n";
+    const std::vector<PageMenu> menus = MenusFromPage(page);
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[0].Menu.Options,
+              (MenuOptions{"", "Go &amp; see", OpenIn::Top, true, ScriptStyle::SeparateFile, true}));
+    EXPECT_EQ(menus[0].Menu.Style, Style(true, "\"red", false, "", "120", "bold"));
+    EXPECT_EQ(menus[1].Menu.Options, (MenuOptions{"", "", OpenIn::Parent, false, ScriptStyle::SeparateFile, false}));
+    EXPECT_EQ(menus[2].Menu.Options, (MenuOptions{"", "", OpenIn::Self, false, ScriptStyle::InPage, true}));
+    const std::vector<PageMenu> whole = MenusFromWholePage(page);
+    ASSERT_EQ(whole.size(), menus.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(whole[i].Menu, menus[i].Menu) << i;
     }
 }
 
@@ -261,6 +295,35 @@ TEST(PageImportTest, QuickReadingAgreesWithTheWholePage) {
         {"<table><select name=a></select><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go</button>"
          "<tr><td>x</table>", 1},
         {"<select name=a><option>Fish <b>Chips</b><option>Tea <!-- x --> Cake</select>", 1},
+        // A noscript after a menu: read with it where it holds a list of
+        // links, by the whole parse where it holds more or a link may move it.
+        {"<select name=a></select>\n<noscript><ul><li><a href=x>x</a></li></ul></noscript>", 1},
+        {"<select name=a></select><noscript><ul><li><a href=x>x</a></li></ul></noscript><select name=b></select>", 2},
+        {"<select name=a></select><noscript><select name=b></select></noscript>", 2},
+        {"<select name=a></select><noscript><ul><li><a href=x>x</li></ul></noscript>", 1},
+        {"<select name=a></select><noscript><ul><li><a href=x>x</a></li></ul>", 1},
+        {"<a href=y><select name=a></select><noscript><ul><li><a href=x>x</a></li></ul></noscript></a>", 1},
+        {"<a href=y>y<div><div><div><div><div><div><div><div><div><div></a><select name=a></select><noscript><ul><li><a href=x>x</a></li></ul>"
+         "</noscript>", 1},
+        {"<p><select name=a></select><noscript><ul><li><a href=x>x</a></li></ul></noscript><select name=b></select>", 2},
+        {"<select name=a></select><noscriptx></noscriptx><noscript></noscript>", 1},
+        {"<table><select name=a></select><noscript><ul></ul></noscript><tr><td>x</table>", 1},
+        {"<select name=a></select><button>b</button> <noscript></noscript>", 1},
+        // A button left open before the menu: its Go button closes it.
+        {"<button><select name=a></select><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go"
+         "</button>", 1},
+        {"<button><marquee></button></marquee><select name=a data-menu-open=top></select><button data-menu-go=1>Go</button>", 1},
+        {"<button>b</button><select name=a data-menu-open=top></select><button data-menu-go=1>Go</button>", 1},
+        // NUL characters, which the parser drops, between a select and what
+        // follows.
+        {"<select name=a></select>\0\n\0<noscript><ul><li><a href=x>x</a></li></ul></noscript>"sv, 1},
+        {"<select name=a></select>\0<button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go</button>"sv, 1},
+        // Tags the parser drops or acts on between a select and what follows.
+        {"<div><select name=a></select>\n</script>\n<noscript><ul><li><a href=x>x</a></li></ul></noscript></div>", 1},
+        {"<select name=a></select></script><head><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go"
+         "</button>", 1},
+        {"<div><select name=a></select></div><noscript></noscript>", 1},
+        {"<select name=a></select><br><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go</button>", 1},
     };
     for (const Case& test : cases) {
         const std::string page(test.page);

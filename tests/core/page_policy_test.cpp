@@ -55,6 +55,8 @@ TEST(PagePolicyTest, ReadsWhatThePolicyBlocks) {
         {"head without its tags", "<!DOCTYPE html>\n" + Meta("script-src 'self'") + "\n<p>x", {true, true, true, false}},
         {"in a comment", PageWith("<!-- " + Meta("default-src 'self'") + " -->"), none},
         {"after a byte order mark", "\xEF\xBB\xBF" + Meta("default-src 'self'") + "<title>t</title><p>x", all},
+        {"its name written with references",
+         PageWith("<meta http-equiv=\"Content-Security-&#80;olicy\" content=\"default-src 'self'\">"), all},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PagePolicyBlocks(c.page), c.blocks) << c.name;

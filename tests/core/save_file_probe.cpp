@@ -1,7 +1,9 @@
 // Saves BYTES to PATH with core::SaveFile and prints the error text, if any,
 // and on a second line its reason.
 // The save-rule tests run it as an ordinary account; a third argument caps
-// the size of files it may write, as a full disk would.
+// the size of files it may write, as a full disk would. With
+// VALTROVE_PROBE_SAVE=batch it saves through a core::SaveBatch instead, so
+// the same rules are tried on the batch.
 //
 // VALTROVE_PROBE_FAULT=STAGE:ACTION stops the save at a stage with SIGKILL
 // (ACTION "kill") or SIGSTOP ("stop"). The stages are the system calls of a
@@ -14,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include <sys/file.h>
@@ -22,6 +27,7 @@
 #include <unistd.h>
 
 #include "core/files.h"
+#include "core/stamped_save.h"
 
 namespace {
 
@@ -85,7 +91,18 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     try {
-        valtrove::core::SaveFile(argv[1], argv[2]);
+        const char* how = std::getenv("VALTROVE_PROBE_SAVE");
+        if (how != nullptr && std::string_view(how) == "batch") {
+            valtrove::core::SaveBatch batch;
+            batch.Add(argv[1], argv[2]);
+            std::set<std::filesystem::path> folders;
+            if (!batch.Commit(folders).front().Saved) {
+                throw valtrove::core::FileError(std::string("Cannot create file ") + argv[1]);
+            }
+            valtrove::core::SyncFolders(folders);
+        } else {
+            valtrove::core::SaveFile(argv[1], argv[2]);
+        }
     } catch (const valtrove::core::FileError& error) {
         std::printf("%s\n%s", error.what(), error.Reason().c_str());
         return 1;

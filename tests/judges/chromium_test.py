@@ -13,7 +13,10 @@ message, exception and policy report of every page is collected. The tables:
   warns for the meta tag, and Chromium reports the violation;
 - a page without a charset, read as windows-1252 and as UTF-8, shows the same
   captions and leads to the same address;
-- a page without <body> gets the menu into its body.
+- a page without <body> gets the menu into its body;
+- a site's page that holds the menu inline, updated by valtrove-gen --update
+  to the script file (in a folder of its own, --script-dir), navigates under
+  default-src 'self' with the console empty.
 
 Usage: chromium_test.py VALTROVE-GEN [--shots DIR]. Exits 77 (skipped) when
 Chromium is missing.
@@ -514,6 +517,38 @@ def test_pages_without_charset_or_body(gen, browser, base, root, results, shots)
             tab.close()
 
 
+def test_updated_site(gen, browser, base, root, results):
+    """A page of a site updated from inline code to the script file works
+    under the policy header; before the update the policy stops it."""
+    site = os.path.join(root, "header", "site")
+    write(os.path.join(site, "plain.html"), page("menu"))
+    write(os.path.join(site, "sub", "arrived.html"), page("arrived"))
+    status, _, err = run_gen(gen, ["menu.vtm", "--insert", "header/site/plain.html",
+                                   "-o", "header/site/sub/page.html"], root)
+    results.check("updated site: valtrove-gen --insert", status == 0, err)
+    status, _, err = run_gen(gen, ["menu.vtm", "--script", "file", "--script-dir", "header/site/js",
+                                   "--update", "header/site"], root)
+    results.check("updated site: valtrove-gen --update", status == 0 and err.startswith("valtrove-gen: 1 updated,"),
+                  err)
+    tab = Tab(browser)
+    try:
+        del browser_requests(base)[:]
+        if not results.check("updated site: loads", tab.open("%s/header/site/sub/page.html" % base)):
+            return
+        results.check("updated site: the script file from its folder",
+                      "/header/site/js/valtrove-menu.js" in browser_requests(base), browser_requests(base))
+        style = tab.evaluate("(() => { const s = getComputedStyle(document.querySelector('select'));"
+                             " return [s.color, s.backgroundColor, s.width, s.fontWeight]; })()")
+        results.check("updated site: computed style", style == EXPECTED_STYLE, style)
+        tab.evaluate("document.querySelector('select').focus()")
+        tab.key("ArrowDown", "ArrowDown", 40)
+        results.check("updated site: navigates", tab.wait("document.title", "arrived"), tab.evaluate("document.title"))
+        time.sleep(0.2)
+        results.check("updated site: console empty", tab.console == [], tab.console)
+    finally:
+        tab.close()
+
+
 _servers = {}
 
 
@@ -554,6 +589,7 @@ def main():
         if options.shots:
             shoot_menu(options.gen, browser, base, root, options.shots)
         test_pages_without_charset_or_body(options.gen, browser, base, root, results, options.shots)
+        test_updated_site(options.gen, browser, base, root, results)
     finally:
         browser.close()
         server.shutdown()

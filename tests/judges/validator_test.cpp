@@ -1,7 +1,9 @@
 // Every menu of a table inserted by valtrove-gen into every page of a table,
 // judged by the Nu Html Checker: an insertion adds no error to its page and
 // leaves the doctype and the charset declaration where a browser finds them.
-// The checker (a Java program) starts once for all pages.
+// Each page is then updated (--update) to the next menu of the table, which
+// adds no error either. The checker (a Java program) starts once for all
+// pages.
 
 #include <gtest/gtest.h>
 
@@ -380,12 +382,20 @@ protected:
         std::string original, inserted;  // page bytes before and after
         int genStatus = -1;
         std::string genErrors;
+        std::string updated;  // the inserted page updated to the next menu
+        int updateStatus = -1;
+        std::string updateErrors;
     };
 
     static fs::path PagePath(std::size_t page) { return dir_ / ("p" + std::to_string(page) + ".html"); }
     static fs::path InsertedPath(std::size_t menu, std::size_t page) {
         return dir_ / ("m" + std::to_string(menu) + "-p" + std::to_string(page) + ".html");
     }
+    static fs::path UpdatedPath(std::size_t menu, std::size_t page) {
+        return dir_ / ("u" + std::to_string(menu) + "-p" + std::to_string(page) + ".html");
+    }
+    static fs::path ProjectPath(std::size_t menu) { return dir_ / ("m" + std::to_string(menu) + ".vtm"); }
+    static std::size_t NextMenu(std::size_t menu) { return (menu + 1) % Menus().size(); }
 
     // Writes every page and project, inserts every menu into every page and
     // checks all files in one run of the checker.
@@ -400,8 +410,10 @@ protected:
             checked.push_back(PagePath(p).string());
         }
         for (std::size_t m = 0; m < Menus().size(); ++m) {
-            const fs::path project = dir_ / ("m" + std::to_string(m) + ".vtm");
-            core::SaveProject(Menus()[m].menu, project);
+            core::SaveProject(Menus()[m].menu, ProjectPath(m));
+        }
+        for (std::size_t m = 0; m < Menus().size(); ++m) {
+            const fs::path project = ProjectPath(m);
             for (std::size_t p = 0; p < Pages().size(); ++p) {
                 std::vector<std::string> command = {VALTROVE_GEN};
                 command.insert(command.end(), Menus()[m].options.begin(), Menus()[m].options.end());
@@ -414,6 +426,17 @@ protected:
                 row.inserted = ReadBytes(InsertedPath(m, p));
                 if (row.genStatus == 0) {
                     checked.push_back(InsertedPath(m, p).string());
+                    // The page updated to the next menu, under that menu's name.
+                    fs::copy_file(InsertedPath(m, p), UpdatedPath(m, p), fs::copy_options::overwrite_existing);
+                    const std::size_t next = NextMenu(m);
+                    std::vector<std::string> update = {VALTROVE_GEN};
+                    update.insert(update.end(), Menus()[next].options.begin(), Menus()[next].options.end());
+                    update.insert(update.end(), {ProjectPath(next).string(), "--update", UpdatedPath(m, p).string(),
+                                                 "--old-name", Menus()[m].menu.MenuName});
+                    row.updateStatus = RunProgram(update, dir_ / "gen.out", dir_ / "gen.err");
+                    row.updateErrors = ReadBytes(dir_ / "gen.err");
+                    row.updated = ReadBytes(UpdatedPath(m, p));
+                    checked.push_back(UpdatedPath(m, p).string());
                 }
             }
         }
@@ -498,6 +521,46 @@ TEST_P(ValidatorTest, InsertionAddsNoErrorAndKeepsDoctypeAndCharset) {
     ASSERT_LT(CharsetEnd(inserted), 1024U) << row.inserted.substr(0, 1100);
     EXPECT_EQ(inserted.substr(CharsetEnd(inserted), 6), original.substr(CharsetEnd(original), 6))
         << "the first charset declaration is the page's own";
+}
+
+// An inserted menu updated to the next menu of the table (another name, other
+// options and texts, and between inline code and the script file): the
+// update adds no error to the page and leaves one menu and one head code of
+// the menu's form, whose script file is there.
+TEST_P(ValidatorTest, UpdateAddsNoError) {
+    const auto [m, p] = GetParam();
+    const Row& row = rows_.at({m, p});
+    ASSERT_EQ(row.genStatus, 0) << row.genErrors;
+    ASSERT_EQ(row.updateStatus, 0) << row.updateErrors;
+    EXPECT_NE(row.updateErrors.find(" 1 updated,"), std::string::npos) << row.updateErrors;
+
+    const auto messagesOf = [](const fs::path& file) {
+        const auto found = report_.find(file.filename().string());
+        return found == report_.end() ? std::vector<Message>{} : found->second;
+    };
+    const std::vector<Message> added = Added(messagesOf(PagePath(p)), messagesOf(UpdatedPath(m, p)));
+    std::printf("[checker] %-20s updated to %-20s in %-17s: added %td errors\n", Menus()[m].name,
+                Menus()[NextMenu(m)].name, Pages()[p].name, std::count_if(added.begin(), added.end(), IsError));
+    for (const Message& message : added) {
+        EXPECT_FALSE(IsError(message)) << message.type << ": " << message.text;
+    }
+    const std::string updated = Lower(row.updated);
+    const auto count = [&updated](const std::string& text) {
+        std::size_t found = 0;
+        for (std::size_t at = updated.find(text); at != std::string::npos; at = updated.find(text, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    const auto& options = Menus()[NextMenu(m)].options;
+    const bool inFile = std::find(options.begin(), options.end(), "file") != options.end();
+    EXPECT_EQ(count("<select"), 1u) << row.updated;
+    EXPECT_EQ(count("function qvl_menu("), inFile ? 0u : 1u) << row.updated;
+    EXPECT_EQ(count("<script src=\"valtrove-menu.js\" defer></script>"), inFile ? 1u : 0u) << row.updated;
+    if (inFile) {
+        EXPECT_TRUE(fs::exists(dir_ / "valtrove-menu.js"));
+    }
+    EXPECT_EQ(row.updated.substr(0, 20), row.original.substr(0, 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(
