@@ -9,6 +9,10 @@
 // the builder's header band take their colours from the palette.
 
 #include <QAccessible>
+#include <QMenuBar>
+#include <QMenu>
+#include <QAbstractButton>
+#include <QMap>
 #include <QFile>
 #include <QTextStream>
 #include <QCheckBox>
@@ -21,6 +25,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolBar>
 #include <QToolButton>
 #include <cstdio>
 #include <Qsci/qscilexer.h>
@@ -292,6 +297,72 @@ QStringList unreadableControls(QWidget* window)
     return found;
 }
 
+// The letter after a caption's single "&", lower-cased; none for a caption
+// without one.
+QChar mnemonic(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] != QLatin1Char('&'))
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+// Shown buttons and labelled fields without a letter for Alt, and letters
+// two of them share; menus and their items likewise, menu by menu.
+QStringList mnemonicFaults(QWidget* window)
+{
+    QStringList faults;
+    QMap<QChar, QStringList> owners;
+    const auto take = [&](const QString& who, const QString& text) {
+        const QChar letter = mnemonic(text);
+        if (letter.isNull())
+            faults << QStringLiteral("no letter: %1 \"%2\"").arg(who, text);
+        else
+            owners[letter] << who;
+    };
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        // Buttons of pictures only, and tabs' own scroll buttons, have no
+        // caption to mark.
+        if (!shownIn(button, window) || button->text().isEmpty())
+            continue;
+        // A tool bar's buttons run commands whose menu items have letters;
+        // the problems line's caption is a count that changes as one types.
+        if (qobject_cast<QToolBar*>(button->parentWidget()) || button->objectName() == "ProblemsLabel1")
+            continue;
+        take(button->objectName().isEmpty() ? button->text() : button->objectName(), button->text());
+    }
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() && shownIn(label->buddy(), window))
+            take(label->objectName().isEmpty() ? label->text() : label->objectName(), label->text());
+    if (auto* bar = window->findChild<QMenuBar*>()) {
+        for (QAction* menu : bar->actions())
+            take(QStringLiteral("menu ") + menu->text(), menu->text());
+        for (QMenu* menu : bar->findChildren<QMenu*>()) {
+            QMap<QChar, QStringList> items;
+            for (QAction* item : menu->actions()) {
+                if (item->isSeparator() || !item->isVisible() || item->text().isEmpty())
+                    continue;
+                const QChar letter = mnemonic(item->text());
+                if (letter.isNull())
+                    faults << QStringLiteral("no letter: menu item \"%1\"").arg(item->text());
+                else
+                    items[letter] << item->text();
+            }
+            for (auto it = items.cbegin(); it != items.cend(); ++it)
+                if (it.value().size() > 1)
+                    faults << QStringLiteral("letter %1 shared in a menu: %2").arg(it.key(), it.value().join(", "));
+        }
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it.value().size() > 1)
+            faults << QStringLiteral("letter %1 shared: %2").arg(it.key(), it.value().join(", "));
+    return faults;
+}
+
 // The view's colours read on its paper: every style's text differs enough
 // from the view's background in lightness.
 QStringList unreadableStyles(CodeView* view)
@@ -402,6 +473,8 @@ private slots:
                 faults << "field" + page + ": " + fault;
             for (const QString& fault : unreadableControls(window))
                 faults << "unreadable" + page + ": " + fault;
+            for (const QString& fault : mnemonicFaults(window))
+                faults << "keyboard" + page + ": " + fault;
         }
         faults.removeDuplicates();
         for (const QString& fault : faults)

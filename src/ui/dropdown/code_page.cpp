@@ -1,7 +1,5 @@
 #include "ui/dropdown/code_page.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -10,6 +8,7 @@
 #include "core/menu_script.h"
 #include "ui/dropdown/builder_parts.h"
 #include "ui/dropdown/menu_model.h"
+#include "ui/widgets/clipboard.h"
 #include "ui/widgets/code_view.h"
 #include "ui/widgets/sliding_label.h"
 #include "ui/widgets/snippet_box.h"
@@ -64,10 +63,14 @@ CodePage::CodePage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_menu(m
     SynMemo2 = bodyBox->viewer();
     dxButton4 = bodyBox->button();
     JvAppearingLabel1 = bodyBox->caption();
+    // The copy buttons share their caption, not their letter.
+    dxButton5->setText(QStringLiteral("&Copy to clipboard"));
+    dxButton4->setText(QStringLiteral("C&opy to clipboard"));
+    dxButton7->setText(QStringLiteral("Cop&y to clipboard"));
 
-    dxButton2 = pictureButton("dxButton2", QStringLiteral("Start Internal Editor"), ":/builder/load.svg", this);
+    dxButton2 = pictureButton("dxButton2", QStringLiteral("&Start Internal Editor"), ":/builder/load.svg", this);
     SetLeastSize(dxButton2, {200, 25});
-    dxButton3 = pictureButton("dxButton3", QStringLiteral("Create HTML Page  with this menu"), ":/builder/save.svg",
+    dxButton3 = pictureButton("dxButton3", QStringLiteral("C&reate HTML Page  with this menu"), ":/builder/save.svg",
                               this);
     SetLeastSize(dxButton3, {220, 25});
 
@@ -125,19 +128,19 @@ void CodePage::showCode()
 void CodePage::copyHeadCode()
 {
     SynMemo1->selectAll();
-    QGuiApplication::clipboard()->setText(SynMemo1->wholeText());
+    emit copied(QStringLiteral("head code"), CopyText(SynMemo1->wholeText()));
 }
 
 void CodePage::copyBodyCode()
 {
     SynMemo2->selectAll();
-    QGuiApplication::clipboard()->setText(SynMemo2->wholeText());
+    emit copied(QStringLiteral("menu element"), CopyText(SynMemo2->wholeText()));
 }
 
 void CodePage::copyScriptFile()
 {
     SynMemo3->selectAll();
-    QGuiApplication::clipboard()->setText(SynMemo3->wholeText());
+    emit copied(QStringLiteral("script file"), CopyText(SynMemo3->wholeText()));
 }
 
 }  // namespace valtrove::ui

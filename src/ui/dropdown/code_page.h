@@ -34,6 +34,9 @@ signals:
     void startEditorClicked();
     // "Create HTML Page with this menu": the editor with a page of the menu.
     void createPageClicked();
+    // A copy button put `what` ("head code", "menu element", "script
+    // file") on the clipboard, `bytes` long.
+    void copied(const QString& what, qsizetype bytes);
 
 private:
     // Controls, named as their objectName.

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QUrl>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -37,6 +38,7 @@
 #include "ui/shell/help_launcher.h"
 #include "ui/shell/preview_writer.h"
 #include "ui/widgets/actions.h"
+#include "ui/widgets/clipboard.h"
 #include "ui/widgets/color_picker.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/text_codec.h"
@@ -168,6 +170,7 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     connect(m_document, &MenuDocument::workChanged, this, &TForm2::workChanged);
     connect(m_editors, &EditorHost::workChanged, this, &TForm2::workChanged);
     nameForAssistiveTechnology(this);
+    ClickFocusedButtonsOnReturn(this);
 
     // The classic client area of 568 x 430 below the menu bar, at the
     // classic place unless a place is remembered, larger where the style
@@ -185,14 +188,16 @@ TForm2::~TForm2() = default;
 
 void TForm2::createActions()
 {
-    LoadProject1 = MakeAction(this, "LoadProject1", QStringLiteral("Load Project"), QStringLiteral(":/builder/load.svg"),
+    New1 = MakeAction(this, "New1", QStringLiteral("&New"), QString(), CommandKeys(QKeySequence::New),
+                      &TForm2::New1Click);
+    LoadProject1 = MakeAction(this, "LoadProject1", QStringLiteral("&Load Project"), QStringLiteral(":/builder/load.svg"),
                               CommandKeys(QKeySequence::Open), &TForm2::LoadProject1Click);
-    ImportFromPage1 = MakeAction(this, "ImportFromPage1", QStringLiteral("Import Menu from Page..."), QString(), {},
+    ImportFromPage1 = MakeAction(this, "ImportFromPage1", QStringLiteral("&Import Menu from Page..."), QString(), {},
                                  &TForm2::ImportFromPage1Click);
-    SaveMenuSettings1 = MakeAction(this, "SaveMenuSettings1", QStringLiteral("Save Menu Project"),
+    SaveMenuSettings1 = MakeAction(this, "SaveMenuSettings1", QStringLiteral("&Save Menu Project"),
                                    QStringLiteral(":/builder/save.svg"), CommandKeys(QKeySequence::Save),
                                    &TForm2::SaveMenuSettings1Click);
-    SaveMenuProjectAs1 = MakeAction(this, "SaveMenuProjectAs1", QStringLiteral("Save Menu Project As..."), QString(),
+    SaveMenuProjectAs1 = MakeAction(this, "SaveMenuProjectAs1", QStringLiteral("Save Menu Project &As..."), QString(),
                                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, &TForm2::SaveMenuProjectAs1Click);
     // Some platforms bind no key to Quit; Ctrl+Q is the common one.
     QList<QKeySequence> quitKeys = CommandKeys(QKeySequence::Quit);
@@ -200,14 +205,16 @@ void TForm2::createActions()
         quitKeys << QKeySequence(Qt::CTRL | Qt::Key_Q);
     Exit1 = MakeAction(this, "Exit1", QStringLiteral("E&xit"), QStringLiteral(":/builder/exit.svg"), quitKeys,
                        &TForm2::Exit1Click);
-    CreateMenuMode1 = MakeAction(this, "CreateMenuMode1", QStringLiteral("Settings (Create Menu)"), QString(), {},
+    CreateMenuMode1 = MakeAction(this, "CreateMenuMode1", QStringLiteral("&Settings (Create Menu)"), QString(), {},
                                  &TForm2::CreateMenuMode1Click);
-    ViewCode1 = MakeAction(this, "ViewCode1", QStringLiteral("View Code"), QString(), {}, &TForm2::ViewCode1Click);
-    MenuOptionsMode1 = MakeAction(this, "MenuOptionsMode1", QStringLiteral("Menu Options"), QString(), {},
+    ViewCode1 = MakeAction(this, "ViewCode1", QStringLiteral("View &Code"), QString(), {}, &TForm2::ViewCode1Click);
+    MenuOptionsMode1 = MakeAction(this, "MenuOptionsMode1", QStringLiteral("Menu &Options"), QString(), {},
                                   &TForm2::MenuOptionsMode1Click);
-    Help2 = MakeAction(this, "Help2", QStringLiteral("Help"), QStringLiteral(":/builder/help.svg"),
+    OpenInBrowser1 = MakeAction(this, "OpenInBrowser1", QStringLiteral("Open in &Browser"), QString(), {},
+                                &TForm2::OpenInBrowser1Click);
+    Help2 = MakeAction(this, "Help2", QStringLiteral("&Help"), QStringLiteral(":/builder/help.svg"),
                        CommandKeys(QKeySequence::HelpContents), &TForm2::Help2Click);
-    About1 = MakeAction(this, "About1", QStringLiteral("About"), QStringLiteral(":/builder/about.svg"), {},
+    About1 = MakeAction(this, "About1", QStringLiteral("&About"), QStringLiteral(":/builder/about.svg"), {},
                         &TForm2::About1Click);
 
     // Enabled while there is a step to undo or redo; the text names it.
@@ -229,8 +236,9 @@ void TForm2::createMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
+    file->addAction(New1);
     file->addAction(LoadProject1);
-    RecentProjects1 = file->addMenu(QStringLiteral("Recent Projects"));
+    RecentProjects1 = file->addMenu(QStringLiteral("Recent &Projects"));
     RecentProjects1->setObjectName(QStringLiteral("RecentProjects1"));
     // Another copy may have added to the list since.
     connect(RecentProjects1, &QMenu::aboutToShow, this, &TForm2::updateRecentMenu);
@@ -248,6 +256,8 @@ void TForm2::createMenus()
     view->addAction(CreateMenuMode1);
     view->addAction(ViewCode1);
     view->addAction(MenuOptionsMode1);
+    view->addSeparator();
+    view->addAction(OpenInBrowser1);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     help->addAction(Help2);
@@ -285,19 +295,24 @@ void TForm2::createLayout()
     connect(m_settingsPage, &SettingsPage::problemsClicked, this, &TForm2::ProblemsLabel1Click);
     connect(m_codePage, &CodePage::startEditorClicked, this, &TForm2::JvHTButton6Click);
     connect(m_codePage, &CodePage::createPageClicked, this, &TForm2::JvHTButton5Click);
+    // A copy says what it put on the clipboard, briefly, without a box.
+    connect(m_codePage, &CodePage::copied, this, [this](const QString& what, qsizetype bytes) {
+        statusBar()->showMessage(QStringLiteral("Copied the %1 to the clipboard (%2).").arg(what, CopiedSize(bytes)),
+                                 5000);
+    });
     PageControl1->addTab(TabSheet1, QStringLiteral("Settings"));
     PageControl1->addTab(TabSheet2, QStringLiteral("View Code"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Options"));
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm2::onPageChanged);
 
     // The Close and Help buttons run the menu's commands.
-    dxButton1 = pictureButton("dxButton1", QStringLiteral("Close"), ":/builder/close.svg", client);
+    dxButton1 = pictureButton("dxButton1", QStringLiteral("C&lose"), ":/builder/close.svg", client);
     SetLeastSize(dxButton1, {153, 25});
     connect(dxButton1, &QPushButton::clicked, Exit1, &QAction::trigger);
-    dxButton6 = pictureButton("dxButton6", QStringLiteral("Help"), ":/builder/help.svg", client);
+    dxButton6 = pictureButton("dxButton6", QStringLiteral("Hel&p"), ":/builder/help.svg", client);
     SetLeastSize(dxButton6, {153, 25});
     connect(dxButton6, &QPushButton::clicked, Help2, &QAction::trigger);
-    dxButton15 = pictureButton("dxButton15", QStringLiteral("View Code"), ":/builder/toggle.svg", client);
+    dxButton15 = pictureButton("dxButton15", QStringLiteral("Vie&w Code"), ":/builder/toggle.svg", client);
     SetLeastSize(dxButton15, {155, 25});
     connect(dxButton15, &QPushButton::clicked, this, &TForm2::dxButton15Click);
 
@@ -498,13 +513,13 @@ void TForm2::onPageChanged(int index)
 
 void TForm2::TabSheet1Enter()
 {
-    dxButton15->setText(QStringLiteral("View Source"));
+    dxButton15->setText(QStringLiteral("Vie&w Source"));
     Panel1->setText(kSettingsStatus);
 }
 
 void TForm2::TabSheet2Enter()
 {
-    dxButton15->setText(QStringLiteral("Change Settings"));
+    dxButton15->setText(QStringLiteral("Chan&ge Settings"));
     Panel1->setText(kCodeStatus);
     m_codePage->showCode();
 }
@@ -603,7 +618,10 @@ void TForm2::updateTitle()
 {
     const QString path = m_document->path();
     if (path.isEmpty()) {
-        setWindowTitle(QStringLiteral("Ostrel Valtrove"));
+        // An untitled menu marks its changes too.
+        const bool modified = m_document->isModified();
+        setWindowTitle(modified ? QStringLiteral("Ostrel Valtrove[*]") : QStringLiteral("Ostrel Valtrove"));
+        setWindowModified(modified);
         return;
     }
     setWindowTitle(QFileInfo(path).fileName() + QStringLiteral("[*] - Ostrel Valtrove"));
@@ -615,6 +633,30 @@ bool TForm2::mayReplaceMenu()
     return Dialogs::mayDropChanges(this, m_document->isModified(),
                                    QStringLiteral("The menu has been changed.\nDo you want to save it?"),
                                    [this] { return saveMenu(); });
+}
+
+void TForm2::New1Click()
+{
+    // A changed menu is offered for saving first; Cancel leaves all as it is.
+    if (!mayReplaceMenu())
+        return;
+    m_document->startNew();
+    // Relative links in the preview lead nowhere again, as at start-up.
+    setDocumentFolder(QString());
+    updateTitle();
+}
+
+void TForm2::OpenInBrowser1Click()
+{
+    // The preview as it stands, with its relative links leading into the
+    // project's folder.
+    QString copy;
+    if (const FileResult result = m_preview->writeBrowserCopy(previewPage(), &copy); !result) {
+        showError(result.error());
+        return;
+    }
+    if (!OpenWithDesktop(QUrl::fromLocalFile(copy)))
+        showError(QStringLiteral("No browser could be started for %1.").arg(QDir::toNativeSeparators(copy)));
 }
 
 void TForm2::LoadProject1Click()

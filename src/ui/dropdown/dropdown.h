@@ -128,6 +128,8 @@ public slots:
 
     // File > Load Project (Ctrl+O): reads a project file into the controls,
     // after offering a changed menu for saving.
+    void New1Click();  // New: a fresh menu, asking first about unsaved changes
+    void OpenInBrowser1Click();  // the preview in the desktop's browser
     void LoadProject1Click();
     // File > Import Menu from Page...: reads the select elements of an HTML
     // page; the author picks one when there are several, and it replaces the
@@ -236,6 +238,8 @@ private:
     QPushButton* dxButton6 = nullptr;
     QPushButton* dxButton15 = nullptr;
 
+    QAction* New1 = nullptr;
+    QAction* OpenInBrowser1 = nullptr;
     QAction* LoadProject1 = nullptr;
     QAction* ImportFromPage1 = nullptr;
     QAction* SaveMenuSettings1 = nullptr;

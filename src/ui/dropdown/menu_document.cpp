@@ -59,6 +59,15 @@ FileResult MenuDocument::load(const QString& path)
     return FileResult::Done();
 }
 
+void MenuDocument::startNew()
+{
+    m_windows1252 = false;
+    m_model->setDefinition(core::MenuDefinition{});
+    m_path.clear();
+    m_disk->clear();
+    emit workChanged();
+}
+
 MenuDocument::Saved MenuDocument::save(const QString& path)
 {
     Saved saved;

@@ -44,6 +44,8 @@ public:
     // written in Windows-1252: it shows in those characters and is saved
     // back in that code page while its text fits.
     FileResult load(const QString& path);
+    // A fresh menu, as at start-up: no file, no history, saved.
+    void startNew();
 
     struct Saved {
         FileResult result = FileResult::Done();

@@ -18,24 +18,24 @@ OptionsPage::OptionsPage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_
     setObjectName(QStringLiteral("TabSheet3"));
     auto* form = new QFormLayout(this);
     MenuLabel1 = named(new QLineEdit(this), "MenuLabel1");
-    form->addRow(QStringLiteral("Label for screen readers:"), MenuLabel1);
+    form->addRow(QStringLiteral("Label for screen rea&ders:"), MenuLabel1);
     GoButtonText1 = named(new QLineEdit(this), "GoButtonText1");
     GoButtonText1->setPlaceholderText(QStringLiteral("no button"));
-    form->addRow(QStringLiteral("Go button:"), GoButtonText1);
+    form->addRow(QStringLiteral("Go b&utton:"), GoButtonText1);
     OpenIn1 = named(new QComboBox(this), "OpenIn1");
     // In the order of core::OpenIn.
     OpenIn1->addItems({QStringLiteral("the parent frame"), QStringLiteral("the whole window"),
                        QStringLiteral("this frame"), QStringLiteral("a new window or tab")});
-    form->addRow(QStringLiteral("Open in:"), OpenIn1);
-    ShowPromptAgain1 = named(new QCheckBox(QStringLiteral("Show the prompt again after a choice"), this),
+    form->addRow(QStringLiteral("Open &in:"), OpenIn1);
+    ShowPromptAgain1 = named(new QCheckBox(QStringLiteral("Show the prompt &again after a choice"), this),
                              "ShowPromptAgain1");
     form->addRow(QString(), ShowPromptAgain1);
     ScriptStyle1 = named(new QComboBox(this), "ScriptStyle1");
     // In the order of core::ScriptStyle.
     ScriptStyle1->addItems({QStringLiteral("In the page"),
                             QStringLiteral("In a separate file (for pages with a Content-Security-Policy)")});
-    form->addRow(QStringLiteral("Script:"), ScriptStyle1);
-    NoScriptLinks1 = named(new QCheckBox(QStringLiteral("Links for visitors without script"), this),
+    form->addRow(QStringLiteral("&Script:"), ScriptStyle1);
+    NoScriptLinks1 = named(new QCheckBox(QStringLiteral("Lin&ks for visitors without script"), this),
                            "NoScriptLinks1");
     form->addRow(QString(), NoScriptLinks1);
     for (QLineEdit* field : {MenuLabel1, GoButtonText1})

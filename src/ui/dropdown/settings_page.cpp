@@ -83,23 +83,26 @@ void SettingsPage::createControls(ColorPicker* picker)
 
     // The colour and the background rows: tick and text, picker, swatch, clear.
     const auto newSession = [menu = m_menu] { return menu->newSession(); };
-    colorRow = new ColorRow(QStringLiteral("Color:"), QStringLiteral("Pick the text colour"),
+    colorRow = new ColorRow(QStringLiteral("Colo&r:"), QStringLiteral("Pick the text colour"),
                             {"CheckBox1", "Edit1", "SpeedButton1", "dfsColorButton1", "Button1"}, picker, newSession,
                             GroupBox2);
-    backgroundRow = new ColorRow(QStringLiteral("Background:"), QStringLiteral("Pick the background"),
+    backgroundRow = new ColorRow(QStringLiteral("&Background:"), QStringLiteral("Pick the background"),
                                  {"CheckBox2", "Edit2", "SpeedButton4", "dfsColorButton2", "Button4"}, picker,
                                  newSession, GroupBox2);
-    Button3 = named(new QPushButton(QStringLiteral("transparent"), GroupBox2), "Button3");
+    // The two clear buttons answer to different letters.
+    colorRow->findChild<QPushButton*>(QStringLiteral("Button1"))->setText(QStringLiteral("&clear"));
+    backgroundRow->findChild<QPushButton*>(QStringLiteral("Button4"))->setText(QStringLiteral("cle&ar"));
+    Button3 = named(new QPushButton(QStringLiteral("&transparent"), GroupBox2), "Button3");
     SetLeastSize(Button3, {0, 23});
 
-    Label1 = named(new QLabel(QStringLiteral("Width:"), GroupBox2), "Label1");
+    Label1 = named(new QLabel(QStringLiteral("W&idth:"), GroupBox2), "Label1");
     JvSpinEdit1 = named(new SpinField(GroupBox2), "JvSpinEdit1");
     SetLeastSize(JvSpinEdit1, {64, 22});
     JvSpinEdit1->setText(QStringLiteral("0"));
-    Button6 = named(new QPushButton(QStringLiteral("default"), GroupBox2), "Button6");
+    Button6 = named(new QPushButton(QStringLiteral("&default"), GroupBox2), "Button6");
     SetLeastSize(Button6, {48, 23});
 
-    Label3 = named(new QLabel(QStringLiteral(" font-weight: "), GroupBox2), "Label3");
+    Label3 = named(new QLabel(QStringLiteral(" font-wei&ght: "), GroupBox2), "Label3");
     ComboBox1 = named(new QComboBox(GroupBox2), "ComboBox1");
     ComboBox1->setEditable(true);
     SetLeastSize(ComboBox1, {0, 22});
@@ -111,7 +114,7 @@ void SettingsPage::createControls(ColorPicker* picker)
     ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
     ComboBox1->completer()->setCaseSensitivity(Qt::CaseInsensitive);
 
-    Button2 = named(new QPushButton(QStringLiteral("Remove CSS Settings"), GroupBox2), "Button2");
+    Button2 = named(new QPushButton(QStringLiteral("Re&move CSS Settings"), GroupBox2), "Button2");
     SetLeastSize(Button2, {0, 21});
 
     // Captions on the left, lined up with the colour rows' ticks; fields
@@ -142,7 +145,7 @@ void SettingsPage::createControls(ColorPicker* picker)
     // minimum holds them and the preview beside them.
     GroupBox2->setMinimumWidth(GroupBox2->sizeHint().width());
 
-    LabeledEdit1Label = named(new QLabel(QStringLiteral("Menu Name:"), this), "LabeledEdit1Label");
+    LabeledEdit1Label = named(new QLabel(QStringLiteral("Menu &Name:"), this), "LabeledEdit1Label");
     LabeledEdit1Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabeledEdit1 = named(new QLineEdit(QStringLiteral("DropMenu1"), this), "LabeledEdit1");
     SetLeastSize(LabeledEdit1, {130, 21});

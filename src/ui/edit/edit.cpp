@@ -1,6 +1,7 @@
 #include "ui/edit/edit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -170,9 +172,9 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
     frameLayout->addWidget(PageControl1);
 
     // Tag commands below the frame.
-    dxButton15 = makeButton(QStringLiteral("dxButton15"), QStringLiteral("Go to <head> tag"), "tag", this);
-    dxButton2 = makeButton(QStringLiteral("dxButton2"), QStringLiteral("Go before closing </head> tag"), "tag", this);
-    dxButton3 = makeButton(QStringLiteral("dxButton3"), QStringLiteral("Go to <body> tag"), "tag", this);
+    dxButton15 = makeButton(QStringLiteral("dxButton15"), QStringLiteral("Go to <&head> tag"), "tag", this);
+    dxButton2 = makeButton(QStringLiteral("dxButton2"), QStringLiteral("Go before &closing </head> tag"), "tag", this);
+    dxButton3 = makeButton(QStringLiteral("dxButton3"), QStringLiteral("Go to <&body> tag"), "tag", this);
     connect(dxButton15, &QPushButton::clicked, this, &TForm4::FindHEADpart1Click);
     connect(dxButton2, &QPushButton::clicked, this, &TForm4::Gobeforeclosingheadtag1Click);
     connect(dxButton3, &QPushButton::clicked, this, &TForm4::FindBODYpart1Click);
@@ -184,8 +186,8 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
     tagLayout->addWidget(dxButton3);
     tagLayout->addStretch();
 
-    dxButton6 = makeButton(QStringLiteral("dxButton6"), QStringLiteral("Help"), "help", this);
-    dxButton1 = makeButton(QStringLiteral("dxButton1"), QStringLiteral("Close"), "close", this);
+    dxButton6 = makeButton(QStringLiteral("dxButton6"), QStringLiteral("Hel&p"), "help", this);
+    dxButton1 = makeButton(QStringLiteral("dxButton1"), QStringLiteral("C&lose"), "close", this);
     dxButton6->setMinimumWidth(90);
     dxButton1->setMinimumWidth(90);
     connect(dxButton6, &QPushButton::clicked, Help1, &QAction::trigger);
@@ -263,32 +265,46 @@ void TForm4::createActions()
         addAction(action);
         return action;
     };
-    New1 = make("New1", QStringLiteral("New"), "new", CommandKeys(QKeySequence::New), &TForm4::ToolButton1Click);
-    Open1 = make("Open1", QStringLiteral("Open"), "open", CommandKeys({Qt::CTRL | Qt::Key_O}, QKeySequence::Open),
+    New1 = make("New1", QStringLiteral("&New"), "new", CommandKeys(QKeySequence::New), &TForm4::ToolButton1Click);
+    Open1 = make("Open1", QStringLiteral("&Open"), "open", CommandKeys({Qt::CTRL | Qt::Key_O}, QKeySequence::Open),
                  &TForm4::Open1Click);
-    Save1 = make("Save1", QStringLiteral("Save"), nullptr, CommandKeys({Qt::CTRL | Qt::Key_S}, QKeySequence::Save),
+    Save1 = make("Save1", QStringLiteral("&Save"), nullptr, CommandKeys({Qt::CTRL | Qt::Key_S}, QKeySequence::Save),
                  &TForm4::Save1Click);
-    SaveAs1 = make("SaveAs1", QStringLiteral("Save As"), "save",
+    SaveAs1 = make("SaveAs1", QStringLiteral("Save &As"), "save",
                    CommandKeys({Qt::CTRL | Qt::SHIFT | Qt::Key_S}, QKeySequence::SaveAs), &TForm4::SaveAs1Click);
-    CloseEditor1 = make("CloseEditor1", QStringLiteral("Close Editor"), nullptr, {}, &TForm4::JvHTButton14Click);
-    Cut1 = make("Cut1", QStringLiteral("Cut"), "cut", CommandKeys({Qt::CTRL | Qt::Key_X}, QKeySequence::Cut),
+    CloseEditor1 = make("CloseEditor1", QStringLiteral("&Close Editor"), nullptr, {}, &TForm4::JvHTButton14Click);
+    Cut1 = make("Cut1", QStringLiteral("Cu&t"), "cut", CommandKeys({Qt::CTRL | Qt::Key_X}, QKeySequence::Cut),
                 &TForm4::Cut1Click);
-    Copy1 = make("Copy1", QStringLiteral("Copy"), "copy", CommandKeys({Qt::CTRL | Qt::Key_C}, QKeySequence::Copy),
+    Copy1 = make("Copy1", QStringLiteral("&Copy"), "copy", CommandKeys({Qt::CTRL | Qt::Key_C}, QKeySequence::Copy),
                  &TForm4::Copy1Click);
-    Paste1 = make("Paste1", QStringLiteral("Paste"), "paste", CommandKeys({Qt::CTRL | Qt::Key_V}, QKeySequence::Paste),
+    Paste1 = make("Paste1", QStringLiteral("&Paste"), "paste", CommandKeys({Qt::CTRL | Qt::Key_V}, QKeySequence::Paste),
                   &TForm4::Paste1Click);
-    Undo1 = make("Undo1", QStringLiteral("Undo"), nullptr, CommandKeys({Qt::CTRL | Qt::Key_Z}, QKeySequence::Undo),
+    Undo1 = make("Undo1", QStringLiteral("&Undo"), nullptr, CommandKeys({Qt::CTRL | Qt::Key_Z}, QKeySequence::Undo),
                  &TForm4::Undo1Click);
-    Redo1 = make("Redo1", QStringLiteral("Redo"), nullptr, CommandKeys({Qt::CTRL | Qt::Key_Y}, QKeySequence::Redo),
+    Redo1 = make("Redo1", QStringLiteral("&Redo"), nullptr, CommandKeys({Qt::CTRL | Qt::Key_Y}, QKeySequence::Redo),
                  &TForm4::Redo1Click);
-    SelectAll1 = make("SelectAll1", QStringLiteral("Select All"), nullptr,
+    SelectAll1 = make("SelectAll1", QStringLiteral("Select &All"), nullptr,
                       CommandKeys({Qt::CTRL | Qt::Key_A}, QKeySequence::SelectAll), &TForm4::SelectAll1Click);
-    FindHEADpart1 = make("FindHEADpart1", QStringLiteral("Go to <HEAD> tag"), nullptr, {}, &TForm4::FindHEADpart1Click);
-    Gobeforeclosingheadtag1 = make("Gobeforeclosingheadtag1", QStringLiteral("Go before closing </head> tag"), nullptr,
-                                   {}, &TForm4::Gobeforeclosingheadtag1Click);
-    FindBODYpart1 = make("FindBODYpart1", QStringLiteral("Go to inside <body> tag"), nullptr, {},
-                         &TForm4::FindBODYpart1Click);
-    Help1 = make("Help1", QStringLiteral("Help"), "help", CommandKeys({Qt::Key_F1}, QKeySequence::HelpContents),
+    FindHEADpart1 = make("FindHEADpart1", QStringLiteral("Go to <&HEAD> tag"), nullptr,
+                         {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H)}, &TForm4::FindHEADpart1Click);
+    Gobeforeclosingheadtag1 = make("Gobeforeclosingheadtag1", QStringLiteral("Go before &closing </head> tag"), nullptr,
+                                   {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E)}, &TForm4::Gobeforeclosingheadtag1Click);
+    FindBODYpart1 = make("FindBODYpart1", QStringLiteral("Go to inside <&body> tag"), nullptr,
+                         {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B)}, &TForm4::FindBODYpart1Click);
+    // The side panel's two Insert Code buttons, as commands.
+    InsertHeadCode1 = make("InsertHeadCode1", QStringLiteral("&Insert Head Code"), nullptr,
+                           {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)}, &TForm4::JvHTButton1Click);
+    InsertMenuElement1 = make("InsertMenuElement1", QStringLiteral("Insert &Menu Element"), nullptr,
+                              {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M)}, &TForm4::JvHTButton5Click);
+    OpenInBrowser1 = make("OpenInBrowser1", QStringLiteral("Open in &Browser"), nullptr, {},
+                          &TForm4::OpenInBrowser1Click);
+    // F6 and Shift+F6 go from pane to pane: the page, the side panel, the
+    // tabs.
+    NextPane1 = make("NextPane1", QStringLiteral("&Next Pane"), nullptr, {QKeySequence(Qt::Key_F6)},
+                     &TForm4::NextPane1Click);
+    PreviousPane1 = make("PreviousPane1", QStringLiteral("&Previous Pane"), nullptr,
+                         {QKeySequence(Qt::SHIFT | Qt::Key_F6)}, &TForm4::PreviousPane1Click);
+    Help1 = make("Help1", QStringLiteral("&Help"), "help", CommandKeys({Qt::Key_F1}, QKeySequence::HelpContents),
                  &TForm4::dxButton6Click);
 
     New1->setToolTip(QStringLiteral("Clear editor and create\nempty HTML file"));
@@ -323,6 +339,14 @@ void TForm4::createMenuAndToolBar()
     find->addAction(FindHEADpart1);
     find->addAction(Gobeforeclosingheadtag1);
     find->addAction(FindBODYpart1);
+    find->addSeparator();
+    find->addAction(InsertHeadCode1);
+    find->addAction(InsertMenuElement1);
+    QMenu* view = MainMenu1->addMenu(QStringLiteral("&View"));
+    view->addAction(OpenInBrowser1);
+    view->addSeparator();
+    view->addAction(NextPane1);
+    view->addAction(PreviousPane1);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -374,6 +398,8 @@ QWidget* TForm4::createSidePanel()
     GroupBox2 = frame(QStringLiteral("DropDown menu itself \n(place it inside <BODY> \nand </BODY> tags)"), 73);
     GroupBox2->setNames(QStringLiteral("GroupBox2"), QStringLiteral("JvAppearingLabel1"), QStringLiteral("SynMemo2"),
                         QStringLiteral("dxButton4"));
+    GroupBox6->button()->setText(QStringLiteral("I&nsert Code"));
+    GroupBox2->button()->setText(QStringLiteral("Insert Co&de"));
     SynMemo1 = GroupBox6->viewer();
     SynMemo2 = GroupBox2->viewer();
     panelLayout->addStretch();
@@ -384,7 +410,12 @@ QWidget* TForm4::createSidePanel()
 
 // ---- opener interface ----
 
-void TForm4::SetSidePanelVisible(bool visible) { m_sidePanelScroll->setVisible(visible); }
+void TForm4::SetSidePanelVisible(bool visible)
+{
+    m_sidePanelScroll->setVisible(visible);
+    InsertHeadCode1->setVisible(visible);
+    InsertMenuElement1->setVisible(visible);
+}
 void TForm4::SetHeadCode(const QByteArray& text) { SynMemo1->setTextBytes(text); }
 void TForm4::SetBodyCode(const QByteArray& text) { SynMemo2->setTextBytes(text); }
 void TForm4::SetDocumentText(const QByteArray& text)
@@ -647,6 +678,48 @@ void TForm4::setTagCommandsEnabled(bool enabled)
     for (QAction* action : {FindHEADpart1, Gobeforeclosingheadtag1, FindBODYpart1})
         action->setEnabled(enabled);
 }
+
+void TForm4::OpenInBrowser1Click()
+{
+    // The page as it stands, unsaved changes included, in the page's
+    // encoding; its relative links lead into its own folder.
+    m_preview->setBaseFolder(m_document->folder());
+    const QByteArray bytes = SynEdit1->textBytes(m_document->lineBreak());
+    QString copy;
+    if (const FileResult result = m_preview->writeBrowserCopy(m_document->documentBytes(bytes), &copy); !result) {
+        showError(result.error());
+        return;
+    }
+    if (!OpenWithDesktop(QUrl::fromLocalFile(copy)))
+        showError(QStringLiteral("No browser could be started for %1.").arg(QDir::toNativeSeparators(copy)));
+}
+
+// The panes F6 visits, in order: the shown page (the text or the preview),
+// the side panel where it shows, the tabs.
+QList<QWidget*> TForm4::panes() const
+{
+    QList<QWidget*> panes{PageControl1->currentIndex() == 0 ? static_cast<QWidget*>(SynEdit1) : WebBrowser1};
+    if (m_sidePanelScroll->isVisible())
+        panes << SynMemo1;
+    panes << PageControl1->tabBar();
+    return panes;
+}
+
+void TForm4::focusPane(int step)
+{
+    const QList<QWidget*> list = panes();
+    QWidget* focus = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (focus && (focus == list[i] || list[i]->isAncestorOf(focus)
+                      || (list[i] == SynMemo1 && Panel2->isAncestorOf(focus))))
+            at = i;
+    const qsizetype next = at < 0 ? 0 : (at + step + list.size()) % list.size();
+    list[next]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void TForm4::NextPane1Click() { focusPane(1); }
+void TForm4::PreviousPane1Click() { focusPane(-1); }
 
 void TForm4::FormShow()
 {

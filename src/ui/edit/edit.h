@@ -111,6 +111,9 @@ public slots:
     void FindBODYpart1Click();            // caret to the line of the <body> tag
     void JvHTButton1Click();  // insert the head code at the caret
     void JvHTButton5Click();  // insert the body code at the caret
+    void OpenInBrowser1Click();  // the page, as it stands, in the desktop's browser
+    void NextPane1Click();       // F6: the focus to the next pane
+    void PreviousPane1Click();   // Shift+F6: the focus to the previous pane
 
     void done(int result) override;
 
@@ -142,6 +145,8 @@ private:
     bool writeDocument(const QString& path);
     // The title names the page's file (or none) and marks unsaved changes.
     void updateTitle();
+    QList<QWidget*> panes() const;
+    void focusPane(int step);
     // From now on the page counts as unchanged.
     void markUnchanged();
     // True when the page may be dropped: it is unchanged, or the user saved
@@ -198,6 +203,11 @@ private:
     QAction* Gobeforeclosingheadtag1;
     QAction* FindBODYpart1;
     QAction* Help1;
+    QAction* InsertHeadCode1;
+    QAction* InsertMenuElement1;
+    QAction* OpenInBrowser1;
+    QAction* NextPane1;
+    QAction* PreviousPane1;
 
     // The document's bytes as written to a file: in the page's encoding.
     QByteArray documentBytes() const;

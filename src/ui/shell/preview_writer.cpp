@@ -1,5 +1,6 @@
 #include "ui/shell/preview_writer.h"
 
+#include <QFileInfo>
 #include <QTimer>
 #include <stdexcept>
 #include <utility>
@@ -44,6 +45,36 @@ FileResult PreviewWriter::write(const QByteArray& bytes)
 void PreviewWriter::remove()
 {
     RemovePreviewFile(target());
+}
+
+FileResult PreviewWriter::writeBrowserCopy(const QByteArray& page, QString* path)
+{
+    QByteArray copy = page;
+    if (!copy.contains("<base ") && !copy.contains("<BASE ")) {
+        QByteArray href = m_baseUrl.toString(QUrl::FullyEncoded).toUtf8();
+        href.replace('&', "&amp;");
+        const QByteArray base = "<base href=\"" + href + "\">";
+        // Right after the head's start tag, else first: a base element
+        // counts only before the addresses it serves.
+        const QByteArray lower = copy.toLower();
+        qsizetype head = lower.indexOf("<head");
+        while (head >= 0 && head + 5 < lower.size() && !QByteArrayView(">\t\n\f\r ").contains(lower[head + 5]))
+            head = lower.indexOf("<head", head + 5);
+        const qsizetype end = head < 0 ? -1 : copy.indexOf('>', head);
+        if (end < 0)
+            copy.prepend(base);
+        else
+            copy.insert(end + 1, base);
+    }
+    try {
+        m_browserCopy = WritePreviewFile(m_location, QFileInfo(m_name).completeBaseName() + QStringLiteral("-browser.htm"),
+                                         copy);
+    } catch (const PreviewWriteError& error) {
+        return FileResult::Failed(QString::fromLocal8Bit(error.what()));
+    }
+    if (path)
+        *path = m_browserCopy;
+    return FileResult::Done();
 }
 
 void PreviewWriter::follow(ui::HtmlView* view, std::function<QByteArray()> page)
@@ -98,6 +129,8 @@ void PreviewWriter::stop()
     if (m_writeTimer)
         m_writeTimer->stop();
     RemovePreviewFile(m_file);
+    if (!m_browserCopy.isEmpty())
+        RemovePreviewFile(m_browserCopy);
 }
 
 // The page of the user's action goes to the view, and the file follows

@@ -55,6 +55,11 @@ public:
     FileResult write(const QByteArray& bytes);
     // Removes the file (a missing or foreign one is no matter).
     void remove();
+    // A copy of `page` for the desktop's browser: an .htm file beside the
+    // preview file whose relative links lead where the view's do (a base
+    // element names the page's base address unless it has one). Its path,
+    // in `path`, on success. The copy goes when the preview stops.
+    FileResult writeBrowserCopy(const QByteArray& page, QString* path);
 
     // ---- a followed page ----
     // `view` shows the page `page` makes, each time it is regenerated.
@@ -88,6 +93,7 @@ private:
     PreviewLocation m_location;
     QString m_name;
     QString m_file;
+    QString m_browserCopy;  // written by writeBrowserCopy; empty before
     QString m_baseFolder;
     QUrl m_baseUrl;
     ui::HtmlView* m_view = nullptr;

@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <QWidget>
 #include <initializer_list>
 
 namespace valtrove::ui {
@@ -32,5 +33,10 @@ QAction* MakeAction(Owner* owner, const char* name, const QString& text, const Q
     QObject::connect(action, &QAction::triggered, owner, handler);
     return action;
 }
+
+// Return and Enter click a focused push or tool button of `window`, as Space
+// does, outside dialogs too (where Qt leaves them to the default button).
+// Buttons made later are covered as they are added to the window.
+void ClickFocusedButtonsOnReturn(QWidget* window);
 
 }  // namespace valtrove::ui

@@ -425,6 +425,17 @@ bool CodeView::event(QEvent* event)
             }
         }
     }
+    // Tab types a tab in the text; Ctrl+Tab and Ctrl+Shift+Tab leave it for
+    // the next or previous control, as in Qt's own text widgets.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && (key->modifiers() & Qt::ControlModifier)) {
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(!back);  // the view itself keeps Tab for the text
+            return true;
+        }
+    }
     // Colours follow the palette; the caret line marks the focus.
     if (event->type() == QEvent::PaletteChange)
         ApplyCodeColors(this, lexer(), palette());

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -77,7 +78,7 @@ private slots:
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("Ostrel Valtrove"));
         QCOMPARE(c->Panel1->text(), QStringLiteral("Define settings and click <View Code> when ready"));
-        QCOMPARE(c->dxButton15->text(), QStringLiteral("View Source"));
+        QCOMPARE(c->dxButton15->text(), QStringLiteral("Vie&w Source"));
         QCOMPARE(previewBytes(), bytes(core::BuildPreviewPage(core::MenuDefinition{})));
         QVERIFY(previewShows("DropMenu1|[Select Item]=|-"));
     }
@@ -318,16 +319,76 @@ private slots:
         QCOMPARE(core::DefinitionFromProject(core::LoadProject(QFile::encodeName(path).toStdString())).Entries.at(0).URL, url);
     }
 
+    // File > New asks first about unsaved changes: Cancel keeps the menu,
+    // Discard starts the menu of a fresh start. An untitled menu marks its
+    // changes in the title too.
+    void newMenuAsksFirstAndTheTitleMarksChanges()
+    {
+        auto* newMenu = test::child<QAction>(form, "New1");
+        QVERIFY(newMenu->shortcuts().contains(QKeySequence(QKeySequence::New)));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Ostrel Valtrove"));
+        QTest::keyClicks(c->LabeledEdit1, "X");
+        QCOMPARE(form->windowTitle(), QStringLiteral("Ostrel Valtrove[*]"));
+        QVERIFY(form->isWindowModified());
+
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Cancel);
+        test::triggerQueued(newMenu);
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
+        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("DropMenu1X"));
+
+        Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);
+        test::triggerQueued(newMenu);
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
+        QCOMPARE(form->currentDefinition(), core::MenuDefinition{});
+        QCOMPARE(c->LabeledEdit1->text(), QStringLiteral("DropMenu1"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Ostrel Valtrove"));
+        QVERIFY(!form->isWindowModified());
+        QVERIFY(!b->x->Undo1->isEnabled());
+        // Unchanged, it starts afresh without a word.
+        test::triggerQueued(newMenu);
+        QCOMPARE(Dialogs::takeMessages().size(), 0);
+    }
+
+    // A copy says in the status bar what it copied and how much; the
+    // clipboard gets this platform's line breaks. Open in Browser hands the
+    // desktop an .htm copy of the preview whose links lead where the
+    // preview's do. Return clicks a focused button, as Space does.
+    void copyOpenInBrowserAndReturn()
+    {
+        c->ViewCode1->trigger();
+        c->dxButton5->click();
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY(!copied.contains(QLatin1Char('\r')));
+        QCOMPARE(form->statusBar()->currentMessage(),
+                 QStringLiteral("Copied the head code to the clipboard (%1 bytes).").arg(copied.toUtf8().size()));
+
+        test::desktopOpened().clear();
+        test::child<QAction>(form, "OpenInBrowser1")->trigger();
+        QCOMPARE(test::desktopOpened().size(), 1);
+        const QString page = test::desktopOpened().at(0).toLocalFile();
+        QVERIFY(page.endsWith(QStringLiteral(".htm")));
+        const QByteArray shown = test::readAll(page);
+        QVERIFY(shown.contains("<select name=\"DropMenu1\""));
+        QVERIFY(shown.contains("<base href=\"file://"));
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        c->dxButton15->setFocus();
+        const int page0 = c->PageControl1->currentIndex();
+        QTest::keyClick(c->dxButton15, Qt::Key_Return);
+        QTRY_VERIFY(c->PageControl1->currentIndex() != page0);
+    }
+
     void toggleFollowsThePage()
     {
         c->dxButton15->click();
         QCOMPARE(c->PageControl1->currentIndex(), 1);
-        QCOMPARE(c->dxButton15->text(), QStringLiteral("Change Settings"));
+        QCOMPARE(c->dxButton15->text(), QStringLiteral("Chan&ge Settings"));
         QCOMPARE(c->Panel1->text(),
                  QStringLiteral("Copy to clipboard or use integrated editor to insert menu in your page"));
         c->dxButton15->click();
         QCOMPARE(c->PageControl1->currentIndex(), 0);
-        QCOMPARE(c->dxButton15->text(), QStringLiteral("View Source"));
+        QCOMPARE(c->dxButton15->text(), QStringLiteral("Vie&w Source"));
         QCOMPARE(c->Panel1->text(), QStringLiteral("Define settings and click <View Code> when ready"));
         c->ViewCode1->trigger();
         c->ViewCode1->trigger();

@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(edit->actions(), (QList<QAction*>{x.Undo1, x.Redo1}));
         // The options page and its captions.
         QCOMPARE(b->c->PageControl1->tabText(b->c->PageControl1->indexOf(x.TabSheet3)), QStringLiteral("Options"));
-        QCOMPARE(x.ShowPromptAgain1->text(), QStringLiteral("Show the prompt again after a choice"));
+        QCOMPARE(x.ShowPromptAgain1->text(), QStringLiteral("Show the prompt &again after a choice"));
         QStringList targets;
         for (int i = 0; i < x.OpenIn1->count(); ++i)
             targets << x.OpenIn1->itemText(i);

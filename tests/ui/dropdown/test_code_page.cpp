@@ -89,11 +89,11 @@ private slots:
         c->ViewCode1->trigger();
         QGuiApplication::clipboard()->clear();
         c->dxButton5->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(c->SynMemo1->rawBytes()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(c->SynMemo1->rawBytes()).replace("\r\n", "\n"));
         QVERIFY(c->SynMemo1->hasSelectedText());
         QCOMPARE(c->SynMemo1->selectedText(), c->SynMemo1->text());
         c->dxButton4->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(c->SynMemo2->rawBytes()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(c->SynMemo2->rawBytes()).replace("\r\n", "\n"));
         QVERIFY(QGuiApplication::clipboard()->text().endsWith("  </select>"));
     }
 
@@ -123,7 +123,7 @@ private slots:
         QVERIFY(shown.endsWith("  </select>"));
 
         c->dxButton4->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(whole));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(whole).replace("\r\n", "\n"));
     }
 
     void createPageHandsOverANewHtml5Page()
@@ -176,7 +176,7 @@ private slots:
         const std::string_view text = core::MenuScriptText();
         QCOMPARE(child<ui::CodeView>(form, "SynMemo3")->textBytes(), test::bytesOf(text));
         child<QPushButton>(form, "dxButton7")->click();
-        QCOMPARE(QApplication::clipboard()->text().toUtf8(), test::bytesOf(text));
+        QCOMPARE(QApplication::clipboard()->text().toUtf8(), test::bytesOf(text).replace("\r\n", "\n"));
 
         // The preview shows the menu with the colour the script applies.
         c->CreateMenuMode1->trigger();

@@ -118,7 +118,7 @@ private slots:
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("Ostrel Valtrove"));
         auto* saveAs = child<QAction>(form.get(), "SaveMenuProjectAs1");
-        QCOMPARE(saveAs->text(), QStringLiteral("Save Menu Project As..."));
+        QCOMPARE(saveAs->text(), QStringLiteral("Save Menu Project &As..."));
         QCOMPARE(saveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
         QCOMPARE(c->SaveMenuSettings1->shortcut(), QKeySequence(QKeySequence::Save));
 

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTabBar>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -469,6 +471,67 @@ private slots:
         QVERIFY(Dialogs::takeMessages().isEmpty());  // no question about unsaved changes
     }
 
+    // In the text Tab types a tab, Ctrl+Tab and Ctrl+Shift+Tab leave it; F6
+    // and Shift+F6 go round the panes (text, side panel, tabs). The tag and
+    // Insert Code commands are menu items with keys; the Insert Code ones
+    // only where the side panel shows. Open in Browser hands the desktop
+    // the page as it stands, its links leading into its folder.
+    void keyboardReachesEveryPane()
+    {
+        EditorFixture e;
+        TForm4& form = *e.form;
+        form.SetHeadCode("<script></script>");
+        form.SetBodyCode("<select name=\"M\"></select>");
+        form.SetDocumentText("<html><head></head><body></body></html>");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        e.document->setFocus();
+        QTest::keyClick(e.document, Qt::Key_Tab);
+        QVERIFY(e.document->hasFocus());
+        QVERIFY(e.document->textBytes().startsWith("\t"));
+        QTest::keyClick(e.document, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(!e.document->hasFocus());
+        e.document->setFocus();
+        QTest::keyClick(e.document, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!e.document->hasFocus());
+
+        e.document->setFocus();
+        QTest::keyClick(&form, Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>(form, "SynMemo1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(child<QTabWidget>(form, "PageControl1")->tabBar()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QVERIFY(e.document->hasFocus());
+        QTest::keyClick(e.document, Qt::Key_F6, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(child<QTabWidget>(form, "PageControl1")->tabBar()));
+
+        const QList<QPair<const char*, QKeySequence>> keys{{"FindHEADpart1", QKeySequence("Ctrl+Alt+H")},
+                                                           {"Gobeforeclosingheadtag1", QKeySequence("Ctrl+Alt+E")},
+                                                           {"FindBODYpart1", QKeySequence("Ctrl+Alt+B")},
+                                                           {"InsertHeadCode1", QKeySequence("Ctrl+Alt+I")},
+                                                           {"InsertMenuElement1", QKeySequence("Ctrl+Alt+M")}};
+        for (const auto& [action, key] : keys)
+            QVERIFY2(child<QAction>(form, action)->shortcuts().contains(key), action);
+        e.document->setFocus();
+        e.document->setCursorPosition(0, 0);
+        QTest::keyClick(e.document, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(e.document, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(e.document->textBytes().contains("<body>\r\n<select name=\"M\"></select>")
+                || e.document->textBytes().contains("<body><select name=\"M\"></select>"));
+
+        valtrove::test::desktopOpened().clear();
+        child<QAction>(form, "OpenInBrowser1")->trigger();
+        QCOMPARE(valtrove::test::desktopOpened().size(), 1);
+        const QByteArray shown = valtrove::test::readAll(valtrove::test::desktopOpened().at(0).toLocalFile());
+        QVERIFY(shown.contains("<head><base href=\"file://"));
+        QVERIFY(shown.contains("<select name=\"M\">"));
+
+        form.SetSidePanelVisible(false);
+        QVERIFY(!child<QAction>(form, "InsertHeadCode1")->isVisible());
+        QVERIFY(!child<QAction>(form, "InsertMenuElement1")->isVisible());
+        form.SetDocumentText(QByteArray());
+    }
+
     // One action per command, shared by menu item, tool button and key.
     void commandsShareActionsKeysAndMnemonics()
     {
@@ -479,7 +542,7 @@ private slots:
         QStringList menus;
         for (QAction* menu : child<QMenuBar>(form, "MainMenu1")->actions())
             menus << menu->text();
-        QCOMPARE(menus, (QStringList{"&File", "&Edit", "F&ind..."}));
+        QCOMPARE(menus, (QStringList{"&File", "&Edit", "F&ind...", "&View"}));
 
         const QList<QPair<const char*, const char*>> buttons{{"ToolButton1", "New1"},  {"ToolButton3", "Open1"},
                                                              {"ToolButton5", "SaveAs1"}, {"ToolButton7", "Cut1"},
