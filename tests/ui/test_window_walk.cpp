@@ -335,9 +335,14 @@ QStringList mnemonicFaults(QWidget* window)
             continue;
         take(button->objectName().isEmpty() ? button->text() : button->objectName(), button->text());
     }
-    for (QLabel* label : window->findChildren<QLabel*>())
+    for (QLabel* label : window->findChildren<QLabel*>()) {
         if (label->buddy() && shownIn(label->buddy(), window))
             take(label->objectName().isEmpty() ? label->text() : label->objectName(), label->text());
+        // Without a field to go to, the "&" would show as it is.
+        else if (shownIn(label, window) && label->textFormat() != Qt::RichText && !mnemonic(label->text()).isNull()
+                 && !Qt::mightBeRichText(label->text()))
+            faults << QStringLiteral("\"&\" shown in a label without a field: %1").arg(label->text());
+    }
     if (auto* bar = window->findChild<QMenuBar*>()) {
         for (QAction* menu : bar->actions())
             take(QStringLiteral("menu ") + menu->text(), menu->text());

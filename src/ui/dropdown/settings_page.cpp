@@ -99,6 +99,7 @@ void SettingsPage::createControls(ColorPicker* picker)
     JvSpinEdit1 = named(new SpinField(GroupBox2), "JvSpinEdit1");
     SetLeastSize(JvSpinEdit1, {64, 22});
     JvSpinEdit1->setText(QStringLiteral("0"));
+    Label1->setBuddy(JvSpinEdit1);
     Button6 = named(new QPushButton(QStringLiteral("&default"), GroupBox2), "Button6");
     SetLeastSize(Button6, {48, 23});
 
@@ -110,6 +111,7 @@ void SettingsPage::createControls(ColorPicker* picker)
     for (const std::string& weight : core::FontWeightSuggestions())
         ComboBox1->addItem(QString::fromStdString(weight));
     ComboBox1->setCurrentIndex(-1);
+    Label3->setBuddy(ComboBox1);
     ComboBox1->setEditText(QString());
     ComboBox1->completer()->setCompletionMode(QCompleter::InlineCompletion);
     ComboBox1->completer()->setCaseSensitivity(Qt::CaseInsensitive);
