@@ -1,6 +1,7 @@
 // The builder window under load, the browser's own loading excluded:
-// rechangeit with 1,000 entries, one keystroke in a 10,000-entry grid, and
-// loading a 10,000-entry project until its preview has loaded. Then the
+// rechangeit with 1,000 entries, one keystroke in a 10,000-entry grid,
+// loading a 10,000-entry project until its preview has loaded, and the scan
+// of Update Pages in Folder over 10,000 pages. Then the
 // preview writes and browser loads one user action costs (counters), and a
 // keystroke until the preview holds it beside the browser's floors (a bare
 // setHtml, a reload of the preview, a bare runJavaScript patch).
@@ -27,7 +28,10 @@
 #include "ui/shell/web_engine_setup.h"
 #include "core/code_generator.h"
 #include "core/menu_check.h"
+#include "core/page_insert.h"
 #include "core/project_file.h"
+#include "core/site_update.h"
+#include "ui/dropdown/update_pages_dialog.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/dropdown/dropdown.h"
 #include "ui/widgets/entry_grid.h"
@@ -798,6 +802,70 @@ void BM_PreviewCountsPerAction(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PreviewCountsPerAction)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// File > Update Pages in Folder on a 10,000-page site: the dialog's scan
+// until its list and bar show the last page, beside its floor, the same dry
+// run without a window (UpdateSite). Both on one thread.
+std::string siteOf10000()
+{
+    static QTemporaryDir folder;
+    static bool made = false;
+    if (made)
+        return folder.path().toStdString();
+    made = true;
+    valtrove::core::MenuDefinition menu;
+    menu.MenuName = "Nav";
+    menu.Entries = {{"[Select]", ""}, {"Home", "index.html"}};
+    const std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>t</title>\n</head>\n"
+                             "<body>\n<p>x</p>\n</body>\n</html>\n";
+    const std::string withMenu = valtrove::core::InsertCodeIntoPage(page, valtrove::core::BuildHeadCode(menu),
+                                                                    valtrove::core::BuildBodyCode(menu));
+    for (int i = 0; i < 10000; ++i) {
+        const QString dir = folder.filePath(QStringLiteral("s%1").arg(i / 100));
+        QDir().mkpath(dir);
+        QFile file(dir + QStringLiteral("/p%1.html").arg(i));
+        const std::string& bytes = i % 10 == 0 ? page : withMenu;
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes.data(), qint64(bytes.size()));
+    }
+    return folder.path().toStdString();
+}
+
+valtrove::core::MenuDefinition siteMenuNow()
+{
+    valtrove::core::MenuDefinition menu;
+    menu.MenuName = "Nav";
+    menu.Entries = {{"[Select]", ""}, {"Home", "index.html"}, {"News", "news.html"}};
+    return menu;
+}
+
+void BM_UpdatePagesScan10000(benchmark::State& state)
+{
+    const QString folder = QString::fromStdString(siteOf10000());
+    for (auto _ : state) {
+        valtrove::ui::UpdatePagesDialog dialog(siteMenuNow(), folder);
+        dialog.setThreads(1);
+        QSignalSpy ended(&dialog, &valtrove::ui::UpdatePagesDialog::runEnded);
+        dialog.show();
+        if (!ended.wait(60000)) {
+            state.SkipWithError("the scan did not end");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_UpdatePagesScan10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UpdatePagesScan10000Floor(benchmark::State& state)
+{
+    valtrove::core::SiteUpdateRequest request;
+    request.Menu = siteMenuNow();
+    request.Paths = {siteOf10000()};
+    request.DryRun = true;
+    request.Threads = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(valtrove::core::UpdateSite(request));
+}
+BENCHMARK(BM_UpdatePagesScan10000Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 #include "ui/dropdown/options_page.h"
 #include "ui/dropdown/problems_list.h"
 #include "ui/dropdown/settings_page.h"
+#include "ui/dropdown/update_pages_dialog.h"
 #include "ui/shell/app_settings.h"
 #include "ui/shell/application.h"
 #include "ui/shell/file_result.h"
@@ -199,6 +200,8 @@ void TForm2::createActions()
                                    &TForm2::SaveMenuSettings1Click);
     SaveMenuProjectAs1 = MakeAction(this, "SaveMenuProjectAs1", QStringLiteral("Save Menu Project &As..."), QString(),
                                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, &TForm2::SaveMenuProjectAs1Click);
+    UpdatePages1 = MakeAction(this, "UpdatePages1", QStringLiteral("&Update Pages in Folder..."), QString(), {},
+                              &TForm2::UpdatePages1Click);
     // Some platforms bind no key to Quit; Ctrl+Q is the common one.
     QList<QKeySequence> quitKeys = CommandKeys(QKeySequence::Quit);
     if (quitKeys.isEmpty())
@@ -245,6 +248,8 @@ void TForm2::createMenus()
     file->addAction(ImportFromPage1);
     file->addAction(SaveMenuSettings1);
     file->addAction(SaveMenuProjectAs1);
+    file->addSeparator();
+    file->addAction(UpdatePages1);
     file->addSeparator();
     file->addAction(Exit1);
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -413,6 +418,19 @@ void TForm2::ImportFromPage1Click()
         chosen = std::size_t(*choice);
     }
     m_document->importMenu(std::move(menus[chosen].Menu));
+}
+
+void TForm2::UpdatePages1Click()
+{
+    FileDialogOptions options;
+    options.caption = QStringLiteral("Update Pages in Folder");
+    options.folder = LastFolder(FolderKind::Site);
+    const QString folder = Dialogs::existingFolder(this, options);
+    if (folder.isEmpty())
+        return;
+    RememberChosenFolder(FolderKind::Site, folder);
+    UpdatePagesDialog dialog(m_document->definition(), folder, this);
+    dialog.exec();
 }
 
 const core::MenuDefinition& TForm2::currentDefinition() const { return m_document->definition(); }

@@ -137,6 +137,9 @@ public slots:
     void ImportFromPage1Click();
     // The problems line: the list of every problem, to choose one from.
     void ProblemsLabel1Click();
+    // File > Update Pages in Folder...: asks for a folder, then brings the
+    // menu up to date in the pages there that hold it (UpdatePagesDialog).
+    void UpdatePages1Click();
     // File > Save Menu Project (Ctrl+S): writes the menu to its project file,
     // asking for a name only when it has none yet.
     void SaveMenuSettings1Click();
@@ -244,6 +247,7 @@ private:
     QAction* ImportFromPage1 = nullptr;
     QAction* SaveMenuSettings1 = nullptr;
     QAction* SaveMenuProjectAs1 = nullptr;
+    QAction* UpdatePages1 = nullptr;
     QMenu* RecentProjects1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* CreateMenuMode1 = nullptr;

@@ -25,6 +25,7 @@ PageEditor* EditorHost::createEditor(bool withPage)
     const core::MenuDefinition& menu = m_menu->definition();
     editor->SetHeadCode(QByteArray::fromStdString(core::BuildHeadCode(menu)));
     editor->SetBodyCode(QByteArray::fromStdString(core::BuildBodyCode(menu)));
+    editor->SetMenu(menu);
     if (!m_menu->path().isEmpty())
         editor->SetProjectFolder(QFileInfo(m_menu->path()).absolutePath());
     if (withPage) {

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "ui/shell/app_settings.h"
@@ -32,6 +33,7 @@
 #include "ui/shell/preview_files.h"
 #include "ui/shell/preview_writer.h"
 #include "core/page_insert.h"
+#include "core/page_menu.h"
 #include "core/page_policy.h"
 #include "ui/widgets/actions.h"
 #include "ui/widgets/code_view.h"
@@ -418,6 +420,7 @@ void TForm4::SetSidePanelVisible(bool visible)
 }
 void TForm4::SetHeadCode(const QByteArray& text) { SynMemo1->setTextBytes(text); }
 void TForm4::SetBodyCode(const QByteArray& text) { SynMemo2->setTextBytes(text); }
+void TForm4::SetMenu(const core::MenuDefinition& menu) { m_menu = menu; }
 void TForm4::SetDocumentText(const QByteArray& text)
 {
     m_document->takeText();
@@ -877,8 +880,63 @@ void TForm4::warnOfPolicy()
                                               "Content-Security-Policy)\" on the Options page."));
 }
 
+bool TForm4::replaceMenuInstead()
+{
+    if (!m_menu)
+        return false;
+    const QByteArray text = SynEdit1->rawBytes();
+    if (!m_document->holdsMenu(text, *m_menu))
+        return false;
+    const QString name = QString::fromStdString(core::MenuInUtf8(*m_menu).MenuName);
+    switch (Dialogs::askToReplace(this, QStringLiteral("This page holds the menu \"%1\" already.\nReplace it with the "
+                                                       "menu as it is now, or insert another copy?")
+                                            .arg(name))) {
+    case Dialogs::ReplaceChoice::InsertAnother:
+        return false;
+    case Dialogs::ReplaceChoice::Cancel:
+        return true;
+    case Dialogs::ReplaceChoice::Replace:
+        break;
+    }
+    warnOfPolicy();
+    const PageDocument::MenuReplaced replaced = m_document->replaceMenu(text, *m_menu);
+    if (!replaced.result) {
+        showError(replaced.result.error());
+        return true;
+    }
+    if (replaced.text == text) {
+        Dialogs::information(this, QStringLiteral("The page holds the menu as it is now already."));
+        return true;
+    }
+    // Only the bytes that differ are replaced, as one step of the history,
+    // so the rest of the page keeps its place in the view.
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(text.size(), replaced.text.size());
+    while (head < shorter && text[head] == replaced.text[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && text[text.size() - 1 - tail] == replaced.text[replaced.text.size() - 1 - tail])
+        ++tail;
+    // The view places a selection between characters and line breaks only.
+    const auto inside = [&text](qsizetype at) {
+        return at > 0 && at < text.size()
+               && ((uchar(text[at]) & 0xC0) == 0x80 || (text[at - 1] == '\r' && text[at] == '\n'));
+    };
+    while (inside(head))
+        --head;
+    while (tail > 0 && inside(text.size() - tail))
+        --tail;
+    SynEdit1->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(head),
+                            static_cast<long>(text.size() - tail));
+    SynEdit1->replaceSelectionBytes(replaced.text.mid(head, replaced.text.size() - tail - head));
+    m_breakBeforeAt = -1;
+    return true;
+}
+
 void TForm4::InsertCode(const CodeView* viewer)
 {
+    if (replaceMenuInstead())
+        return;
     warnOfPolicy();
     // The code is UTF-8; in a page of another encoding, what the page cannot
     // hold goes in as character references.

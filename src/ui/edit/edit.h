@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstddef>
+#include <optional>
 
 #include "core/page_insert.h"
 #include "ui/edit/page_document.h"
@@ -55,6 +56,7 @@ public:
     void SetHeadCode(const QByteArray& text) override;
     void SetBodyCode(const QByteArray& text) override;
     void SetDocumentText(const QByteArray& text) override;
+    void SetMenu(const core::MenuDefinition& menu) override;
     void SetNewPage(const QByteArray& text) override;
     void SetProjectFolder(const QString& folder) override;
     int ShowModal() override;
@@ -132,6 +134,10 @@ private:
     void setTagCommandsEnabled(bool enabled);
     void GoToTag(core::PageTag tag, const QString& message);
     void InsertCode(const CodeView* viewer);
+    // Before code goes into a page that holds the menu already: asks whether
+    // to replace it, and replaces it. True when the question settled the
+    // command (replaced, or cancelled); false to insert another copy.
+    bool replaceMenuInstead();
     // Before code goes in: says once when the page's policy would stop the
     // side panel's menu.
     void warnOfPolicy();
@@ -215,6 +221,7 @@ private:
     PageDocument* m_document;
     PreviewWriter* m_preview;
     QString m_projectFolder;  // the opener's project folder; empty for none
+    std::optional<core::MenuDefinition> m_menu;  // the side panel's menu, when the opener gave it
     QString m_lastOpenName;
     QString m_lastSaveName;
     bool m_shownBefore = false;

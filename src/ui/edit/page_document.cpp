@@ -2,11 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/files.h"
 #include "core/menu_script.h"
+#include "core/page_insert.h"
+#include "core/page_menu.h"
 #include "core/page_text.h"
 #include "ui/shell/disk_file.h"
 #include "ui/widgets/text_codec.h"
@@ -93,6 +96,34 @@ QByteArray PageDocument::documentBytes(const QByteArray& text) const
 QByteArray PageDocument::codeForPage(const QByteArray& code) const
 {
     return m_charset.isEmpty() ? code : withReferences(QString::fromUtf8(code), m_charset).toUtf8();
+}
+
+bool PageDocument::holdsMenu(const QByteArray& text, const core::MenuDefinition& menu) const
+{
+    const QByteArray page = documentBytes(text);
+    return core::PageHoldsMenu(std::string_view(page.constData(), std::size_t(page.size())),
+                               core::MenuInUtf8(menu).MenuName);
+}
+
+PageDocument::MenuReplaced PageDocument::replaceMenu(const QByteArray& text, const core::MenuDefinition& menu) const
+{
+    // The page's own bytes, so the code is found and written in its form.
+    const QByteArray page = documentBytes(text);
+    MenuReplaced replaced;
+    std::optional<std::string> merged;
+    try {
+        merged = core::MergeMenuIntoPage(std::string_view(page.constData(), std::size_t(page.size())), menu);
+    } catch (const core::CannotInsert& error) {
+        replaced.result = FileResult::Failed(QString::fromUtf8(error.what()));
+        return replaced;
+    }
+    if (!merged) {
+        replaced.text = text;
+        return replaced;
+    }
+    const QByteArray bytes = QByteArray::fromStdString(*merged);
+    replaced.text = m_charset.isEmpty() ? bytes : decodePage(bytes, m_charset).toUtf8();
+    return replaced;
 }
 
 void PageDocument::takeText()

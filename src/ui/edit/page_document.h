@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstddef>
 
+#include "core/menu_definition.h"
 #include "ui/shell/file_result.h"
 #include "ui/shell/recovery.h"
 
@@ -49,6 +50,18 @@ public:
     // Generated code (UTF-8) as it goes into the view's text: what the
     // page's charset cannot hold as character references.
     QByteArray codeForPage(const QByteArray& code) const;
+
+    // Whether the page, the view's text `text`, holds the generator's code of
+    // a menu named as `menu`.
+    bool holdsMenu(const QByteArray& text, const core::MenuDefinition& menu) const;
+    struct MenuReplaced {
+        FileResult result = FileResult::Done();
+        QByteArray text;  // the view's text with the menu as it is now
+    };
+    // The view's text `text` with the generator's code of the menu named as
+    // `menu` replaced by the code of `menu`, the page's head code made to
+    // serve it (core::MergeMenuIntoPage), in the page's encoding.
+    MenuReplaced replaceMenu(const QByteArray& text, const core::MenuDefinition& menu) const;
 
     // The break written after every line when the page is saved: CR LF
     // until a file is read, then the style of the file last read.

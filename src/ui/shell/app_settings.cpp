@@ -18,6 +18,8 @@ QString folderKey(FolderKind kind)
         return QStringLiteral("folders/pages");
     case FolderKind::Import:
         return QStringLiteral("folders/import");
+    case FolderKind::Site:
+        return QStringLiteral("folders/site");
     }
     return QString();
 }
@@ -41,6 +43,13 @@ void RememberFolder(FolderKind kind, const QString& filePath)
     if (filePath.isEmpty())
         return;
     QSettings().setValue(folderKey(kind), QFileInfo(filePath).absolutePath());
+}
+
+void RememberChosenFolder(FolderKind kind, const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    QSettings().setValue(folderKey(kind), QFileInfo(folder).absoluteFilePath());
 }
 
 QStringList RecentProjects()

@@ -10,12 +10,14 @@ class QWidget;
 
 namespace valtrove {
 
-enum class FolderKind { Projects, Pages, Import };
+enum class FolderKind { Projects, Pages, Import, Site };
 
 // The folder the last file of this kind was chosen in; empty before that.
 QString LastFolder(FolderKind kind);
 // Remembers the folder of `filePath` for dialogs of this kind.
 void RememberFolder(FolderKind kind, const QString& filePath);
+// Remembers `folder` itself (a folder chosen, not a file in it).
+void RememberChosenFolder(FolderKind kind, const QString& folder);
 
 inline constexpr int MaxRecentProjects = 8;
 // Absolute paths, most recent first; at most MaxRecentProjects.

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+#include "core/menu_definition.h"
 #include "ui/shell/preview_location.h"
 #include "ui/shell/recovery.h"
 
@@ -29,6 +30,9 @@ public:
     virtual void SetHeadCode(const QByteArray& text) = 0;
     virtual void SetBodyCode(const QByteArray& text) = 0;
     virtual void SetDocumentText(const QByteArray& text) = 0;
+    // The menu the head and body code are made from: Insert Code offers to
+    // replace it in a page that holds it already.
+    virtual void SetMenu(const core::MenuDefinition& menu) = 0;
     // A page made for the author (a new page holding the menu): as
     // SetDocumentText, but it counts as unsaved until it is saved.
     virtual void SetNewPage(const QByteArray& text) = 0;

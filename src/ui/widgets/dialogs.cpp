@@ -20,6 +20,7 @@ struct NextAnswers {
     QQueue<QMessageBox::StandardButton> acknowledgements;  // Ok
     QQueue<QMessageBox::StandardButton> answers;           // Yes, No
     QQueue<QMessageBox::StandardButton> saveChoices;       // Save, Discard, Cancel
+    QQueue<Dialogs::ReplaceChoice> replaceChoices;
     QQueue<std::optional<int>> choices;
     QList<RecordedMessage> messages;
     FileDialogOptions lastFileDialog;
@@ -145,6 +146,23 @@ QString Dialogs::saveFileName(QWidget* parent, const FileDialogOptions& options)
     }
 }
 
+QString Dialogs::existingFolder(QWidget* parent, const FileDialogOptions& options)
+{
+    next().lastFileDialog = options;
+    if (std::optional<QString> name = take(next().fileNames))
+        return *name;
+    QFileDialog dialog(parent, options.caption);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    dialog.setSizeGripEnabled(true);
+    if (!options.folder.isEmpty() && QFileInfo(options.folder).isDir())
+        dialog.setDirectory(options.folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 std::optional<QColor> Dialogs::standardColor(QWidget* parent, const QColor& initial)
 {
     if (std::optional<std::optional<QColor>> queued = takeNextColor())
@@ -219,6 +237,25 @@ bool Dialogs::askToReload(QWidget* parent, const QString& text)
     return box.clickedButton() == reload;
 }
 
+Dialogs::ReplaceChoice Dialogs::askToReplace(QWidget* parent, const QString& text)
+{
+    record(QMessageBox::Question, appTitle(), text);
+    if (std::optional<ReplaceChoice> answer = take(next().replaceChoices))
+        return *answer;
+    QMessageBox box(QMessageBox::Question, appTitle(), text, QMessageBox::NoButton, parent);
+    QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::AcceptRole);
+    QPushButton* insert = box.addButton(QStringLiteral("&Insert Another"), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(replace);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == replace)
+        return ReplaceChoice::Replace;
+    if (box.clickedButton() == insert)
+        return ReplaceChoice::InsertAnother;
+    return ReplaceChoice::Cancel;
+}
+
 Dialogs::SaveChoice Dialogs::askToSave(QWidget* parent, const QString& title, const QString& text)
 {
     record(QMessageBox::Question, title, text);
@@ -258,6 +295,7 @@ bool Dialogs::mayDropChanges(QWidget* parent, bool modified, const QString& text
 void Dialogs::setNextFileName(const QString& fileName) { next().fileNames.enqueue(fileName); }
 void Dialogs::setNextColor(std::optional<QColor> color) { next().colors.enqueue(color); }
 void Dialogs::setNextChoice(std::optional<int> index) { next().choices.enqueue(index); }
+void Dialogs::setNextReplaceChoice(ReplaceChoice choice) { next().replaceChoices.enqueue(choice); }
 FileDialogOptions Dialogs::lastFileDialog() { return next().lastFileDialog; }
 
 void Dialogs::setNextAnswer(QMessageBox::StandardButton button)
@@ -289,7 +327,7 @@ int Dialogs::pendingAnswers()
 {
     const NextAnswers& n = next();
     return int(n.fileNames.size() + n.colors.size() + n.acknowledgements.size() + n.answers.size()
-               + n.saveChoices.size() + n.choices.size());
+               + n.saveChoices.size() + n.replaceChoices.size() + n.choices.size());
 }
 
 void Dialogs::clearNextAnswers()
@@ -300,6 +338,7 @@ void Dialogs::clearNextAnswers()
     n.acknowledgements.clear();
     n.answers.clear();
     n.saveChoices.clear();
+    n.replaceChoices.clear();
     n.choices.clear();
 }
 

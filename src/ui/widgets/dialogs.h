@@ -44,6 +44,9 @@ public:
     // An empty result means the user cancelled.
     static QString openFileName(QWidget* parent, const FileDialogOptions& options);
     static QString saveFileName(QWidget* parent, const FileDialogOptions& options);
+    // A folder that exists (options.caption and options.folder count); empty
+    // when cancelled. Answered by setNextFileName.
+    static QString existingFolder(QWidget* parent, const FileDialogOptions& options);
 
     // Qt's colour dialog; no value when cancelled.
     static std::optional<QColor> standardColor(QWidget* parent, const QColor& initial);
@@ -73,6 +76,12 @@ public:
     // changed; true for Reload. Answered by setNextAnswer(Yes or No).
     static bool askToReload(QWidget* parent, const QString& text);
 
+    // Replace / Insert Another / Cancel question before code goes into a
+    // page that already holds the menu; Replace is the default button and
+    // Escape cancels.
+    enum class ReplaceChoice { Replace, InsertAnother, Cancel };
+    static ReplaceChoice askToReplace(QWidget* parent, const QString& text);
+
     // A list to pick one item from; the index picked, no value when
     // cancelled. It is recorded as a message whose text is the label and the
     // items, one a line.
@@ -100,6 +109,7 @@ public:
     static void setNextAnswer(QMessageBox::StandardButton button);
     static void setNextAnswer(bool yes) { setNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No); }
     static void setNextSaveChoice(SaveChoice choice);
+    static void setNextReplaceChoice(ReplaceChoice choice);
     // The next item choices; std::nullopt cancels.
     static void setNextChoice(std::optional<int> index);
     // Answers queued and not taken yet (a test checks that its dialogs came).

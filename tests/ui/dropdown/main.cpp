@@ -8,6 +8,7 @@ int runTestCodePage(int argc, char** argv);
 int runTestMenuChecks(int argc, char** argv);
 int runTestProjectFiles(int argc, char** argv);
 int runTestSettingsPage(int argc, char** argv);
+int runTestUpdatePages(int argc, char** argv);
 int runTestWorkflow(int argc, char** argv);
 
 int main(int argc, char** argv)
@@ -15,5 +16,5 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return valtrove::test::runTestClasses(argc, argv,
                                           {runTestBuilder, runTestBuilderHistory, runTestCodePage, runTestMenuChecks,
-                                           runTestProjectFiles, runTestSettingsPage, runTestWorkflow});
+                                           runTestProjectFiles, runTestSettingsPage, runTestUpdatePages, runTestWorkflow});
 }

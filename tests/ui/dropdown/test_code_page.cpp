@@ -126,6 +126,29 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(whole).replace("\r\n", "\n"));
     }
 
+    // The editor knows the builder's menu: its new page holds it, so Insert
+    // Code asks whether to replace it, and replacing changes nothing there.
+    void editorKnowsTheMenuItInserts()
+    {
+        c->ViewCode1->trigger();
+        QByteArray before, after;
+        QVERIFY(test::withModal<TForm4>(c->dxButton3, [&](TForm4* editor) {
+            before = child<ui::CodeView>(*editor, "SynEdit1")->textBytes();
+            ui::Dialogs::setNextReplaceChoice(ui::Dialogs::ReplaceChoice::Replace);
+            ui::Dialogs::setNextAnswer(QMessageBox::Ok);
+            child<QPushButton>(*editor, "dxButton4")->click();
+            after = child<ui::CodeView>(*editor, "SynEdit1")->textBytes();
+            ui::Dialogs::setNextSaveChoice(ui::Dialogs::SaveChoice::Discard);
+        }));
+        QStringList said;
+        for (const ui::RecordedMessage& message : ui::Dialogs::takeMessages())
+            said << message.text.section(QLatin1Char('\n'), 0, 0);
+        QCOMPARE(said, QStringList({"This page holds the menu \"DropMenu1\" already.",
+                                    "The page holds the menu as it is now already.",
+                                    "The page has been changed."}));
+        QCOMPARE(after, before);
+    }
+
     void createPageHandsOverANewHtml5Page()
     {
         c->ViewCode1->trigger();

@@ -7,6 +7,7 @@
 
 #include "core/code_generator.h"
 #include "core/page_insert.h"
+#include "core/text_encoding.h"
 #include "editor_fixture.h"
 #include "test_support.h"
 #include "ui/widgets/code_view.h"
@@ -17,6 +18,8 @@ using valtrove::ui::Dialogs;
 using valtrove::test::child;
 using valtrove::test::EditorFixture;
 using valtrove::ui::TForm4;
+
+Q_DECLARE_METATYPE(valtrove::ui::Dialogs::ReplaceChoice)
 
 namespace {
 
@@ -334,6 +337,127 @@ private slots:
         if (warnings)
             QVERIFY(said[0].startsWith("The page's Content-Security-Policy blocks inline script"));
         QCOMPARE(Dialogs::pendingAnswers(), 0);
+    }
+
+    // Insert Code in a page that holds the menu already asks first: Replace
+    // (the default) leaves one menu, the one as it is now, as one step of
+    // the history; Insert Another puts in a second copy as ever; Cancel
+    // changes nothing.
+    void menuInThePageIsReplacedOrInsertedAgain_data()
+    {
+        using Choice = Dialogs::ReplaceChoice;
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<Choice>("choice");
+        QTest::addColumn<int>("selects");
+        QTest::addColumn<int>("scripts");
+        QTest::newRow("body, replace") << QByteArray("dxButton4") << Choice::Replace << 1 << 1;
+        QTest::newRow("head, replace") << QByteArray("dxButton5") << Choice::Replace << 1 << 1;
+        QTest::newRow("body, insert another") << QByteArray("dxButton4") << Choice::InsertAnother << 2 << 1;
+        QTest::newRow("head, insert another") << QByteArray("dxButton5") << Choice::InsertAnother << 1 << 2;
+        QTest::newRow("cancel") << QByteArray("dxButton4") << Choice::Cancel << 1 << 1;
+    }
+    void menuInThePageIsReplacedOrInsertedAgain()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(Dialogs::ReplaceChoice, choice);
+        QFETCH(int, selects);
+        QFETCH(int, scripts);
+        valtrove::core::MenuDefinition before;
+        before.MenuName = "Nav";
+        before.Entries = {{"[Select]", ""}, {"Caf\xC3\xA9", "cafe.html"}};
+        valtrove::core::MenuDefinition now = before;
+        now.Entries.push_back({"News", "news.html"});
+        const std::string page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>t</title>\r\n</head>\r\n<body>\r\n"
+                                 "<p>x</p>\r\n</body>\r\n</html>\r\n";
+        const auto withMenu = [&page](const valtrove::core::MenuDefinition& menu) {
+            return QByteArray::fromStdString(valtrove::core::InsertCodeIntoPage(
+                page, valtrove::core::BuildHeadCode(menu), valtrove::core::BuildBodyCode(menu)));
+        };
+        const QByteArray old = withMenu(before);
+
+        EditorFixture e;
+        TForm4& form = *e.form;
+        form.SetHeadCode(QByteArray::fromStdString(valtrove::core::BuildHeadCode(now)));
+        form.SetBodyCode(QByteArray::fromStdString(valtrove::core::BuildBodyCode(now)));
+        form.SetMenu(now);
+        form.SetDocumentText(old);
+        runCommand(form, "FindBODYpart1");
+        Dialogs::setNextReplaceChoice(choice);
+        child<QPushButton>(form, button.constData())->click();
+        const QList<valtrove::ui::RecordedMessage> asked = Dialogs::takeMessages();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked[0].text.startsWith("This page holds the menu \"Nav\" already."));
+
+        auto* editor = child<CodeView>(form, "SynEdit1");
+        const QByteArray after = editor->textBytes();
+        QCOMPARE(int(after.count("<select name=\"Nav\"")), selects);
+        QCOMPARE(int(after.count("<script")), scripts);
+        if (choice == Dialogs::ReplaceChoice::Replace)
+            QCOMPARE(after, withMenu(now));
+        if (choice == Dialogs::ReplaceChoice::Cancel) {
+            QCOMPARE(after, old);
+            QVERIFY(!editor->isUndoAvailable());
+            return;
+        }
+        child<QAction>(form, "Undo1")->trigger();
+        QCOMPARE(editor->textBytes(), old);
+        QVERIFY(!editor->isUndoAvailable());
+    }
+
+    // A page in Windows-1252 keeps its encoding: the menu is found and
+    // replaced in the page's own bytes, as the command line writes it.
+    void replacedMenuKeepsThePageEncoding()
+    {
+        using namespace valtrove::core;
+        MenuDefinition before;
+        before.MenuName = "Nav";
+        before.Entries = {{"[Select]", ""}, {"Caf\xC3\xA9", "cafe.html"}};
+        MenuDefinition now = before;
+        now.Entries.push_back({"\xE2\x82\xAC and \xE2\x98\x83", "news.html"});  // the snowman has no place there
+        const std::string page = "<html>\n<head>\n<meta charset=\"windows-1252\">\n</head>\n<body>\n<p>d\xE9j\xE0</p>\n"
+                                 "</body>\n</html>\n";
+        const auto withMenu = [&page](const MenuDefinition& menu) {
+            return InsertCodeIntoPage(page, CodeForPage(BuildHeadCode(menu), page),
+                                      CodeForPage(BuildBodyCode(menu), page));
+        };
+        QTemporaryDir folder;
+        const QString path = folder.filePath("page.html");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(withMenu(before)));
+        file.close();
+
+        EditorFixture e;
+        TForm4& form = *e.form;
+        form.SetBodyCode(QByteArray::fromStdString(BuildBodyCode(now)));
+        form.SetMenu(now);
+        Dialogs::setNextFileName(path);
+        child<QAction>(form, "Open1")->trigger();
+        QCOMPARE(form.PageCharset(), QByteArray("windows-1252"));
+        Dialogs::setNextReplaceChoice(Dialogs::ReplaceChoice::Replace);
+        child<QPushButton>(form, "dxButton4")->click();
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
+        child<QAction>(form, "Save1")->trigger();
+        QCOMPARE(valtrove::test::readAll(path), QByteArray::fromStdString(withMenu(now)));
+    }
+
+    // Without the menu in the page, or without a menu from the opener,
+    // Insert Code asks nothing.
+    void noQuestionWithoutTheMenuInThePage()
+    {
+        valtrove::core::MenuDefinition menu;
+        menu.MenuName = "Nav";
+        const QByteArray other = QByteArray::fromStdString(valtrove::core::InsertCodeIntoPage(
+            "<html><head></head><body></body></html>", valtrove::core::BuildHeadCode({}),
+            valtrove::core::BuildBodyCode({})));
+        EditorFixture e;
+        TForm4& form = *e.form;
+        form.SetBodyCode("B");
+        form.SetMenu(menu);
+        form.SetDocumentText(other);
+        child<QPushButton>(form, "dxButton4")->click();
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(), "B\r\n" + other + "\r\n");
+        QVERIFY(Dialogs::takeMessages().isEmpty());
     }
 
     void emptyViewerDeletesTheSelection()
