@@ -147,8 +147,11 @@ private slots:
         QVERIFY(document.write(copy, read.text).ok());
         QCOMPARE(readAll(copy), page);
         QCOMPARE(document.path(), QFileInfo(copy).absoluteFilePath());
-        // Generated code goes in as the page can hold it.
-        QCOMPARE(document.codeForPage("\xce\xa9"), charset.isEmpty() ? QByteArray("\xce\xa9") : QByteArray("&#937;"));
+        // Generated code goes in as the page can hold it; a page that
+        // declares no charset gets it in ASCII, whatever a browser guesses.
+        const bool declares = page.contains("charset");
+        QCOMPARE(document.codeForPage("\xce\xa9", read.text),
+                 declares && charset.isEmpty() ? QByteArray("\xce\xa9") : QByteArray("&#937;"));
     }
 
     // What cannot be read leaves the document as it was, and says why.

@@ -940,7 +940,7 @@ void TForm4::InsertCode(const CodeView* viewer)
     warnOfPolicy();
     // The code is UTF-8; in a page of another encoding, what the page cannot
     // hold goes in as character references.
-    QByteArray code = m_document->codeForPage(viewer->textBytes());
+    QByteArray code = m_document->codeForPage(viewer->textBytes(), SynEdit1->textBytes());
     // At a tag that shares its line with other markup, the code starts a
     // line of its own.
     if (m_breakBeforeAt >= 0 && !code.isEmpty() && !SynEdit1->hasSelectedText() &&

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text_encoding.h"
 #include "core/files.h"
 #include "core/menu_script.h"
 #include "core/page_insert.h"
@@ -93,8 +94,12 @@ QByteArray PageDocument::documentBytes(const QByteArray& text) const
     return m_charset.isEmpty() ? text : encodePage(QString::fromUtf8(text), m_charset);
 }
 
-QByteArray PageDocument::codeForPage(const QByteArray& code) const
+QByteArray PageDocument::codeForPage(const QByteArray& code, const QByteArray& text) const
 {
+    if (!core::DeclaresCharset(std::string_view(text.constData(), std::size_t(text.size())))) {
+        const std::string ascii = core::CodeInAscii(std::string_view(code.constData(), std::size_t(code.size())));
+        return QByteArray(ascii.data(), qsizetype(ascii.size()));
+    }
     return m_charset.isEmpty() ? code : withReferences(QString::fromUtf8(code), m_charset).toUtf8();
 }
 

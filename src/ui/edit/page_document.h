@@ -47,9 +47,11 @@ public:
     // The page's bytes as written to a file for the view's text `text`
     // (lines ending in lineBreak()): in the page's encoding.
     QByteArray documentBytes(const QByteArray& text) const;
-    // Generated code (UTF-8) as it goes into the view's text: what the
-    // page's charset cannot hold as character references.
-    QByteArray codeForPage(const QByteArray& code) const;
+    // Generated code (UTF-8) as it goes into the view's text `text`: what
+    // the page's charset cannot hold as character references; in a page
+    // that declares no charset, all of it in ASCII (captions as references,
+    // addresses percent-encoded), as the generator writes it there.
+    QByteArray codeForPage(const QByteArray& code, const QByteArray& text) const;
 
     // Whether the page, the view's text `text`, holds the generator's code of
     // a menu named as `menu`.

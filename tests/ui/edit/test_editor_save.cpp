@@ -135,6 +135,8 @@ private slots:
         QTest::addColumn<QByteArray>("inserted");
         const QByteArray code1252 = "<p>Caf\xE9 \x80 &#937;</p>\r\n";
         const QByteArray codeUtf8 = "<p>Caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9</p>\r\n";
+        // A page that declares no charset: ASCII, whatever a browser guesses.
+        const QByteArray codeAscii = "<p>Caf&#233; &#8364; &#937;</p>\r\n";
         QTest::newRow("declared windows-1252")
             << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
                           "</head>\r\n<body>Gr\xFC\xDF" "e \x80 5\r\n</body></html>\r\n")
@@ -144,10 +146,10 @@ private slots:
             << QByteArray("windows-1252") << QStringLiteral("\u201CCaf\u00E9\u201D") << code1252;
         QTest::newRow("undeclared, not UTF-8")
             << QByteArray("<html><head></head>\r\n<body>Caf\xE9 \x81\x8D\x8F\x90\x9D\r\n</body></html>\r\n")
-            << QByteArray("windows-1252") << QStringLiteral("Caf\u00E9") << code1252;
+            << QByteArray("windows-1252") << QStringLiteral("Caf\u00E9") << codeAscii;
         QTest::newRow("undeclared UTF-8")
             << QByteArray("<html><head></head>\r\n<body>Caf\xC3\xA9\r\n</body></html>\r\n") << QByteArray()
-            << QStringLiteral("Caf\u00E9") << codeUtf8;
+            << QStringLiteral("Caf\u00E9") << codeAscii;
         QTest::newRow("declared UTF-8, LF breaks")
             << QByteArray("<head><meta charset=utf-8></head>\n<body>\xE2\x82\xAC\n") << QByteArray()
             << QStringLiteral("\u20AC") << QByteArray(codeUtf8).replace("\r\n", "\n");

@@ -219,7 +219,11 @@ private slots:
         child<QPushButton>(form, "dxButton4")->click();
         QCOMPARE(plainMessages(), QStringList());
 
-        const std::string expected = valtrove::core::InsertCodeIntoPage(page.toStdString(), head, body);
+        // As valtrove-gen --insert writes it: the code in the page's form
+        // (ASCII where the page declares no charset).
+        const std::string original = page.toStdString();
+        const std::string expected = valtrove::core::InsertCodeIntoPage(
+            original, valtrove::core::CodeForPage(head, original), valtrove::core::CodeForPage(body, original));
         QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(form.LineBreakStyle()), QByteArray::fromStdString(expected));
     }
 
