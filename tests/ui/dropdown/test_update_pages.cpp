@@ -114,12 +114,16 @@ QStringList listed(const UpdatePagesDialog& dialog)
     return rows;
 }
 
+QString summary(const UpdatePagesDialog& dialog) { return child<QLabel>(dialog, "Summary1")->text(); }
+
+// Until the run under way has ended; a dialog that has just opened starts
+// its scan from the event loop, so the first run may be still to come (no
+// summary yet).
 bool waitForRun(UpdatePagesDialog& dialog)
 {
-    return QTest::qWaitFor([&] { return !dialog.isWorking(); }, 20000) && (test::settle(), true);
+    return QTest::qWaitFor([&] { return !dialog.isWorking() && !summary(dialog).isEmpty(); }, 20000)
+        && (test::settle(), true);
 }
-
-QString summary(const UpdatePagesDialog& dialog) { return child<QLabel>(dialog, "Summary1")->text(); }
 
 }  // namespace
 
