@@ -3,12 +3,14 @@
 # window beside a bare browser view loading the same page. Runs the two
 # alternately so machine noise hits both alike; prints medians and ratios.
 #   bench/startup.sh [RUNS]   (default 7; needs a built tree in build/)
+# Also prints, for each, the median time from main to each start-up step
+# (application, window made, window shown, first preview).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
 probe=build/bench/startup_probe
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-declare -A times peaks kids
+declare -A times peaks kids steps
 for kind in app bare; do times[$kind]=""; peaks[$kind]=""; kids[$kind]=""; done
 for ((i = 0; i < runs; i++)); do
   for kind in app bare; do
@@ -20,12 +22,21 @@ for ((i = 0; i < runs; i++)); do
     times[$kind]+="$ms "
     peaks[$kind]+="$(awk '/^peak_kb/ {print $2}' <<<"$out") "
     kids[$kind]+="$(awk '/^children_rss_kb/ {print $2}' <<<"$out") "
+    # The probe's own clock, from main to each step of the start.
+    while read -r _ name at; do steps[$kind:$name]+="$at "; done < <(grep '^step ' <<<"$out")
   done
 done
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for kind in app bare; do
   echo "$kind: start-to-preview ms $(median <<<"${times[$kind]}") (runs: ${times[$kind]})" \
        "peak_kb $(median <<<"${peaks[$kind]}") children_rss_kb $(median <<<"${kids[$kind]}")"
+done
+for kind in app bare; do
+  line="$kind steps, median ms from main:"
+  for name in application window shown preview; do
+    [ -n "${steps[$kind:$name]:-}" ] && line+=" $name $(median <<<"${steps[$kind:$name]}")"
+  done
+  echo "$line"
 done
 ta=$(median <<<"${times[app]}"); tb=$(median <<<"${times[bare]}")
 pa=$(median <<<"${peaks[app]}"); pb=$(median <<<"${peaks[bare]}")

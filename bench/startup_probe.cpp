@@ -2,6 +2,7 @@
 // the same page ("bare"), quits once the first page has loaded and the
 // program has idled for a second, and prints the peak memory of this process
 // and the memory of its browser helper processes.
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -49,8 +50,14 @@ long childrenRssKb(const QString& pid)
 int main(int argc, char** argv)
 {
     const bool bare = argc > 1 && qstrcmp(argv[1], "bare") == 0;
+    // The time from here to each step of the start, for startup.sh to print:
+    // a step that grows shows where new start-up work went.
+    QElapsedTimer clock;
+    clock.start();
+    const auto step = [&clock](const char* name) { std::printf("step %s %lld\n", name, clock.elapsed()); };
     valtrove::PrepareWebEngine();
     valtrove::Application app(argc, argv);
+    step("application");
 
     std::unique_ptr<QWidget> window;
     QWebEngineView* view = nullptr;
@@ -60,14 +67,17 @@ int main(int argc, char** argv)
         view = plain;
         const std::string page = valtrove::core::BuildPreviewPage(valtrove::core::MenuDefinition{});
         plain->resize(568, 430);
+        step("window");
         plain->setContent(QByteArray::fromStdString(page), QStringLiteral("text/html;charset=UTF-8"),
                           QUrl::fromLocalFile(valtrove::ProgramDirectory() + "tempfile.tmp"));
     } else {
         auto* builder = new valtrove::ui::TForm2;
+        step("window");
         window.reset(builder);
         view = builder->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
     }
     QObject::connect(view, &QWebEngineView::loadFinished, &app, [&] {
+        step("preview");
         std::printf("loaded\n");
         QTimer::singleShot(1000, &app, [&] {
             const QString self = QString::number(QCoreApplication::applicationPid());
@@ -79,5 +89,6 @@ int main(int argc, char** argv)
         });
     });
     window->show();
+    step("shown");
     return app.exec();
 }
