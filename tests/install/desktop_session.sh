@@ -27,27 +27,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/app.log" ] && tail -20 "$work/app.log" | sed 's/^/  app: /'
-  exit 1
-}
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local seconds=$1; shift
-  local until=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < until)) || return 1
-    sleep 0.2
-  done
-}
-
-# The server takes a free display itself and tells its number: two tests
-# probing for a free one at the same time could pick the same.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+. "$(dirname "$0")/../scripts/x_session.sh"
+start_xvfb 1280x1024
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 wait_for 60 xdotool get_num_desktops || fail "openbox did not start"

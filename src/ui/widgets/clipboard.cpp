@@ -19,10 +19,9 @@ qsizetype CopyText(const QString& text)
 
 QString CopiedSize(qsizetype bytes)
 {
+    // Qt says "1 bytes".
     if (bytes == 1)
         return QStringLiteral("1 byte");
-    if (bytes < 1024)
-        return QStringLiteral("%1 bytes").arg(bytes);
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 

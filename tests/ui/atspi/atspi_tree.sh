@@ -31,25 +31,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/app.log" ] && tail -20 "$work/app.log" | sed 's/^/  app: /'
-  exit 1
-}
-wait_for() {
-  local seconds=$1; shift
-  local until=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < until)) || return 1
-    sleep 0.2
-  done
-}
-
-# The server takes a free display itself and tells its number.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+. "$here/../../scripts/x_session.sh"
+start_xvfb 1600x1000
 
 # A session bus of the test's own, and the accessibility bus beside it.
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/config
