@@ -60,13 +60,14 @@ QList<qint64> processesWith(const QByteArray& entry)
 class TestSingleInstanceProcess : public QObject {
     Q_OBJECT
 
+    // The program runs from a copy in a folder of this test's own: its
+    // preview file goes beside it, where no other test's program writes.
+    QTemporaryDir m_program;
+    QString m_executable;
     std::unique_ptr<QTemporaryDir> m_temp;     // the copies' temporary folder
     std::unique_ptr<QTemporaryDir> m_runtime;  // their runtime folder
 
-    QString previewPath() const
-    {
-        return QFileInfo(QStringLiteral(VALTROVE_EXECUTABLE)).absolutePath() + "/tempfile.tmp";
-    }
+    QString previewPath() const { return m_program.filePath(QStringLiteral("tempfile.tmp")); }
 
     // Every copy gets a temporary and a runtime folder of this test, so its
     // channel and lock meet no other test's, and no desktop session unless
@@ -85,7 +86,7 @@ class TestSingleInstanceProcess : public QObject {
                 env.insert(name, value);
         }
         process.setProcessEnvironment(env);
-        const QStringList command = launch.wrapper + QStringList{QStringLiteral(VALTROVE_EXECUTABLE)};
+        const QStringList command = launch.wrapper + QStringList{m_executable};
         process.setProgram(command.first());
         process.setArguments(command.mid(1));
         process.start();
@@ -124,6 +125,12 @@ class TestSingleInstanceProcess : public QObject {
     QStringList channelEntries() const { return entries(m_runtime->path()); }
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_program.isValid());
+        m_executable = m_program.filePath(QStringLiteral("valtrove"));
+        QVERIFY(QFile::copy(QStringLiteral(VALTROVE_EXECUTABLE), m_executable));
+    }
     void init()
     {
         m_temp = std::make_unique<QTemporaryDir>();

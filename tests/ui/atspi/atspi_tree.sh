@@ -46,6 +46,12 @@ export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
 "$launcher" --launch-immediately >"$work/launcher.log" 2>&1 &
 pids+=($!)
 
+# The program runs from a copy in the test's folder: its preview file goes
+# beside it, where no other test's program writes.
+mkdir -p "$work/program"
+cp "$program" "$work/program/valtrove" || fail "could not copy $program"
+program=$work/program/valtrove
+
 printf '<!DOCTYPE html>\n<html lang="en"><head><title>Welcome</title></head><body><p>Text</p></body></html>\n' \
   >"$work/page.html"
 # Qt speaks to the bus without waiting for a screen reader to ask.
