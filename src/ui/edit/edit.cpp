@@ -120,19 +120,17 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
     setSizeGripEnabled(true);
 
     createActions();
+    createPages();
+    const QWidgetList buttonRows = createButtonRows();
+    createMenuAndToolBar();
+    createLayout(buttonRows);
+    resize(FitToScreen(this, QSize(719, 527)));
+    RestoreWindowGeometry(QStringLiteral("editor"), this);
+    connectDocument();
+}
 
-    // Document and the pages around it.
-    SynEdit1 = new CodeView(CodeView::Mode::Editor, CodeView::Language::Html);
-    // A tag command's line break is owed only to the text it looked at.
-    connect(SynEdit1, &QsciScintilla::textChanged, this, [this] { m_breakBeforeAt = -1; });
-    SynEdit1->setObjectName(QStringLiteral("SynEdit1"));
-
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    auto* codeLayout = new QHBoxLayout(TabSheet1);
-    codeLayout->setContentsMargins(0, 0, 0, 0);
-    codeLayout->setSpacing(0);
-    codeLayout->addWidget(SynEdit1, 1);
+QWidget* TForm4::createSideScroll()
+{
     // The side panel scrolls where the window is too short for it, so the
     // window's least height stays that of the document's frame and buttons.
     QWidget* sidePanel = createSidePanel();
@@ -146,7 +144,22 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
     m_sidePanelScroll->setMinimumWidth(sidePanel->minimumSizeHint().width()
                                        + m_sidePanelScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     m_sidePanelScroll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    codeLayout->addWidget(m_sidePanelScroll);
+    return m_sidePanelScroll;
+}
+
+void TForm4::createPages()
+{
+    // The document beside the side panel, and the preview.
+    SynEdit1 = new CodeView(CodeView::Mode::Editor, CodeView::Language::Html);
+    SynEdit1->setObjectName(QStringLiteral("SynEdit1"));
+
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    auto* codeLayout = new QHBoxLayout(TabSheet1);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    codeLayout->setSpacing(0);
+    codeLayout->addWidget(SynEdit1, 1);
+    codeLayout->addWidget(createSideScroll());
 
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
@@ -172,7 +185,10 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
     auto* frameLayout = new QVBoxLayout(GroupBox1);
     frameLayout->setContentsMargins(4, 4, 4, 4);
     frameLayout->addWidget(PageControl1);
+}
 
+QWidgetList TForm4::createButtonRows()
+{
     // Tag commands below the frame.
     dxButton15 = makeButton(QStringLiteral("dxButton15"), QStringLiteral("Go to <&head> tag"), "tag", this);
     dxButton2 = makeButton(QStringLiteral("dxButton2"), QStringLiteral("Go before &closing </head> tag"), "tag", this);
@@ -200,9 +216,11 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
     bottomLayout->addWidget(dxButton6);
     bottomLayout->addStretch();
     bottomLayout->addWidget(dxButton1);
+    return {tagRow, bottomRow};
+}
 
-    createMenuAndToolBar();
-
+void TForm4::createLayout(const QWidgetList& buttonRows)
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -212,8 +230,8 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
     frameHolder->setContentsMargins(6, 2, 6, 0);
     frameHolder->addWidget(GroupBox1);
     layout->addLayout(frameHolder, 1);
-    layout->addWidget(tagRow);
-    layout->addWidget(bottomRow);
+    for (QWidget* row : buttonRows)
+        layout->addWidget(row);
 
     // What assistive technology calls the views, which have no caption.
     SynEdit1->setAccessibleName(QStringLiteral("Page"));
@@ -225,10 +243,12 @@ TForm4::TForm4(QWidget* parent, const PreviewLocation& location)
     GroupBox6->button()->setAccessibleName(QStringLiteral("Insert head code"));
     GroupBox2->button()->setAccessibleName(QStringLiteral("Insert menu element"));
     PageControl1->setFocusPolicy(Qt::NoFocus);
+}
 
-    resize(FitToScreen(this, QSize(719, 527)));
-    RestoreWindowGeometry(QStringLiteral("editor"), this);
-
+void TForm4::connectDocument()
+{
+    // A tag command's line break is owed only to the text it looked at.
+    connect(SynEdit1, &QsciScintilla::textChanged, this, [this] { m_breakBeforeAt = -1; });
     // Pages dropped on the window, the document included, open in it.
     setAcceptDrops(true);
     SynEdit1->viewport()->installEventFilter(this);

@@ -129,8 +129,17 @@ protected:
 
 private:
     void createActions();
-    void createMenuAndToolBar();
+    // The document's frame: the code page (document and side panel) and
+    // the preview page.
+    void createPages();
+    QWidget* createSideScroll();
     QWidget* createSidePanel();
+    // The tag commands' row and the Help and Close row, below the frame.
+    QWidgetList createButtonRows();
+    void createMenuAndToolBar();
+    void createLayout(const QWidgetList& buttonRows);
+    // The window follows the document: title, actions, drops.
+    void connectDocument();
     void setTagCommandsEnabled(bool enabled);
     void GoToTag(core::PageTag tag, const QString& message);
     void InsertCode(const CodeView* viewer);
