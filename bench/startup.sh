@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Process start to first preview, and memory after it, for the builder
-# window beside a bare browser view loading the same page. Runs the two
-# alternately so machine noise hits both alike; prints medians and ratios.
+# Process start to first preview, and memory after it, for the program
+# (started as main() starts it) beside a bare browser view loading the same
+# page. Runs the two alternately so machine noise hits both alike; prints
+# medians and ratios.
 #   bench/startup.sh [RUNS]   (default 7; needs a built tree in build/)
 # Also prints, for each, the median time from main to each start-up step
 # (application, window made, window shown, first preview).
@@ -10,6 +11,13 @@ cd "$(dirname "$0")/.."
 runs=${1:-7}
 probe=build/bench/startup_probe
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# The program's settings, recovery file and single-instance channel live in
+# folders of this run's own: a running copy, or work an earlier crash left,
+# changes nothing here.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -m 700 "$scratch/runtime"
+export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config XDG_STATE_HOME=$scratch/state
 declare -A times peaks kids steps
 for kind in app bare; do times[$kind]=""; peaks[$kind]=""; kids[$kind]=""; done
 for ((i = 0; i < runs; i++)); do

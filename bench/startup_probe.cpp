@@ -1,7 +1,8 @@
-// Starts either the builder window ("app") or a bare browser view loading
-// the same page ("bare"), quits once the first page has loaded and the
-// program has idled for a second, and prints the peak memory of this process
-// and the memory of its browser helper processes.
+// Starts either the program as main() does ("app": the hand-over check, the
+// sweep of stale files, the windows and their wiring) or a bare browser view
+// loading the same page ("bare"), quits once the first page has loaded and
+// the program has idled for a second, and prints the peak memory of this
+// process and the memory of its browser helper processes.
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QWebEngineView>
 #include <cstdio>
 
+#include "app/program.h"
 #include "ui/shell/application.h"
 #include "ui/shell/program_directory.h"
 #include "ui/shell/web_engine_setup.h"
@@ -59,11 +61,14 @@ int main(int argc, char** argv)
     valtrove::Application app(argc, argv);
     step("application");
 
-    std::unique_ptr<QWidget> window;
+    std::unique_ptr<QWidget> bareWindow;
+    std::unique_ptr<valtrove::app::Program> program;
+    QWidget* window = nullptr;
     QWebEngineView* view = nullptr;
     if (bare) {
         auto* plain = new QWebEngineView;
-        window.reset(plain);
+        bareWindow.reset(plain);
+        window = plain;
         view = plain;
         const std::string page = valtrove::core::BuildPreviewPage(valtrove::core::MenuDefinition{});
         plain->resize(568, 430);
@@ -71,10 +76,15 @@ int main(int argc, char** argv)
         plain->setContent(QByteArray::fromStdString(page), QStringLiteral("text/html;charset=UTF-8"),
                           QUrl::fromLocalFile(valtrove::ProgramDirectory() + "tempfile.tmp"));
     } else {
-        auto* builder = new valtrove::ui::TForm2;
+        program = std::make_unique<valtrove::app::Program>(QStringList());
+        if (program->handOverToRunningCopy()) {
+            std::fprintf(stderr, "a running copy took over: run with a runtime folder of its own\n");
+            return 1;
+        }
+        program->createWindows();
         step("window");
-        window.reset(builder);
-        view = builder->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
+        window = &program->builder();
+        view = window->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
     }
     QObject::connect(view, &QWebEngineView::loadFinished, &app, [&] {
         step("preview");
@@ -88,7 +98,11 @@ int main(int argc, char** argv)
             app.quit();
         });
     });
-    window->show();
+    if (program)
+        program->show();
+    else
+        window->show();
     step("shown");
-    return app.exec();
+    const int code = app.exec();
+    return program ? program->end(code) : code;
 }
