@@ -41,8 +41,9 @@ private slots:
     void startsBlackWithButtonFaceInTheExtraCell()
     {
         QCOMPARE(button->color(), QColor(Qt::black));
-        QCOMPARE(button->swatchPalette(), button->findChild<SwatchPalette*>());
-        QCOMPARE(button->swatchPalette()->cellColor(SwatchPalette::ExtraCell).rgb(),
+        SwatchPalette* palette = button->swatchPalette();  // made on first use, as the button's child
+        QCOMPARE(palette, button->findChild<SwatchPalette*>());
+        QCOMPARE(palette->cellColor(SwatchPalette::ExtraCell).rgb(),
                  button->palette().color(QPalette::Button).rgb());
     }
 

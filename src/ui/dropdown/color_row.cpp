@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/menu_check.h"
 #include "core/menu_definition.h"
@@ -104,10 +105,10 @@ std::optional<QColor> CssColor(const QString& text)
 
 // The row: the tick and the text field on the first line; the picker, the
 // swatch and "clear" below the text field, as wide together as the field.
-ColorRow::ColorRow(const QString& caption, const QString& pickerTip, const PartNames& names, ColorPicker* picker,
+ColorRow::ColorRow(const QString& caption, const QString& pickerTip, const PartNames& names, PickerSource picker,
                    std::function<int()> newSession, QWidget* parent)
     : QWidget(parent)
-    , m_picker(picker)
+    , m_picker(std::move(picker))
 {
     m_tick = new QCheckBox(caption, this);
     m_tick->setObjectName(QLatin1String(names.tick));
@@ -180,7 +181,7 @@ void ColorRow::textEdited(const QString& text)
 // next time.
 void ColorRow::swatchPicked(const QColor& color)
 {
-    m_picker->setColor(color);
+    m_picker()->setColor(color);
     choose(color);
 }
 
@@ -188,10 +189,11 @@ void ColorRow::swatchPicked(const QColor& color)
 // colour, swatch included.
 void ColorRow::pickerClicked()
 {
-    m_picker->setColor(m_swatch->color());
-    if (!m_picker->execAt(QCursor::pos() - QPoint(150, 220)))
+    ColorPicker* picker = m_picker();
+    picker->setColor(m_swatch->color());
+    if (!picker->execAt(QCursor::pos() - QPoint(150, 220)))
         return;
-    const QColor chosen = m_picker->color();
+    const QColor chosen = picker->color();
     m_swatch->showColor(chosen);
     choose(chosen);
 }

@@ -50,9 +50,13 @@ public:
     int captionHint() const;
     void setCaptionWidth(int width);
 
-    // `picker` is the colour picker the window shares between its rows;
-    // `newSession` numbers the editing sessions of the text field.
-    ColorRow(const QString& caption, const QString& pickerTip, const PartNames& names, ColorPicker* picker,
+    // The colour picker the window shares between its rows, made when it
+    // is first asked for.
+    using PickerSource = std::function<ColorPicker*()>;
+
+    // `picker` gives the shared colour picker; `newSession` numbers the
+    // editing sessions of the text field.
+    ColorRow(const QString& caption, const QString& pickerTip, const PartNames& names, PickerSource picker,
              std::function<int()> newSession, QWidget* parent);
 
     bool isTicked() const;
@@ -80,7 +84,7 @@ private:
     QToolButton* m_pickerButton;
     SwatchButton* m_swatch;
     QPushButton* m_clear;
-    ColorPicker* m_picker;
+    PickerSource m_picker;
     LineEditSession* m_session;
 };
 

@@ -42,6 +42,7 @@
 #include "ui/widgets/clipboard.h"
 #include "ui/widgets/color_picker.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/html_view.h"
 #include "ui/widgets/text_codec.h"
 #include "ui/widgets/theme.h"
 
@@ -133,7 +134,6 @@ QStringList droppedProjects(const QMimeData* data)
 TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(parent), m_location(location)
 {
     initBuilderResources();
-    m_colorPicker = named(new ColorPicker(this), "ColorPicker1");
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Ostrel Valtrove"));
     QFont windowFont = font();
@@ -143,14 +143,18 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     m_document = new MenuDocument(this);
     m_menu = m_document->model();
     m_preview = new PreviewWriter(m_location, kPreviewName, this);
+    // The browser starts on the first preview first of all, and the window
+    // is built while it loads.
+    auto* previewView = new HtmlView(this);
+    m_preview->follow(previewView, [this] { return previewPage(); });
+    m_preview->preload();
     m_editors = new EditorHost(this, m_document, m_location);
     createActions();
     createMenus();
-    createLayout();
+    createLayout(previewView);
 
     // The model's reports queue the preview and run the checks; the pages
     // show the menu in their controls themselves.
-    m_preview->follow(m_settingsPage->preview(), [this] { return previewPage(); });
     connect(m_preview, &PreviewWriter::written, this, &TForm2::previewWritten);
     // A preview that cannot be written is said once, without stopping the
     // typing, and goes when a write works again.
@@ -272,7 +276,7 @@ void TForm2::createMenus()
 
 // The band on top, the pages taking the room, the buttons spread along the
 // bottom.
-void TForm2::createLayout()
+void TForm2::createLayout(HtmlView* previewView)
 {
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -291,7 +295,7 @@ void TForm2::createLayout()
     Panel1->setFont(bandFont);
 
     PageControl1 = named(new QTabWidget(client), "PageControl1");
-    m_settingsPage = new SettingsPage(m_menu, m_colorPicker, this);
+    m_settingsPage = new SettingsPage(m_menu, [this] { return colorPicker(); }, previewView, this);
     m_codePage = new CodePage(m_menu, this);
     m_optionsPage = new OptionsPage(m_menu, this);
     TabSheet1 = m_settingsPage;
@@ -440,6 +444,14 @@ QString TForm2::previewFile() const { return m_preview->file(); }
 bool TForm2::previewPending() const { return m_preview->pending(); }
 
 void TForm2::setDocumentFolder(const QString& folder) { m_preview->setBaseFolder(folder); }
+
+ColorPicker* TForm2::colorPicker()
+{
+    // Made when first asked for, not while the window starts.
+    if (!m_colorPicker)
+        m_colorPicker = named(new ColorPicker(this), "ColorPicker1");
+    return m_colorPicker;
+}
 
 QByteArray TForm2::previewPage() const
 {

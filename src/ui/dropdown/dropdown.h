@@ -33,6 +33,7 @@ namespace valtrove::ui {
 class CodePage;
 class ColorPicker;
 class EditorHost;
+class HtmlView;
 class MenuDocument;
 class MenuModel;
 class OptionsPage;
@@ -186,8 +187,12 @@ private:
     void FormClose();
     void createActions();
     void createMenus();
-    void createLayout();
+    // The pages and the buttons; the settings page shows the preview in
+    // `previewView`.
+    void createLayout(HtmlView* previewView);
     QByteArray previewPage() const;
+    // The colour picker the colour rows share.
+    ColorPicker* colorPicker();
     bool saveMenu();
     bool saveMenuAs();
     bool writeProject(const QString& fileName);

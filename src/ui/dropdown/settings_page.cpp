@@ -31,14 +31,15 @@
 
 namespace valtrove::ui {
 
-SettingsPage::SettingsPage(MenuModel* menu, ColorPicker* picker, QWidget* parent) : QWidget(parent), m_menu(menu)
+SettingsPage::SettingsPage(MenuModel* menu, ColorRow::PickerSource picker, HtmlView* preview, QWidget* parent)
+    : QWidget(parent), m_menu(menu)
 {
     setObjectName(QStringLiteral("TabSheet1"));
-    createControls(picker);
+    createControls(picker, preview);
     connectModel();
 }
 
-void SettingsPage::createControls(ColorPicker* picker)
+void SettingsPage::createControls(const ColorRow::PickerSource& picker, HtmlView* preview)
 {
     // A view of the menu's entries: every change goes through the model.
     ValueListEditor1 = named(new EntryGrid(new EntryTableModel(m_menu, this), this), "ValueListEditor1");
@@ -62,7 +63,8 @@ void SettingsPage::createControls(ColorPicker* picker)
     connect(MoveDownButton1, &QToolButton::clicked, ValueListEditor1, &EntryGrid::moveEntryDown);
 
     GroupBox1 = named(new QGroupBox(QStringLiteral("Preview"), this), "GroupBox1");
-    WebBrowser1 = named(new HtmlView(GroupBox1), "WebBrowser1");
+    WebBrowser1 = named(preview, "WebBrowser1");
+    WebBrowser1->setParent(GroupBox1);
     // Room for a menu of 180 pixels with its Go button on one line, below
     // which the window does not shrink the preview, whatever the style
     // makes of the controls beside it.

@@ -5,6 +5,7 @@
 // style as the model holds them.
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "core/menu_check.h"
@@ -30,8 +31,9 @@ class SpinField;
 class SettingsPage : public QWidget {
     Q_OBJECT
 public:
-    // The colour rows pick their colours with `picker`.
-    SettingsPage(MenuModel* menu, ColorPicker* picker, QWidget* parent = nullptr);
+    // The colour rows pick their colours with the picker `picker` gives;
+    // the page shows the menu in `preview`, which it takes as its own.
+    SettingsPage(MenuModel* menu, std::function<ColorPicker*()> picker, HtmlView* preview, QWidget* parent = nullptr);
 
     // The live preview under the entries.
     HtmlView* preview() const { return WebBrowser1; }
@@ -83,7 +85,7 @@ private:
     QLineEdit* LabeledEdit1 = nullptr;
     QWidget* XPGroupBox3 = nullptr;
 
-    void createControls(ColorPicker* picker);
+    void createControls(const std::function<ColorPicker*()>& picker, HtmlView* preview);
     void connectModel();
     void addFieldMarks();
     // The name and the style as the model holds them. A control already

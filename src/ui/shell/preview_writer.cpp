@@ -26,6 +26,7 @@ void PreviewWriter::setBaseFolder(const QString& folder)
         return;
     m_baseFolder = folder;
     m_baseUrl = shownLocation().baseUrl(m_name);
+    m_preloaded.reset();
     if (m_view)
         queue();
 }
@@ -91,6 +92,14 @@ void PreviewWriter::follow(ui::HtmlView* view, std::function<QByteArray()> page)
     connect(view, &ui::HtmlView::menuPageShown, this, &PreviewWriter::writeFollowed, Qt::QueuedConnection);
 }
 
+void PreviewWriter::preload()
+{
+    if (!m_view || !m_page)
+        return;
+    m_preloaded = m_page();
+    show(*m_preloaded);
+}
+
 void PreviewWriter::start()
 {
     m_file = m_location.file(m_name);
@@ -141,7 +150,10 @@ void PreviewWriter::finish()
     if (m_file.isEmpty() || !m_page)
         return;
     m_unwritten = m_page();
-    show(*m_unwritten);
+    // The view is on this page already when it was preloaded.
+    if (!m_preloaded || *m_preloaded != *m_unwritten)
+        show(*m_unwritten);
+    m_preloaded.reset();
     // Should the view take long (a large page loads for seconds), the file
     // does not wait for it: at most the delay after the first change not
     // yet written, however fast the keystrokes come.

@@ -64,6 +64,11 @@ public:
     // ---- a followed page ----
     // `view` shows the page `page` makes, each time it is regenerated.
     void follow(ui::HtmlView* view, std::function<QByteArray()> page);
+    // Hands the page to the view before the window shows, so that the
+    // browser starts on it while the rest of the window is built. Writes no
+    // file; the first regeneration that makes the same page leaves the view
+    // to finish this load.
+    void preload();
     // The window shows: from now on changes reach the view and the file.
     void start();
     // A change: one regeneration once the event loop turns.
@@ -99,6 +104,8 @@ private:
     ui::HtmlView* m_view = nullptr;
     std::function<QByteArray()> m_page;
     bool m_queued = false;
+    // The page preload() handed to the view, until a regeneration.
+    std::optional<QByteArray> m_preloaded;
     // The page shown last, until it is written.
     std::optional<QByteArray> m_unwritten;
     QByteArray m_written;  // the page last written

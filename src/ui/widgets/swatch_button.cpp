@@ -7,15 +7,23 @@
 
 namespace valtrove::ui {
 
-SwatchButton::SwatchButton(QWidget* parent)
-    : QToolButton(parent)
-    , m_palette(new SwatchPalette(palette().color(QPalette::Button), this))
+SwatchButton::SwatchButton(QWidget* parent) : QToolButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     // Its owner names what the colour is for; the colour itself is told here.
     setAccessibleDescription(SwatchPalette::colorName(m_color));
-    connect(this, &QToolButton::clicked, this, [this] { m_palette->popup(this, m_color); });
-    connect(m_palette, &SwatchPalette::colorPicked, this, &SwatchButton::setColor);
+    connect(this, &QToolButton::clicked, this, [this] { swatchPalette()->popup(this, m_color); });
+}
+
+SwatchPalette* SwatchButton::swatchPalette() const
+{
+    // Not made while the window starts: most windows never open it.
+    if (!m_palette) {
+        auto* self = const_cast<SwatchButton*>(this);
+        m_palette = new SwatchPalette(palette().color(QPalette::Button), self);
+        connect(m_palette, &SwatchPalette::colorPicked, self, &SwatchButton::setColor);
+    }
+    return m_palette;
 }
 
 QColor SwatchButton::color() const

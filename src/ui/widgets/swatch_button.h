@@ -19,7 +19,8 @@ public:
     void setColor(const QColor& c);
     // Shows `c` without reporting it: the colour of a text the window shows.
     void showColor(const QColor& c);
-    SwatchPalette* swatchPalette() const { return m_palette; }
+    // The palette drops down from here; made when first asked for.
+    SwatchPalette* swatchPalette() const;
 
     QSize sizeHint() const override;
 
@@ -31,7 +32,7 @@ protected:
 
 private:
     QColor m_color{Qt::black};
-    SwatchPalette* m_palette;
+    mutable SwatchPalette* m_palette = nullptr;
 };
 
 }  // namespace valtrove::ui
