@@ -126,7 +126,8 @@ void BM_KeystrokeChecks10000(benchmark::State& state)
         const std::vector<valtrove::core::MenuProblem> problems = valtrove::core::CheckMenu(form->currentDefinition());
         std::vector<valtrove::ui::EntryGrid::CellProblem> cells;
         for (const valtrove::core::MenuProblem& problem : problems)
-            cells.push_back({problem.Entry, problem.Field == valtrove::core::MenuField::URL ? 1 : 0, QString::fromStdString(problem.Message)});
+            cells.push_back({problem.Entry, problem.Field == valtrove::core::MenuField::URL ? 1 : 0,
+                             QString::fromStdString(problem.Message)});
         // Alternate between two sets so every call really changes the marks.
         if (state.iterations() % 2)
             cells.pop_back();
@@ -170,10 +171,7 @@ BENCHMARK(BM_LoadProject10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 // below must not spin: on two cores a spinning wait takes a core from the
 // browser, whose loads are what is measured (an earlier version of the
 // burst below spun, and ran for many minutes).
-void turnEventLoop()
-{
-    QTest::qWait(2);
-}
+void turnEventLoop() { QTest::qWait(2); }
 
 // Waits until the preview is idle: no load or patch in flight or waiting, and none
 // started within the last `quietMs` (the browser reports a load's start
@@ -353,7 +351,7 @@ void BM_PreviewKeystroke(benchmark::State& state)
     edit->end(false);
     QSignalSpy loads(view, &QWebEngineView::loadStarted);
     std::vector<double> times;
-    std::vector<double> keyTimes;  // until the keystroke returned
+    std::vector<double> keyTimes;      // until the keystroke returned
     std::vector<double> writtenTimes;  // until the preview file was written, after the page was shown
     bool add = true;
     for (auto _ : state) {
@@ -377,9 +375,8 @@ void BM_PreviewKeystroke(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         double writtenAt = 0;
-        const auto written = QObject::connect(form.get(), &valtrove::ui::TForm2::previewWritten, [&] {
-            writtenAt = double(timer.nsecsElapsed()) / 1e6;
-        });
+        const auto written = QObject::connect(form.get(), &valtrove::ui::TForm2::previewWritten,
+                                              [&] { writtenAt = double(timer.nsecsElapsed()) / 1e6; });
         QTest::keyClick(edit, add ? Qt::Key_X : Qt::Key_Backspace);
         keyTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
         while (shown.isEmpty() || view->isBusy())
@@ -419,9 +416,17 @@ void BM_PreviewKeystroke(benchmark::State& state)
     state.counters["written_ms"] = median(writtenTimes);
 }
 BENCHMARK(BM_PreviewKeystroke)
-    ->Args({10, 0})->Args({1000, 0})->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
-    ->Args({10, 2})->Args({1000, 2})->Args({10000, 2})
-    ->Unit(benchmark::kMillisecond)->Iterations(31)->UseManualTime();
+    ->Args({10, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({10, 2})
+    ->Args({1000, 2})
+    ->Args({10000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(31)
+    ->UseManualTime();
 
 // Shows the two pages in turn on `view` (page 0 first, untimed), timing
 // each later show until the view has loaded it, with the renderer idle
@@ -464,8 +469,13 @@ void BM_BareSetHtml(benchmark::State& state)
     QWebEngineView view;
     TimeAlternateLoads(state, view, pages, [&](const QString& page) { view.setHtml(page, base); });
 }
-BENCHMARK(BM_BareSetHtml)->Arg(10)->Arg(1000)->Arg(10000)
-    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_BareSetHtml)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15)
+    ->UseManualTime();
 
 // The preview view given the page with the changed name by showHtml, as the
 // builder did on every change before it patched, until it has loaded.
@@ -478,8 +488,14 @@ void BM_ViewReload(benchmark::State& state)
     valtrove::ui::HtmlView view;
     TimeAlternateLoads(state, view, pages, [&](const QByteArray& page) { view.showHtml(page, base); });
 }
-BENCHMARK(BM_ViewReload)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_ViewReload)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15)
+    ->UseManualTime();
 
 // A bare web view showing the page; the select element replaced with the
 // one of the changed name through runJavaScript, until the script's result
@@ -499,7 +515,8 @@ void BM_BareRunJavaScriptPatch(benchmark::State& state)
     const char* const names[] = {"DropMenu1", "DropMenu1X"};
     for (int i = 0; i < 2; ++i) {
         const std::string select = valtrove::core::BuildBodyCode(menuOf(count, names[i]));
-        scripts[i] = QStringLiteral("document.querySelector('select').outerHTML = %1; document.querySelector('select').name")
+        scripts[i] = QStringLiteral(
+                         "document.querySelector('select').outerHTML = %1; document.querySelector('select').name")
                          .arg(QString::fromUtf8(valtrove::ui::MenuPatch::StringLiteral(
                              QByteArrayView(select.data(), qsizetype(select.size())))));
     }
@@ -529,8 +546,14 @@ void BM_BareRunJavaScriptPatch(benchmark::State& state)
     }
     state.counters["median_ms"] = median(times);
 }
-BENCHMARK(BM_BareRunJavaScriptPatch)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_BareRunJavaScriptPatch)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15)
+    ->UseManualTime();
 
 // The builder's patch script for a change of the menu name, run 2,000 times
 // in turn with the one changing it back, inside the shown page: the mean
@@ -562,14 +585,13 @@ void BM_PatchSeries10(benchmark::State& state)
     };
     const QString forth = valtrove::ui::MenuPatch::Script(before, after, mark.toULongLong());
     const QString back = valtrove::ui::MenuPatch::Script(after, before, mark.toULongLong());
-    const QString series =
-        QStringLiteral("(() => { const a = %1, b = %2; const times = [];"
-                       " for (let i = 0; i < 1000; ++i) { const t = performance.now();"
-                       "  if (eval(a) !== 'ok' || eval(b) !== 'ok') return null;"
-                       "  times.push((performance.now() - t) / 2); }"
-                       " const mean = list => list.reduce((x, y) => x + y, 0) / list.length;"
-                       " return [mean(times.slice(0, 250)), mean(times.slice(750))]; })()")
-            .arg(literal(forth), literal(back));
+    const QString series = QStringLiteral("(() => { const a = %1, b = %2; const times = [];"
+                                          " for (let i = 0; i < 1000; ++i) { const t = performance.now();"
+                                          "  if (eval(a) !== 'ok' || eval(b) !== 'ok') return null;"
+                                          "  times.push((performance.now() - t) / 2); }"
+                                          " const mean = list => list.reduce((x, y) => x + y, 0) / list.length;"
+                                          " return [mean(times.slice(0, 250)), mean(times.slice(750))]; })()")
+                               .arg(literal(forth), literal(back));
     for (auto _ : state) {
         QVariant result;
         done = false;
@@ -625,8 +647,14 @@ void BM_ViewMenuPatch(benchmark::State& state)
     state.counters["loads"] = double(loads.size());
     state.counters["median_ms"] = median(times);
 }
-BENCHMARK(BM_ViewMenuPatch)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_ViewMenuPatch)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15)
+    ->UseManualTime();
 
 // Resident memory of this process in MB: now (VmRSS) or the peak (VmHWM).
 double residentMb(const char* field)
@@ -783,8 +811,7 @@ void BM_PreviewCountsPerAction(benchmark::State& state)
             valtrove::ui::SwatchPalette* palette = swatch->swatchPalette();
             QTest::mouseClick(palette, Qt::LeftButton, {}, palette->cellRect(1).center());
         });
-        countAfter(state, form.get(), "transparent",
-                   [&form] { control<QPushButton>(form.get(), "Button3")->click(); });
+        countAfter(state, form.get(), "transparent", [&form] { control<QPushButton>(form.get(), "Button3")->click(); });
         countAfter(state, form.get(), "clear", [&form] { control<QPushButton>(form.get(), "Button4")->click(); });
         countAfter(state, form.get(), "load", [&form, &path] {
             // The menu was changed above: its save question is answered Discard.

@@ -32,7 +32,8 @@ constexpr int kEntries = 100000;
 // The project file, written once into a folder of its own.
 class Project {
 public:
-    Project() {
+    Project()
+    {
         std::random_device random;
         folder_ = fs::temp_directory_path() / ("valtrove_cli_bench_" + std::to_string(random()));
         fs::create_directories(folder_);
@@ -47,7 +48,8 @@ public:
         path_ = folder_ / "big.vtm";
         SaveProject(menu, path_);
     }
-    ~Project() {
+    ~Project()
+    {
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
@@ -58,14 +60,16 @@ private:
     fs::path path_;
 };
 
-const Project& BigProject() {
+const Project& BigProject()
+{
     static const Project project;
     return project;
 }
 
 // Starts valtrove-gen with its output going to /dev/null and waits for it;
 // returns the CPU time the child used, in milliseconds.
-double RunGenerator(benchmark::State& state, std::vector<std::string> args) {
+double RunGenerator(benchmark::State& state, std::vector<std::string> args)
+{
     args.insert(args.begin(), VALTROVE_GEN);
     std::vector<char*> argv;
     for (std::string& arg : args) {
@@ -77,9 +81,9 @@ double RunGenerator(benchmark::State& state, std::vector<std::string> args) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
     int status = 0;
-    struct rusage usage {};
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
-        wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    struct rusage usage { };
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0
+        || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         state.SkipWithError("valtrove-gen failed");
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -87,7 +91,8 @@ double RunGenerator(benchmark::State& state, std::vector<std::string> args) {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-void BM_InProcess_LoadAndPreviewPage(benchmark::State& state) {
+void BM_InProcess_LoadAndPreviewPage(benchmark::State& state)
+{
     const fs::path& path = BigProject().Path();
     for (auto _ : state) {
         std::string page = BuildPreviewPage(DefinitionFromProject(LoadProject(path)));
@@ -96,7 +101,8 @@ void BM_InProcess_LoadAndPreviewPage(benchmark::State& state) {
 }
 BENCHMARK(BM_InProcess_LoadAndPreviewPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Process_PreviewPage(benchmark::State& state) {
+void BM_Process_PreviewPage(benchmark::State& state)
+{
     const std::string path = BigProject().Path().string();
     double cpu = 0;
     for (auto _ : state) {
@@ -106,7 +112,8 @@ void BM_Process_PreviewPage(benchmark::State& state) {
 }
 BENCHMARK(BM_Process_PreviewPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ProcessStart_Version(benchmark::State& state) {
+void BM_ProcessStart_Version(benchmark::State& state)
+{
     double cpu = 0;
     for (auto _ : state) {
         cpu += RunGenerator(state, {"--version"});
@@ -119,25 +126,28 @@ BENCHMARK(BM_ProcessStart_Version)->Unit(benchmark::kMillisecond)->UseRealTime()
 // multiple of the in-process time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 real_[run.run_name.function_name] = run.GetAdjustedRealTime();
                 const auto child = run.counters.find("child_cpu_ms");
-                cpu_[run.run_name.function_name] =
-                    child != run.counters.end() ? child->second.value : run.GetAdjustedCPUTime();
+                cpu_[run.run_name.function_name] = child != run.counters.end() ? child->second.value
+                                                                               : run.GetAdjustedCPUTime();
             }
         }
     }
-    void Finalize() override {
+    void Finalize() override
+    {
         ConsoleReporter::Finalize();
         Ratio("wall-clock", real_);
         Ratio("CPU", cpu_);
     }
 
 private:
-    static void Ratio(const char* kind, const std::map<std::string, double>& times) {
+    static void Ratio(const char* kind, const std::map<std::string, double>& times)
+    {
         const auto find = [&times](const char* name) {
             const auto it = times.find(name);
             return it == times.end() ? 0.0 : it->second;
@@ -148,8 +158,7 @@ private:
         if (inProcess > 0 && process > 0 && start > 0) {
             std::printf("%d entries, %s: process %.2f ms = start %.2f ms + %.2f ms; in process %.2f ms;"
                         " ratio %.2fx beyond the start (goal <= 1.5x)\n",
-                        kEntries, kind, process, start, process - start, inProcess,
-                        (process - start) / inProcess);
+                        kEntries, kind, process, start, process - start, inProcess, (process - start) / inProcess);
         }
     }
 
@@ -159,7 +168,8 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     BigProject();  // written before any timing starts
     RatioReporter reporter;

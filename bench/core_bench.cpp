@@ -16,7 +16,8 @@ using namespace valtrove::core;
 
 namespace {
 
-MenuDefinition MakeMenu(std::int64_t count) {
+MenuDefinition MakeMenu(std::int64_t count)
+{
     MenuDefinition menu;
     menu.MenuName = "BenchMenu";
     menu.Style = MenuStyle{true, "#202020", true, "#F0F0F0", "180", "bold"};
@@ -32,12 +33,14 @@ MenuDefinition MakeMenu(std::int64_t count) {
 // A folder of its own under the system temp folder, removed on scope exit.
 class BenchFolder {
 public:
-    BenchFolder() {
+    BenchFolder()
+    {
         std::random_device random;
         path_ = fs::temp_directory_path() / ("valtrove_core_bench_" + std::to_string(random()));
         fs::create_directories(path_);
     }
-    ~BenchFolder() {
+    ~BenchFolder()
+    {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
@@ -47,7 +50,8 @@ private:
     fs::path path_;
 };
 
-void BM_PreviewPage(benchmark::State& state) {
+void BM_PreviewPage(benchmark::State& state)
+{
     const MenuDefinition menu = MakeMenu(state.range(0));
     std::size_t size = 0;
     for (auto _ : state) {
@@ -61,7 +65,8 @@ void BM_PreviewPage(benchmark::State& state) {
 
 // The least any builder can do: the same bytes, cut into the same number of
 // entry pieces ahead of time, appended into a string reserved once.
-void BM_PreviewFloor(benchmark::State& state) {
+void BM_PreviewFloor(benchmark::State& state)
+{
     const MenuDefinition menu = MakeMenu(state.range(0));
     const std::string page = BuildPreviewPage(menu);
     std::vector<std::string> pieces;
@@ -98,7 +103,8 @@ void BM_PreviewFloor(benchmark::State& state) {
 
 // The checks run on every keystroke beside the preview page above; a menu
 // with a few problems of each kind so the messages are built too.
-void BM_CheckMenu(benchmark::State& state) {
+void BM_CheckMenu(benchmark::State& state)
+{
     MenuDefinition menu = MakeMenu(state.range(0));
     for (std::size_t i = 0; i < menu.Entries.size(); i += 100) {
         menu.Entries[i].URL += (i / 100) % 2 == 0 ? "&name=o'brien" : " x";
@@ -116,18 +122,22 @@ void BM_CheckMenu(benchmark::State& state) {
 
 // A 5 MB page as a site's pages are written: paragraphs with links and
 // entities, tables, scripts, comments, and a few menus among them.
-std::string MakeLargePage() {
-    std::string page = "<!DOCTYPE html>\n<html><head><title>Large</title>\n" + BuildHeadCode() +
-                       "\n<style>p { margin: 0 }</style></head><body>\n";
+std::string MakeLargePage()
+{
+    std::string page = "<!DOCTYPE html>\n<html><head><title>Large</title>\n" + BuildHeadCode()
+                       + "\n<style>p { margin: 0 }</style></head><body>\n";
     for (int block = 0; page.size() < 5 * 1024 * 1024; ++block) {
         const std::string n = std::to_string(block);
         page += "<div class=\"section\" id=\"s" + n + "\"><h2>Section " + n + "</h2>\n";
         for (int p = 0; p < 5; ++p) {
-            page += "<p>Some text &amp; a <a href=\"page" + n + ".html?x=1&amp;y=2\">link</a>, "
-                    "<b>bold</b> and <i>italic</i> words &mdash; more text follows here.</p>\n";
+            page += "<p>Some text &amp; a <a href=\"page" + n
+                    + ".html?x=1&amp;y=2\">link</a>, "
+                      "<b>bold</b> and <i>italic</i> words &mdash; more text follows here.</p>\n";
         }
-        page += "<table><tr><td>Cell</td><td>" + n + "</td></tr><tr><td>A</td><td>B</td></tr></table>\n"
-                "<!-- comment " + n + " --><script>var v" + n + " = '<b>' + " + n + ";</script>\n";
+        page += "<table><tr><td>Cell</td><td>" + n
+                + "</td></tr><tr><td>A</td><td>B</td></tr></table>\n"
+                  "<!-- comment "
+                + n + " --><script>var v" + n + " = '<b>' + " + n + ";</script>\n";
         if (block % 200 == 0) {
             MenuDefinition menu = MakeMenu(100);
             menu.MenuName = "Menu" + n;
@@ -139,7 +149,8 @@ std::string MakeLargePage() {
     return page;
 }
 
-void BM_ImportPage(benchmark::State& state) {
+void BM_ImportPage(benchmark::State& state)
+{
     const std::string page = MakeLargePage();
     std::size_t menus = 0;
     for (auto _ : state) {
@@ -154,7 +165,8 @@ void BM_ImportPage(benchmark::State& state) {
 
 // The parser alone on the whole page: what an import costs where the page
 // must be parsed whole (and what every import cost before the quick scan).
-void BM_ImportPageParseFloor(benchmark::State& state) {
+void BM_ImportPageParseFloor(benchmark::State& state)
+{
     const std::string page = MakeLargePage();
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
@@ -166,18 +178,19 @@ void BM_ImportPageParseFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 
-void BM_SaveProject(benchmark::State& state) {
+void BM_SaveProject(benchmark::State& state)
+{
     const MenuDefinition menu = MakeMenu(state.range(0));
     const BenchFolder folder;
     const fs::path file = folder.Path() / "bench.vtm";
     for (auto _ : state) {
         SaveProject(menu, file);
     }
-    state.SetBytesProcessed(state.iterations() *
-                            static_cast<std::int64_t>(ProjectText(menu).size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ProjectText(menu).size()));
 }
 
-void BM_LoadProject(benchmark::State& state) {
+void BM_LoadProject(benchmark::State& state)
+{
     const MenuDefinition menu = MakeMenu(state.range(0));
     const BenchFolder folder;
     const fs::path file = folder.Path() / "bench.vtm";
@@ -187,8 +200,7 @@ void BM_LoadProject(benchmark::State& state) {
         benchmark::DoNotOptimize(data.EntryLines.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() *
-                            static_cast<std::int64_t>(ProjectText(menu).size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ProjectText(menu).size()));
 }
 
 }  // namespace

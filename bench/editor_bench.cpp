@@ -69,10 +69,7 @@ Files& files()
     return instance;
 }
 
-void setBytes(benchmark::State& state)
-{
-    state.SetBytesProcessed(state.iterations() * files().bytes.size());
-}
+void setBytes(benchmark::State& state) { state.SetBytesProcessed(state.iterations() * files().bytes.size()); }
 
 void BM_Open(benchmark::State& state)
 {
@@ -94,8 +91,7 @@ void BM_OpenFloor(benchmark::State& state)
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll();
         view.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-        view.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()),
-                           bytes.constData());
+        view.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
     }
     setBytes(state);
 }

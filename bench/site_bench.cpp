@@ -52,12 +52,14 @@ namespace {
 
 constexpr int kPages = 10000;
 
-MenuDefinition SiteMenu(int version) {
+MenuDefinition SiteMenu(int version)
+{
     MenuDefinition menu;
     menu.MenuName = "SiteMenu";
     menu.Entries = {{"[Select a page]", ""}};
     for (int i = 0; i < 12; ++i) {
-        menu.Entries.push_back({"Section " + std::to_string(i) + " caf\xC3\xA9", "section" + std::to_string(i) + ".html"});
+        menu.Entries.push_back(
+            {"Section " + std::to_string(i) + " caf\xC3\xA9", "section" + std::to_string(i) + ".html"});
     }
     menu.Entries.push_back({"Version " + std::to_string(version), "news.html?v=" + std::to_string(version)});
     menu.Style = {true, "#FFFFFF", true, "#336699", "180", "bold"};
@@ -69,7 +71,8 @@ MenuDefinition SiteMenu(int version) {
 // updates switch between.
 class Site {
 public:
-    Site() {
+    Site()
+    {
         std::random_device device;
         root_ = fs::temp_directory_path() / ("valtrove_site_bench_" + std::to_string(device()));
         fs::create_directories(root_ / "site");
@@ -84,7 +87,8 @@ public:
             "<em>eiusmod</em> tempor incididunt ut labore et dolore magna aliqua.</p>\n";
         for (int i = 0; i < kPages; ++i) {
             // Ten folders of ten, and a third level below every other one.
-            fs::path folder = root_ / "site" / ("part" + std::to_string(i % 10)) / ("topic" + std::to_string(i / 10 % 10));
+            fs::path folder = root_ / "site" / ("part" + std::to_string(i % 10))
+                              / ("topic" + std::to_string(i / 10 % 10));
             if (i % 2 == 0) {
                 folder /= "more";
             }
@@ -92,9 +96,10 @@ public:
             const int style = i % 4;  // multi-line, one line, CR LF, Windows-1252
             std::string page = style == 3 ? "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"windows-1252\">\n"
                                           : "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-            page += "<title>Page " + std::to_string(i) + "</title>\n<link rel=\"stylesheet\" href=\"site.css\">\n</head>\n";
-            page += "<body>\n<header><h1>Page " + std::to_string(i) + (style == 3 ? " caf\xE9" : " caf\xC3\xA9") +
-                    "</h1></header>\n<main>\n";
+            page += "<title>Page " + std::to_string(i)
+                    + "</title>\n<link rel=\"stylesheet\" href=\"site.css\">\n</head>\n";
+            page += "<body>\n<header><h1>Page " + std::to_string(i) + (style == 3 ? " caf\xE9" : " caf\xC3\xA9")
+                    + "</h1></header>\n<main>\n";
             const std::size_t wanted = static_cast<std::size_t>(size(random));
             while (page.size() < wanted) {
                 page += paragraph;
@@ -122,7 +127,8 @@ public:
         }
         ::sync();
     }
-    ~Site() {
+    ~Site()
+    {
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
@@ -139,17 +145,17 @@ private:
     std::vector<fs::path> projects_;
 };
 
-Site& TheSite() {
+Site& TheSite()
+{
     static Site site;
     return site;
 }
 
-unsigned Threads() {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned Threads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // The floor over every page, on Threads() threads.
-void Floor(const std::vector<fs::path>& pages) {
+void Floor(const std::vector<fs::path>& pages)
+{
     static const std::string kInserted = "<!-- floor -->";
     std::atomic<std::size_t> next{0};
     std::vector<std::jthread> threads;
@@ -179,7 +185,8 @@ void Floor(const std::vector<fs::path>& pages) {
 }
 
 // Runs valtrove-gen, its output going to /dev/null; false when it failed.
-bool RunGenerator(std::vector<std::string> args) {
+bool RunGenerator(std::vector<std::string> args)
+{
     args.insert(args.begin(), VALTROVE_GEN);
     std::vector<char*> argv;
     for (std::string& arg : args) {
@@ -192,8 +199,8 @@ bool RunGenerator(std::vector<std::string> args) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
     int status = 0;
-    const bool ran = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
-                     ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool ran = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0
+                     && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return ran;
 }
@@ -201,10 +208,11 @@ bool RunGenerator(std::vector<std::string> args) {
 std::map<std::string, std::vector<double>> times;     // seconds of each pass, by row
 std::map<std::string, std::vector<double>> cpuTimes;  // processor seconds of each pass, by row
 
-double ProcessorSeconds() {
+double ProcessorSeconds()
+{
     double seconds = 0;
     for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        struct ::rusage usage {};
+        struct ::rusage usage { };
         ::getrusage(who, &usage);
         for (const ::timeval& time : {usage.ru_utime, usage.ru_stime}) {
             seconds += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
@@ -216,7 +224,8 @@ double ProcessorSeconds() {
 // One timed pass; everything written before is synced first, untimed, so
 // no pass pays for the one before it.
 template <typename Pass>
-void Timed(benchmark::State& state, const char* row, Pass pass) {
+void Timed(benchmark::State& state, const char* row, Pass pass)
+{
     for (auto _ : state) {
         ::sync();
         const double processor = ProcessorSeconds();
@@ -234,14 +243,16 @@ void Timed(benchmark::State& state, const char* row, Pass pass) {
     state.counters["pages/s"] = benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Floor(benchmark::State& state) {
+void BM_Floor(benchmark::State& state)
+{
     Timed(state, "floor", [] {
         Floor(TheSite().Pages());
         return true;
     });
 }
 
-void BM_Update(benchmark::State& state) {
+void BM_Update(benchmark::State& state)
+{
     Timed(state, "update", [] {
         Site& site = TheSite();
         const int version = 1 - site.held;
@@ -251,7 +262,8 @@ void BM_Update(benchmark::State& state) {
     });
 }
 
-void BM_UpdateCurrent(benchmark::State& state) {
+void BM_UpdateCurrent(benchmark::State& state)
+{
     Timed(state, "update, all current", [] {
         Site& site = TheSite();
         return RunGenerator({site.Project(site.held).string(), "--update", site.Folder().string()});
@@ -262,14 +274,16 @@ BENCHMARK(BM_Floor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Update)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateCurrent)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-double Median(std::vector<double> values) {
+double Median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // Repetitions interleaved at random, seven unless asked otherwise.
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";

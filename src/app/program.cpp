@@ -11,7 +11,7 @@
 
 namespace valtrove::app {
 
-Program::Program(const QStringList& files) : m_files(files) {}
+Program::Program(const QStringList& files) : m_files(files) { }
 
 Program::~Program() = default;
 
@@ -26,9 +26,8 @@ void Program::createWindows()
     // through the factory and asks for the About box by its signal.
     m_builder = std::make_unique<ui::TForm2>();
     ui::TForm2* builder = m_builder.get();
-    builder->setEditorFactory([](QWidget* parent, const PreviewLocation& location) {
-        return new ui::TForm4(parent, location);
-    });
+    builder->setEditorFactory(
+        [](QWidget* parent, const PreviewLocation& location) { return new ui::TForm4(parent, location); });
     QObject::connect(builder, &ui::TForm2::aboutRequested, builder, [this] { showAbout(); });
     m_recovery = std::make_unique<RecoveryFile>();
     RecoveryFile* recovery = m_recovery.get();
@@ -40,8 +39,9 @@ void Program::createWindows()
                      [builder](const QString& token) { BringToFront(builder, token); });
     // Queued: the question about unsaved work must not run inside the
     // socket's own signal.
-    QObject::connect(&m_instance, &SingleInstance::filesHandedOver, builder,
-                     [builder](const QStringList& handed) { builder->openFiles(handed); }, Qt::QueuedConnection);
+    QObject::connect(
+        &m_instance, &SingleInstance::filesHandedOver, builder,
+        [builder](const QStringList& handed) { builder->openFiles(handed); }, Qt::QueuedConnection);
     // SIGTERM, SIGINT and SIGHUP end the program as Exit does, without a
     // question, and take the preview files along; the unsaved work stays in
     // the recovery file (a session that ends sends them). Set up after the
@@ -58,8 +58,7 @@ void Program::show()
     m_builder->show();
     QTimer::singleShot(0, m_builder.get(), [this] {
         // What is restored counts as unsaved changes.
-        OfferRecovery(*m_recovery, m_builder.get(),
-                      [this](const UnsavedWork& work) { m_builder->restoreWork(work); });
+        OfferRecovery(*m_recovery, m_builder.get(), [this](const UnsavedWork& work) { m_builder->restoreWork(work); });
         m_builder->openFiles(m_files);
     });
 }

@@ -120,14 +120,14 @@ constexpr std::string_view kUsageText =
 enum class Output { None, Page, Head, Body, Insert, Update };
 
 struct Options {
-    std::string menu;               // "-" for standard input
+    std::string menu;  // "-" for standard input
     Output output = Output::None;
-    std::string page;               // for --insert; "-" for standard input
+    std::string page;                   // for --insert; "-" for standard input
     std::vector<std::string> paths;     // for --update
     std::vector<std::string> oldNames;  // --old-name
     std::vector<std::string> include;   // --include
     bool dryRun = false;
-    std::optional<std::string> out; // -o; unset or "-" for standard output
+    std::optional<std::string> out;  // -o; unset or "-" for standard output
     bool check = false;
     std::optional<std::string> label;     // --label
     std::optional<std::string> goButton;  // --go-button
@@ -386,8 +386,7 @@ bool ReadPage(const std::string& path, std::string& page, std::optional<core::Fi
 // written in Windows-1252.
 bool IsUtf8Menu(const core::MenuDefinition& menu) {
     const core::MenuStyle& style = menu.Style;
-    for (const std::string* text :
-         {&style.Color, &style.Background, &style.Width, &style.FontWeight, &menu.MenuName}) {
+    for (const std::string* text : {&style.Color, &style.Background, &style.Width, &style.FontWeight, &menu.MenuName}) {
         if (!core::IsUtf8(*text)) {
             return false;
         }

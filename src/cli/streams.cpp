@@ -64,8 +64,7 @@ std::string SaveFailureCause(const std::string& path, const core::FileError& err
         return std::strerror(errno);
     } else {
         const std::string::size_type slash = path.find_last_of('/');
-        const std::string folder =
-            slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+        const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
         if (::access(folder.c_str(), W_OK | X_OK) != 0) {
             return std::strerror(errno);
         }

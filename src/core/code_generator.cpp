@@ -20,8 +20,7 @@ namespace {
 
 constexpr std::string_view kBreak = "\r\n";
 
-constexpr std::string_view kScriptOpen =
-    "<script language=\"JavaScript\" type=\"text/JavaScript\">";
+constexpr std::string_view kScriptOpen = "<script language=\"JavaScript\" type=\"text/JavaScript\">";
 constexpr std::string_view kCommentOpen = "<!--";
 constexpr std::string_view kFunctionLine = "function QVL_Menu(targetpage,selected){";
 constexpr std::string_view kNavigateLine =
@@ -427,8 +426,8 @@ StyleValues StyleValuesOf(const MenuStyle& style) {
     }
     values.Written = true;
     if (width != "0") {
-        values.Width = IsNonZeroWholeNumber(width) ? std::string(width) + "px"
-                                                   : Encoded(style.Width, TextPlace::AttributeText);
+        values.Width =
+            IsNonZeroWholeNumber(width) ? std::string(width) + "px" : Encoded(style.Width, TextPlace::AttributeText);
     }
     if (style.ColorEnabled && !Trimmed(style.Color).empty()) {
         values.Color = Encoded(style.Color, TextPlace::AttributeText);
@@ -857,7 +856,7 @@ std::string BuildBodyCode(const MenuDefinition& menu) {
 
 std::string BuildPreviewPage(const MenuDefinition& menu) {
     static constexpr std::string_view kHeadLines[] = {
-        kPageOpen,     kScriptOpen,   kCommentOpen, kFunctionLine, kNavigateLine,
+        kPageOpen,      kScriptOpen,   kCommentOpen, kFunctionLine, kNavigateLine,
         kClosingBraces, kCommentClose, kScriptClose, kHeadClose,
     };
     static constexpr std::string_view kOpenLines[] = {kOpenFunctionLine, kOpenLine, kClosingBraces};
@@ -899,8 +898,9 @@ std::string BuildPreviewPage(const MenuDefinition& menu) {
 
 std::string BuildHtml5Page(const MenuDefinition& menu) {
     std::string out;
-    out += "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
-           "<title>Untitled Document</title>\r\n";
+    out +=
+        "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+        "<title>Untitled Document</title>\r\n";
     out += BuildHeadCode(menu);
     out += "\r\n</head>\r\n<body>\r\n";
     out += BuildBodyCode(menu);

@@ -170,8 +170,7 @@ bool MayUseInSharedFolder(const fs::path& path, const struct ::stat& entry) {
         return false;
     }
     constexpr mode_t shared = S_ISVTX | S_IWOTH;
-    return (folder.st_mode & shared) != shared || entry.st_uid == ::geteuid() ||
-           entry.st_uid == folder.st_uid;
+    return (folder.st_mode & shared) != shared || entry.st_uid == ::geteuid() || entry.st_uid == folder.st_uid;
 }
 
 // Follows symbolic links from `path` to the name they finally lead to, which
@@ -249,8 +248,7 @@ bool TakeOverAttributes(int fd, const struct ::stat& old) {
     if (::fstat(fd, &made) != 0) {
         return false;
     }
-    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
         return false;
     }
     // After the owner, since a change of owner clears the set-id bits.
@@ -262,15 +260,13 @@ bool TakeOverAttributes(int fd, const struct ::stat& old) {
 bool RewriteInPlace(int fd, const struct ::stat& old, std::string_view bytes) {
 #ifdef __linux__
     if (static_cast<::off_t>(bytes.size()) > old.st_size &&
-        ::fallocate(fd, 0, 0, static_cast<::off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS) {
+        ::fallocate(fd, 0, 0, static_cast<::off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
         return false;
     }
 #else
     (void)old;
 #endif
-    return WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<::off_t>(bytes.size())) == 0 &&
-           ::fsync(fd) == 0;
+    return WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<::off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
 }
 
 bool IsTempNameFor(std::string_view name, std::string_view targetName) {
@@ -280,8 +276,7 @@ bool IsTempNameFor(std::string_view name, std::string_view targetName) {
         return false;
     }
     const std::string_view suffix = name.substr(targetName.size() + kTempInfix.size());
-    return suffix.find_first_not_of(std::string_view(kAlphabet, sizeof(kAlphabet) - 1)) ==
-           std::string_view::npos;
+    return suffix.find_first_not_of(std::string_view(kAlphabet, sizeof(kAlphabet) - 1)) == std::string_view::npos;
 }
 
 // Removes what a killed save left beside `target`.
@@ -368,8 +363,7 @@ std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
 
 bool RemoveIfAbandoned(const fs::path& path) {
     struct ::stat named {};
-    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
-        named.st_uid != ::geteuid()) {
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid()) {
         return false;
     }
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -391,8 +385,7 @@ bool RemoveIfAbandoned(const fs::path& path) {
     // Still the same file under that name, so the name removed is the file
     // examined.
     struct ::stat now {};
-    if (::lstat(path.c_str(), &now) != 0 || now.st_ino != named.st_ino ||
-        now.st_dev != named.st_dev) {
+    if (::lstat(path.c_str(), &now) != 0 || now.st_ino != named.st_ino || now.st_dev != named.st_dev) {
         return false;
     }
     return ::unlink(path.c_str()) == 0;
@@ -404,8 +397,7 @@ FileInUseMark::FileInUseMark(const fs::path& path) {
         return;
     }
     struct ::stat info {};
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_nlink == 0) {
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink == 0) {
         ::close(fd);
         return;
     }
@@ -496,8 +488,11 @@ std::string ReadWholeFile(const fs::path& path, std::size_t maxBytes) {
     return text;
 }
 
-bool RemoveIfAbandoned(const fs::path&) { return false; }
-FileInUseMark::FileInUseMark(const fs::path&) {}
+bool RemoveIfAbandoned(const fs::path&) {
+    return false;
+}
+FileInUseMark::FileInUseMark(const fs::path&) {
+}
 FileInUseMark::~FileInUseMark() = default;
 
 void SaveFile(const fs::path& path, std::string_view bytes) {
@@ -522,8 +517,7 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
         ThrowCannotCreate(path, errno);
     }
     std::error_code ignored;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         std::fflush(file) == 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
     if (std::fclose(file) != 0 || !written) {
         fs::remove(tempPath, ignored);
         ThrowCannotCreate(path, errno);
@@ -548,7 +542,8 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
 namespace valtrove::core {
 
 FileChanged::FileChanged(const std::filesystem::path& path)
-    : FileError("File changed on disk since it was read: " + path.string()) {}
+    : FileError("File changed on disk since it was read: " + path.string()) {
+}
 
 StampedBytes ReadWholeFileStamped(const std::filesystem::path& path, std::size_t maxBytes) {
     // The stamp is taken first: whatever changes the file from then on, the
@@ -562,8 +557,7 @@ StampedBytes ReadWholeFileStamped(const std::filesystem::path& path, std::size_t
     return StampedBytes{ReadWholeFile(path, maxBytes), *stamp};
 }
 
-void SaveFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
-                         const FileStamp& expected) {
+void SaveFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes, const FileStamp& expected) {
     SaveBatch batch;
     batch.Add(path, bytes, expected);
     std::set<std::filesystem::path> folders;
@@ -860,7 +854,8 @@ struct SaveBatch::Pending {
     std::optional<FileStamp> Expected;
 };
 
-SaveBatch::SaveBatch(std::shared_ptr<TemporaryScan> scan) : scan_(std::move(scan)) {}
+SaveBatch::SaveBatch(std::shared_ptr<TemporaryScan> scan) : scan_(std::move(scan)) {
+}
 SaveBatch::~SaveBatch() = default;
 
 void SaveBatch::Add(const fs::path& path, std::string_view bytes, const std::optional<FileStamp>& expected) {
@@ -888,7 +883,8 @@ std::vector<SaveBatch::Outcome> SaveBatch::Commit(std::set<fs::path>& folders) {
     return outcomes;
 }
 
-void SyncFolders(const std::set<fs::path>&) {}
+void SyncFolders(const std::set<fs::path>&) {
+}
 
 #endif
 

@@ -50,8 +50,7 @@ std::string TooLargeMessage(const std::filesystem::path& path, std::size_t maxBy
 // without waiting for it, with Reason() "Is a pipe, not a regular file" (a
 // device, a socket), and a folder with the system's "Is a directory". A file
 // over `maxBytes` is refused (FileTooLarge) before any byte is read.
-std::string ReadWholeFile(const std::filesystem::path& path,
-                          std::size_t maxBytes = kMaxInputFile);
+std::string ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes = kMaxInputFile);
 
 // Removes the plain file at `path` when it belongs to this account and no
 // process holds its FileInUseMark (or the lock of a save under way). Links,

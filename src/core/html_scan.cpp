@@ -23,8 +23,7 @@ std::size_t ByteOrderMarkSize(std::string_view page) {
 // Whether `name` is `lowerName` with letters in any case.
 bool SameName(std::string_view name, std::string_view lowerName) {
     return name.size() == lowerName.size() &&
-           std::equal(name.begin(), name.end(), lowerName.begin(),
-                      [](char c, char t) { return Lower(c) == t; });
+           std::equal(name.begin(), name.end(), lowerName.begin(), [](char c, char t) { return Lower(c) == t; });
 }
 
 static bool IsAsciiAlpha(char c) {
@@ -183,8 +182,7 @@ static std::size_t ScriptEnd(std::string_view page, std::size_t at) {
                 dashes = 0;
                 continue;
             }
-            if (state == State::DoubleEscaped && page.compare(at, 2, "</") == 0 &&
-                startsTag(at + 1, "script")) {
+            if (state == State::DoubleEscaped && page.compare(at, 2, "</") == 0 && startsTag(at + 1, "script")) {
                 state = State::Escaped;
                 at += 8;
                 dashes = 0;

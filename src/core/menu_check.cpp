@@ -19,11 +19,11 @@ constexpr std::string_view kBlanks = " \t\r\n\f";
 // What each byte means to the checks, looked up once per byte so a long
 // menu is scanned in one pass per text.
 enum CharClass : unsigned char {
-    kBlank = 1,      // space, tab, CR, LF, FF
-    kUrlQuoted = 2,  // ' " \ : rewritten in an option's value
-    kLessThan = 4,   // < : rewritten in an option's text
-    kEquals = 8,     // = : a project file cannot keep it in a caption
-    kAmpersand = 16, // & : may start a character reference
+    kBlank = 1,       // space, tab, CR, LF, FF
+    kUrlQuoted = 2,   // ' " \ : rewritten in an option's value
+    kLessThan = 4,    // < : rewritten in an option's text
+    kEquals = 8,      // = : a project file cannot keep it in a caption
+    kAmpersand = 16,  // & : may start a character reference
 };
 
 constexpr std::array<unsigned char, 256> MakeCharClasses() {
@@ -84,8 +84,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix) {
-    return text.size() >= lowerPrefix.size() &&
-           EqualsNoCase(text.substr(0, lowerPrefix.size()), lowerPrefix);
+    return text.size() >= lowerPrefix.size() && EqualsNoCase(text.substr(0, lowerPrefix.size()), lowerPrefix);
 }
 
 bool IsDigit(char c) {
@@ -98,32 +97,179 @@ bool IsHexDigit(char c) {
 
 // Sorted, lower case: the CSS colour keywords and system colours.
 constexpr std::string_view kColorNames[] = {
-    "accentcolor", "accentcolortext", "activetext", "aliceblue", "antiquewhite", "aqua",
-    "aquamarine", "azure", "beige", "bisque", "black", "blanchedalmond", "blue", "blueviolet",
-    "brown", "burlywood", "buttonborder", "buttonface", "buttontext", "cadetblue", "canvas",
-    "canvastext", "chartreuse", "chocolate", "coral", "cornflowerblue", "cornsilk", "crimson",
-    "currentcolor", "cyan", "darkblue", "darkcyan", "darkgoldenrod", "darkgray", "darkgreen",
-    "darkgrey", "darkkhaki", "darkmagenta", "darkolivegreen", "darkorange", "darkorchid",
-    "darkred", "darksalmon", "darkseagreen", "darkslateblue", "darkslategray", "darkslategrey",
-    "darkturquoise", "darkviolet", "deeppink", "deepskyblue", "dimgray", "dimgrey",
-    "dodgerblue", "field", "fieldtext", "firebrick", "floralwhite", "forestgreen", "fuchsia",
-    "gainsboro", "ghostwhite", "gold", "goldenrod", "gray", "graytext", "green", "greenyellow",
-    "grey", "highlight", "highlighttext", "honeydew", "hotpink", "indianred", "indigo",
-    "inherit", "initial", "ivory", "khaki", "lavender", "lavenderblush", "lawngreen",
-    "lemonchiffon", "lightblue", "lightcoral", "lightcyan", "lightgoldenrodyellow", "lightgray",
-    "lightgreen", "lightgrey", "lightpink", "lightsalmon", "lightseagreen", "lightskyblue",
-    "lightslategray", "lightslategrey", "lightsteelblue", "lightyellow", "lime", "limegreen",
-    "linen", "linktext", "magenta", "mark", "marktext", "maroon", "mediumaquamarine",
-    "mediumblue", "mediumorchid", "mediumpurple", "mediumseagreen", "mediumslateblue",
-    "mediumspringgreen", "mediumturquoise", "mediumvioletred", "midnightblue", "mintcream",
-    "mistyrose", "moccasin", "navajowhite", "navy", "oldlace", "olive", "olivedrab", "orange",
-    "orangered", "orchid", "palegoldenrod", "palegreen", "paleturquoise", "palevioletred",
-    "papayawhip", "peachpuff", "peru", "pink", "plum", "powderblue", "purple", "rebeccapurple",
-    "red", "revert", "rosybrown", "royalblue", "saddlebrown", "salmon", "sandybrown",
-    "seagreen", "seashell", "selecteditem", "selecteditemtext", "sienna", "silver", "skyblue",
-    "slateblue", "slategray", "slategrey", "snow", "springgreen", "steelblue", "tan", "teal",
-    "thistle", "tomato", "transparent", "turquoise", "unset", "violet", "visitedtext", "wheat",
-    "white", "whitesmoke", "yellow", "yellowgreen",
+    "accentcolor",
+    "accentcolortext",
+    "activetext",
+    "aliceblue",
+    "antiquewhite",
+    "aqua",
+    "aquamarine",
+    "azure",
+    "beige",
+    "bisque",
+    "black",
+    "blanchedalmond",
+    "blue",
+    "blueviolet",
+    "brown",
+    "burlywood",
+    "buttonborder",
+    "buttonface",
+    "buttontext",
+    "cadetblue",
+    "canvas",
+    "canvastext",
+    "chartreuse",
+    "chocolate",
+    "coral",
+    "cornflowerblue",
+    "cornsilk",
+    "crimson",
+    "currentcolor",
+    "cyan",
+    "darkblue",
+    "darkcyan",
+    "darkgoldenrod",
+    "darkgray",
+    "darkgreen",
+    "darkgrey",
+    "darkkhaki",
+    "darkmagenta",
+    "darkolivegreen",
+    "darkorange",
+    "darkorchid",
+    "darkred",
+    "darksalmon",
+    "darkseagreen",
+    "darkslateblue",
+    "darkslategray",
+    "darkslategrey",
+    "darkturquoise",
+    "darkviolet",
+    "deeppink",
+    "deepskyblue",
+    "dimgray",
+    "dimgrey",
+    "dodgerblue",
+    "field",
+    "fieldtext",
+    "firebrick",
+    "floralwhite",
+    "forestgreen",
+    "fuchsia",
+    "gainsboro",
+    "ghostwhite",
+    "gold",
+    "goldenrod",
+    "gray",
+    "graytext",
+    "green",
+    "greenyellow",
+    "grey",
+    "highlight",
+    "highlighttext",
+    "honeydew",
+    "hotpink",
+    "indianred",
+    "indigo",
+    "inherit",
+    "initial",
+    "ivory",
+    "khaki",
+    "lavender",
+    "lavenderblush",
+    "lawngreen",
+    "lemonchiffon",
+    "lightblue",
+    "lightcoral",
+    "lightcyan",
+    "lightgoldenrodyellow",
+    "lightgray",
+    "lightgreen",
+    "lightgrey",
+    "lightpink",
+    "lightsalmon",
+    "lightseagreen",
+    "lightskyblue",
+    "lightslategray",
+    "lightslategrey",
+    "lightsteelblue",
+    "lightyellow",
+    "lime",
+    "limegreen",
+    "linen",
+    "linktext",
+    "magenta",
+    "mark",
+    "marktext",
+    "maroon",
+    "mediumaquamarine",
+    "mediumblue",
+    "mediumorchid",
+    "mediumpurple",
+    "mediumseagreen",
+    "mediumslateblue",
+    "mediumspringgreen",
+    "mediumturquoise",
+    "mediumvioletred",
+    "midnightblue",
+    "mintcream",
+    "mistyrose",
+    "moccasin",
+    "navajowhite",
+    "navy",
+    "oldlace",
+    "olive",
+    "olivedrab",
+    "orange",
+    "orangered",
+    "orchid",
+    "palegoldenrod",
+    "palegreen",
+    "paleturquoise",
+    "palevioletred",
+    "papayawhip",
+    "peachpuff",
+    "peru",
+    "pink",
+    "plum",
+    "powderblue",
+    "purple",
+    "rebeccapurple",
+    "red",
+    "revert",
+    "rosybrown",
+    "royalblue",
+    "saddlebrown",
+    "salmon",
+    "sandybrown",
+    "seagreen",
+    "seashell",
+    "selecteditem",
+    "selecteditemtext",
+    "sienna",
+    "silver",
+    "skyblue",
+    "slateblue",
+    "slategray",
+    "slategrey",
+    "snow",
+    "springgreen",
+    "steelblue",
+    "tan",
+    "teal",
+    "thistle",
+    "tomato",
+    "transparent",
+    "turquoise",
+    "unset",
+    "violet",
+    "visitedtext",
+    "wheat",
+    "white",
+    "whitesmoke",
+    "yellow",
+    "yellowgreen",
 };
 
 static_assert(std::is_sorted(std::begin(kColorNames), std::end(kColorNames)));
@@ -136,8 +282,7 @@ bool IsColorName(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         lower[i] = Lower(text[i]);
     }
-    return std::binary_search(std::begin(kColorNames), std::end(kColorNames),
-                              std::string_view(lower, text.size()));
+    return std::binary_search(std::begin(kColorNames), std::end(kColorNames), std::string_view(lower, text.size()));
 }
 
 // rgb(...), rgba(...), hsl(...), hsla(...) with numbers, percentages,
@@ -193,8 +338,7 @@ bool IsCssWidth(std::string_view text) {
         return false;
     }
     static constexpr std::string_view kUnits[] = {
-        "px", "em", "rem", "ex", "ch", "%", "pt", "pc", "cm", "mm", "in", "q",
-        "vw", "vh", "vmin", "vmax",
+        "px", "em", "rem", "ex", "ch", "%", "pt", "pc", "cm", "mm", "in", "q", "vw", "vh", "vmin", "vmax",
     };
     const std::string_view unit = text.substr(at);
     return std::any_of(std::begin(kUnits), std::end(kUnits),
@@ -252,8 +396,8 @@ std::string_view CharacterReference(std::string_view text) {
             }
         }
         const std::size_t nameStart = at;
-        while (at < text.size() && (numeric ? (hex ? IsHexDigit(text[at]) : IsDigit(text[at]))
-                                            : IsAsciiAlnum(text[at]))) {
+        while (at < text.size() &&
+               (numeric ? (hex ? IsHexDigit(text[at]) : IsDigit(text[at])) : IsAsciiAlnum(text[at]))) {
             ++at;
         }
         if (at > nameStart && at < text.size() && text[at] == ';' && at - amp <= 32) {
@@ -352,8 +496,7 @@ std::string Quoted(std::string_view text) {
 
 class ProblemList {
 public:
-    void Add(int entry, MenuField field, std::string message,
-             ProblemLevel level = ProblemLevel::Warning) {
+    void Add(int entry, MenuField field, std::string message, ProblemLevel level = ProblemLevel::Warning) {
         problems_.push_back(MenuProblem{entry, field, std::move(message), level});
     }
     std::vector<MenuProblem> Take() { return std::move(problems_); }
@@ -362,8 +505,7 @@ private:
     std::vector<MenuProblem> problems_;
 };
 
-void CheckColor(ProblemList& problems, bool enabled, const std::string& text,
-                MenuField field, std::string_view label) {
+void CheckColor(ProblemList& problems, bool enabled, const std::string& text, MenuField field, std::string_view label) {
     // Browsers ignore the property.
     const std::string_view trimmed = Trimmed(text);
     if (!enabled || trimmed.empty() || IsCssColor(trimmed)) {
@@ -385,8 +527,7 @@ bool IsCssColor(std::string_view text) {
     if (text.front() == '#') {
         const std::string_view digits = text.substr(1);
         const std::size_t n = digits.size();
-        return (n == 3 || n == 4 || n == 6 || n == 8) &&
-               std::all_of(digits.begin(), digits.end(), IsHexDigit);
+        return (n == 3 || n == 4 || n == 6 || n == 8) && std::all_of(digits.begin(), digits.end(), IsHexDigit);
     }
     return IsColorName(text) || IsColorFunction(text);
 }
@@ -397,14 +538,12 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
 
     if (menu.MenuName.find_first_of("\"<") != std::string::npos) {
         problems.Add(-1, MenuField::MenuName,
-                     "The menu name will be written as " +
-                         Quoted(Excerpt(menu.MenuName, TextPlace::AttributeText)) +
+                     "The menu name will be written as " + Quoted(Excerpt(menu.MenuName, TextPlace::AttributeText)) +
                          ": use only letters, digits and underscores in a name.",
                      ProblemLevel::Note);
     }
     CheckColor(problems, style.ColorEnabled, style.Color, MenuField::Color, "text colour");
-    CheckColor(problems, style.BackgroundEnabled, style.Background, MenuField::Background,
-               "background colour");
+    CheckColor(problems, style.BackgroundEnabled, style.Background, MenuField::Background, "background colour");
     const std::string_view width = Trimmed(style.Width);
     if (width.empty()) {
         problems.Add(-1, MenuField::Width,
@@ -458,8 +597,7 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
         }
         if ((item.Any & kLessThan) != 0) {
             problems.Add(index, MenuField::Item,
-                         "The caption will be written as " +
-                             Quoted(Excerpt(entry.Item, TextPlace::OptionText)) +
+                         "The caption will be written as " + Quoted(Excerpt(entry.Item, TextPlace::OptionText)) +
                              " so that it shows as typed: type &lt; for < to keep the project "
                              "and the page alike.",
                          ProblemLevel::Note);
@@ -502,8 +640,7 @@ std::vector<MenuProblem> CheckMenu(const MenuDefinition& menu) {
         }
         if ((url.Any & kUrlQuoted) != 0) {
             problems.Add(index, MenuField::URL,
-                         "The URL will be written as " +
-                             Excerpt(entry.URL, TextPlace::OptionValue) +
+                         "The URL will be written as " + Excerpt(entry.URL, TextPlace::OptionValue) +
                              ": type it that way to keep the project and the page alike.",
                          ProblemLevel::Note);
         }

@@ -21,7 +21,7 @@ namespace valtrove::core {
 enum class ProblemLevel { Error, Warning, Note };
 
 struct MenuProblem {
-    int Entry = -1;     // index into MenuDefinition::Entries, or -1 for a field of the menu
+    int Entry = -1;                     // index into MenuDefinition::Entries, or -1 for a field of the menu
     MenuField Field = MenuField::None;  // Item or URL for an entry
     std::string Message;
     ProblemLevel Level = ProblemLevel::Warning;

@@ -70,9 +70,8 @@ std::string EntryToLine(const MenuEntry& entry) {
 
 const std::vector<std::string>& FontWeightSuggestions() {
     static const std::vector<std::string> suggestions{
-        "[none]", "inherit", "normal", "bolder", "bold",
-        "lighter", "100", "200", "300", "400",
-        "500", "600", "700", "800", "900",
+        "[none]", "inherit", "normal", "bolder", "bold", "lighter", "100", "200",
+        "300",    "400",     "500",    "600",    "700",  "800",     "900",
     };
     return suggestions;
 }

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 // Written with LF here; the file's lines end in CR LF like all generated
 // code.
-constexpr std::string_view kScriptSource = R"js(/* valtrove-menu.js: runs the drop-down menus made with Valtrove. The same
+constexpr std::string_view kScriptSource =
+    R"js(/* valtrove-menu.js: runs the drop-down menus made with Valtrove. The same
    file serves every menu and every page. It needs no inline script, no eval
    and no style attribute, so a Content-Security-Policy need not allow them:
    each menu's settings are data- attributes of its select element. */

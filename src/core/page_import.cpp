@@ -100,8 +100,7 @@ std::string_view SourceValue(const GumboElement& element, const char* name, bool
         return {};
     }
     std::string_view value(attribute->original_value.data, attribute->original_value.length);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
     return value;
@@ -114,8 +113,7 @@ std::string SourceText(const GumboElement& element) {
     std::string source;
     for (unsigned i = 0; i < element.children.length; ++i) {
         const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
-        if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE ||
-            child->type == GUMBO_NODE_CDATA) {
+        if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE || child->type == GUMBO_NODE_CDATA) {
             source.append(child->v.text.original_text.data, child->v.text.original_text.length);
         }
     }
@@ -154,8 +152,7 @@ std::vector<std::string_view> Declarations(std::string_view style) {
             start = at + 1;
             entity = std::string_view::npos;
         } else if (entity != std::string_view::npos &&
-                   !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     c == '#')) {
+                   !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#')) {
             entity = std::string_view::npos;
         }
     }
@@ -179,8 +176,7 @@ bool PropertyIs(std::string_view name, std::string_view lowerName) {
 
 // "200px" (as the generator writes a whole number) comes back as "200".
 std::string WidthFromCss(std::string_view value) {
-    if (value.size() > 2 && Lower(value[value.size() - 2]) == 'p' &&
-        Lower(value[value.size() - 1]) == 'x') {
+    if (value.size() > 2 && Lower(value[value.size() - 2]) == 'p' && Lower(value[value.size() - 1]) == 'x') {
         const std::string_view number = value.substr(0, value.size() - 2);
         bool digits = true;
         bool nonZero = false;
@@ -447,8 +443,7 @@ std::optional<std::size_t> GoButtonEnd(std::string_view page, std::size_t at) {
         return kEnd;
     }
     const std::optional<html::Tag> close = html::NextTag(page, button->End);
-    if (!close || !close->IsEnd || !SameName(close->Name, "button") ||
-        page.find('<', button->End) != close->Start) {
+    if (!close || !close->IsEnd || !SameName(close->Name, "button") || page.find('<', button->End) != close->Start) {
         return std::nullopt;
     }
     return close->End;
@@ -483,8 +478,7 @@ std::optional<std::size_t> NoScriptEnd(std::string_view page, std::size_t at, bo
                 return std::nullopt;
             }
             --depth;
-        } else if (depth == std::size(kNesting) || !SameName(tag->Name, kNesting[depth]) ||
-                   (depth == 2 && linkOpen)) {
+        } else if (depth == std::size(kNesting) || !SameName(tag->Name, kNesting[depth]) || (depth == 2 && linkOpen)) {
             return std::nullopt;
         } else {
             ++depth;
@@ -516,8 +510,7 @@ std::optional<std::vector<SelectSource>> SelectSources(std::string_view page) {
     // tag closes it unless an element it cannot reach past was opened since.
     bool buttonOpen = false;
     bool buttonOutOfReach = false;
-    for (std::optional<html::Tag> tag = html::NextTag(page, 0); tag;
-         tag = html::NextTag(page, tag->Next)) {
+    for (std::optional<html::Tag> tag = html::NextTag(page, 0); tag; tag = html::NextTag(page, tag->Next)) {
         const std::string_view name = tag->Name;
         if (open == kEnd && SameName(name, "a")) {
             if (!tag->IsEnd) {
@@ -558,8 +551,8 @@ std::optional<std::vector<SelectSource>> SelectSources(std::string_view page) {
                     sources.push_back({page.substr(open, end - open), openInTable});
                     open = kEnd;
                     tag->Next = end;
-                } else if (NameIn(name, {"table", "tbody", "tfoot", "thead", "tr", "td", "th",
-                                         "caption", "template"})) {
+                } else if (NameIn(name,
+                                  {"table", "tbody", "tfoot", "thead", "tr", "td", "th", "caption", "template"})) {
                     return std::nullopt;
                 }
             }
@@ -574,9 +567,8 @@ std::optional<std::vector<SelectSource>> SelectSources(std::string_view page) {
         }
         if (open != kEnd) {
             // Inside a select these end it early, or are not raw text.
-            if (NameIn(name, {"select", "input", "keygen", "textarea", "table", "tbody",
-                              "tfoot", "thead", "tr", "td", "th", "caption", "template",
-                              "style", "xmp", "iframe", "noembed", "noframes", "title"})) {
+            if (NameIn(name, {"select", "input", "keygen", "textarea", "table", "tbody", "tfoot", "thead", "tr", "td",
+                              "th", "caption", "template", "style", "xmp", "iframe", "noembed", "noframes", "title"})) {
                 return std::nullopt;
             }
         } else if (SameName(name, "select")) {
@@ -593,9 +585,8 @@ std::optional<std::vector<SelectSource>> SelectSources(std::string_view page) {
         return std::nullopt;
     }
     // Where menus may have been moved, only the whole parse knows their order.
-    if (sources.size() > 1 &&
-        (templates || std::any_of(sources.begin(), sources.end(),
-                                  [](const SelectSource& source) { return source.InTable; }))) {
+    if (sources.size() > 1 && (templates || std::any_of(sources.begin(), sources.end(),
+                                                        [](const SelectSource& source) { return source.InTable; }))) {
         return std::nullopt;
     }
     return sources;
@@ -643,8 +634,7 @@ std::vector<PageMenu> MenusOfParse(std::string_view html, const GumboOptions& op
         if (node->type == GUMBO_NODE_DOCUMENT) {
             children = &node->v.document.children;
         } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
-            if (node->v.element.tag == GUMBO_TAG_SELECT &&
-                node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+            if (node->v.element.tag == GUMBO_TAG_SELECT && node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
                 menus.push_back(MenuFromSelect(*node));
                 continue;
             }

@@ -29,8 +29,8 @@
 namespace valtrove::core {
 
 struct PageMenu {
-    MenuDefinition Menu;     // name, entries (option text and value) and style
-    std::size_t OptionCount; // the number of options, as shown when choosing
+    MenuDefinition Menu;      // name, entries (option text and value) and style
+    std::size_t OptionCount;  // the number of options, as shown when choosing
 };
 
 // Every select element of the page, in page order; empty when it has none.

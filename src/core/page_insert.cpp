@@ -92,8 +92,7 @@ std::string_view PageLineBreak(std::string_view page) {
     if (page[at] == '\n') {
         return "\n";
     }
-    return (at + 1 < page.size() && page[at + 1] == '\n') ? std::string_view("\r\n")
-                                                            : std::string_view("\r");
+    return (at + 1 < page.size() && page[at + 1] == '\n') ? std::string_view("\r\n") : std::string_view("\r");
 }
 
 std::string CodeLines(std::string_view code, std::string_view lineBreak) {
@@ -138,7 +137,8 @@ std::optional<InsertPoint> ParsedInsertPoint(std::string_view page, PageTag whic
     const std::size_t mark = html::ByteOrderMarkSize(page);
     const std::unique_ptr<GumboOutput, OutputDeleter> output(
         gumbo_parse_with_options(&kParseOptions, page.data() + mark, page.size() - mark));
-    const GumboNode* const element = RootChild(output.get(), which == PageTag::HeadEnd ? GUMBO_TAG_HEAD : GUMBO_TAG_BODY);
+    const GumboNode* const element =
+        RootChild(output.get(), which == PageTag::HeadEnd ? GUMBO_TAG_HEAD : GUMBO_TAG_BODY);
     if (element == nullptr) {
         return std::nullopt;
     }
@@ -181,8 +181,7 @@ std::string CodeForPoint(std::string_view code, bool breakBefore, std::string_vi
     return lines;
 }
 
-std::string InsertCodeIntoPage(std::string_view page, std::string_view headCode,
-                               std::string_view bodyCode) {
+std::string InsertCodeIntoPage(std::string_view page, std::string_view headCode, std::string_view bodyCode) {
     if (IsFramesetPage(page)) {
         throw FramesetPage(std::string(kFramesetPage));
     }

@@ -93,7 +93,6 @@ bool IsFramesetPage(std::string_view page);
 // point is where a parser ends the head or starts the body
 // (ParsedInsertPoint). Inserted lines end with the page's own line break;
 // every other byte stays. A frameset page is refused (FramesetPage).
-std::string InsertCodeIntoPage(std::string_view page, std::string_view headCode,
-                               std::string_view bodyCode);
+std::string InsertCodeIntoPage(std::string_view page, std::string_view headCode, std::string_view bodyCode);
 
 }  // namespace valtrove::core

@@ -26,8 +26,8 @@ void ForEachText(MenuDefinition& menu, Change change) {
         change(entry.Item);
         change(entry.URL);
     }
-    for (std::string* text : {&menu.Style.Color, &menu.Style.Background, &menu.Style.Width,
-                              &menu.Style.FontWeight, &menu.Options.Label, &menu.Options.GoButtonText}) {
+    for (std::string* text : {&menu.Style.Color, &menu.Style.Background, &menu.Style.Width, &menu.Style.FontWeight,
+                              &menu.Options.Label, &menu.Options.GoButtonText}) {
         change(*text);
     }
 }
@@ -182,8 +182,7 @@ bool HoldsAny(std::string_view page, const std::vector<std::string>& needles) {
 // (blanks between).
 std::size_t SelectSourceEnd(std::string_view page, const html::Tag& select) {
     std::size_t at = kEnd;
-    for (std::optional<html::Tag> tag = html::NextTag(page, select.Next); tag;
-         tag = html::NextTag(page, tag->Next)) {
+    for (std::optional<html::Tag> tag = html::NextTag(page, select.Next); tag; tag = html::NextTag(page, tag->Next)) {
         if (html::SameName(tag->Name, "select")) {
             // A select start tag inside a select ends it.
             at = tag->IsEnd ? tag->End : tag->Start;
@@ -464,8 +463,8 @@ void EditHeadScripts(std::string_view page, const PageCode& code, const std::vec
         return;
     }
     const CodeSpan first = code.HeadScripts.front();
-    std::string head = WithLineBreak(CodeInForm(BuildPageHeadCode(served, scriptSrc), form),
-                                     LineBreakAt(page, first.Start));
+    std::string head =
+        WithLineBreak(CodeInForm(BuildPageHeadCode(served, scriptSrc), form), LineBreakAt(page, first.Start));
     // Head code of several pieces (the inline script and the file's tag) that
     // stands in the page as it is written is one span.
     const std::size_t last = code.HeadScripts.back().End;
@@ -547,9 +546,8 @@ public:
 
     void Remember(std::string_view bytes, const MenuDefinition& menu, CodeForm form) {
         const std::lock_guard lock(mutex_);
-        const bool known = std::any_of(spans_.begin(), spans_.end(), [&](const Span& span) {
-            return span.Form == form && span.Bytes == bytes;
-        });
+        const bool known = std::any_of(spans_.begin(), spans_.end(),
+                                       [&](const Span& span) { return span.Form == form && span.Bytes == bytes; });
         if (!known && spans_.size() < kMostSpans) {
             spans_.push_back({std::string(bytes), menu, form});
         }
@@ -626,7 +624,8 @@ PageCode FindCode(std::string_view page, const std::vector<std::string>& names, 
                 const std::string_view source = page.substr(tag->Start, close->End - tag->Start);
                 if (IsHeadForm(source)) {
                     code.HeadScripts.push_back({tag->Start, close->End});
-                    if (const std::optional<std::string_view> src = ScriptTagSrc(source); src && code.ScriptSrc.empty()) {
+                    if (const std::optional<std::string_view> src = ScriptTagSrc(source);
+                        src && code.ScriptSrc.empty()) {
                         code.ScriptSrc = *src;
                     }
                 }
@@ -663,8 +662,7 @@ bool PageHoldsMenu(std::string_view page, const std::string& name) {
     return HoldsAny(page, NameNeedles(names)) && !FindPageCode(page, names).Menus.empty();
 }
 
-MenuUpdate::MenuUpdate(const MenuDefinition& menu, std::vector<std::string> oldNames)
-    : menu_(MenuInUtf8(menu)) {
+MenuUpdate::MenuUpdate(const MenuDefinition& menu, std::vector<std::string> oldNames) : menu_(MenuInUtf8(menu)) {
     names_.push_back(menu_.MenuName);
     for (std::string& name : oldNames) {
         if (!NameIn(name, names_)) {
@@ -709,9 +707,8 @@ PageChange MenuUpdate::Apply(std::string_view page, std::string_view scriptSrc) 
     std::vector<MenuDefinition> served = OtherNeeds(page, code);
     served.push_back(menu_);
     EditHeadScripts(page, code, served, HeadScriptSrc(code, scriptSrc), form, edits);
-    if (std::all_of(edits.begin(), edits.end(), [page](const Edit& edit) {
-            return page.substr(edit.Start, edit.End - edit.Start) == edit.Text;
-        })) {
+    if (std::all_of(edits.begin(), edits.end(),
+                    [page](const Edit& edit) { return page.substr(edit.Start, edit.End - edit.Start) == edit.Text; })) {
         change.Outcome = PageOutcome::Current;
         return change;
     }

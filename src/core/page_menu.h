@@ -54,7 +54,7 @@ struct CodeSpan {
 };
 
 struct PageCode {
-    std::vector<MenuInPage> Menus;      // the generator's menus of the names asked for, in page order
+    std::vector<MenuInPage> Menus;  // the generator's menus of the names asked for, in page order
     // Every head code the generator wrote (inline head scripts and script
     // file tags), in page order.
     std::vector<CodeSpan> HeadScripts;
@@ -83,8 +83,8 @@ enum class PageOutcome {
 
 struct PageChange {
     PageOutcome Outcome = PageOutcome::WithoutMenu;
-    std::string Bytes;          // the new page, when Changed
-    std::size_t ByHand = 0;     // select elements of the names left alone: not the generator's code
+    std::string Bytes;       // the new page, when Changed
+    std::size_t ByHand = 0;  // select elements of the names left alone: not the generator's code
 };
 
 // Spans of pages already found to be the generator's code, byte for byte.

@@ -64,8 +64,7 @@ Policy ParsePolicy(std::string_view text) {
             continue;
         }
         Directive directive{LowerCopy(words.front()), {}};
-        if (std::any_of(policy.begin(), policy.end(),
-                        [&](const Directive& d) { return d.Name == directive.Name; })) {
+        if (std::any_of(policy.begin(), policy.end(), [&](const Directive& d) { return d.Name == directive.Name; })) {
             continue;
         }
         for (std::size_t i = 1; i < words.size(); ++i) {
@@ -170,8 +169,7 @@ std::vector<std::string> PolicyTexts(std::string_view page) {
             }
             const GumboAttribute* equiv = gumbo_get_attribute(&child->v.element.attributes, "http-equiv");
             const GumboAttribute* content = gumbo_get_attribute(&child->v.element.attributes, "content");
-            if (equiv != nullptr && content != nullptr &&
-                html::SameName(equiv->value, "content-security-policy")) {
+            if (equiv != nullptr && content != nullptr && html::SameName(equiv->value, "content-security-policy")) {
                 texts.emplace_back(content->value);
             }
         }

@@ -10,8 +10,7 @@ namespace valtrove::core {
 
 // CR LF when the bytes hold a CR anywhere, else LF (no bytes included).
 inline std::string_view PageLineBreakOf(std::string_view bytes) {
-    return bytes.find('\r') != std::string_view::npos ? std::string_view("\r\n")
-                                                      : std::string_view("\n");
+    return bytes.find('\r') != std::string_view::npos ? std::string_view("\r\n") : std::string_view("\n");
 }
 
 // Appends every line of `text` to `out`, each followed by `lineBreak`. A line
@@ -23,11 +22,9 @@ void AppendPageLines(Out& out, std::string_view text, std::string_view lineBreak
     const char* line = text.data();
     const char* const end = line + text.size();
     while (line < end) {
-        const auto* lf =
-            static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+        const auto* lf = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
         const char* const lineEnd = lf != nullptr ? lf : end;
-        const char* const contentEnd =
-            (lf != nullptr && lineEnd > line && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
+        const char* const contentEnd = (lf != nullptr && lineEnd > line && lineEnd[-1] == '\r') ? lineEnd - 1 : lineEnd;
         out.append(line, contentEnd - line);
         out.append(lineBreak.data(), static_cast<std::ptrdiff_t>(lineBreak.size()));
         line = lf != nullptr ? lf + 1 : end;

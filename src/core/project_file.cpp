@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kHeader = "Valtrove Project File. Do Not Edit!";
 constexpr std::string_view kBreak = "\r\n";
-constexpr int kFieldCount = 5;     // lines 1..5
+constexpr int kFieldCount = 5;  // lines 1..5
 constexpr std::size_t kFirstEntryLine = 1 + kFieldCount;
 
 // What keeps a text from standing on its own line of the file.
@@ -64,8 +64,7 @@ std::string PercentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '%' && at + 2 < text.size() && HexValue(text[at + 1]) >= 0 &&
-            HexValue(text[at + 2]) >= 0) {
+        if (text[at] == '%' && at + 2 < text.size() && HexValue(text[at + 1]) >= 0 && HexValue(text[at + 2]) >= 0) {
             out += static_cast<char>(HexValue(text[at + 1]) * 16 + HexValue(text[at + 2]));
             at += 2;
         } else {
@@ -153,8 +152,8 @@ MenuOptions OptionsFromHeader(std::string_view line) {
 
 std::string ProjectText(const MenuDefinition& menu) {
     const MenuStyle& style = menu.Style;
-    const std::string_view fields[kFieldCount] = {style.Color, style.Background, style.Width,
-                                                  style.FontWeight, menu.MenuName};
+    const std::string_view fields[kFieldCount] = {style.Color, style.Background, style.Width, style.FontWeight,
+                                                  menu.MenuName};
 
     const std::string options = OptionsText(menu.Options);
     std::size_t size = kHeader.size() + options.size() + kBreak.size();
@@ -187,8 +186,8 @@ std::string ProjectText(const MenuDefinition& menu) {
 
 ProjectData ParseProject(const std::string& text) {
     ProjectData data;
-    std::string* const fields[kFieldCount] = {&data.Color, &data.Background, &data.Width,
-                                              &data.FontWeight, &data.MenuName};
+    std::string* const fields[kFieldCount] = {&data.Color, &data.Background, &data.Width, &data.FontWeight,
+                                              &data.MenuName};
 
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -262,12 +261,11 @@ bool CanBeProjectText(std::string_view text) {
 
 std::string ProjectFieldProblem(const MenuDefinition& menu) {
     const MenuStyle& style = menu.Style;
-    const std::pair<const char*, std::string_view> fields[kFieldCount] = {
-        {"Color", style.Color},
-        {"Background", style.Background},
-        {"Width", style.Width},
-        {"Font weight", style.FontWeight},
-        {"Menu name", menu.MenuName}};
+    const std::pair<const char*, std::string_view> fields[kFieldCount] = {{"Color", style.Color},
+                                                                          {"Background", style.Background},
+                                                                          {"Width", style.Width},
+                                                                          {"Font weight", style.FontWeight},
+                                                                          {"Menu name", menu.MenuName}};
     const std::string tooLong = " is longer than " + std::to_string(kMaxProjectLine) + " bytes";
     if (kHeader.size() + OptionsText(menu.Options).size() > kMaxProjectLine) {
         return "Options line" + tooLong;

@@ -54,8 +54,9 @@ bool MatchesAny(const std::string& name, const std::vector<std::string>& include
             return true;
         }
     }
-    return std::any_of(include.begin(), include.end(),
-                       [&name](const std::string& pattern) { return ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0; });
+    return std::any_of(include.begin(), include.end(), [&name](const std::string& pattern) {
+        return ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+    });
 }
 
 struct FoundPage {
@@ -133,8 +134,7 @@ std::vector<FoundPage> FindPages(const SiteUpdateRequest& request, std::stop_tok
     std::erase_if(found, [&seen](const FoundPage& page) {
         return page.Reason.empty() && !page.Key.empty() && !seen.insert(page.Key).second;
     });
-    std::sort(found.begin(), found.end(),
-              [](const FoundPage& a, const FoundPage& b) { return a.Path < b.Path; });
+    std::sort(found.begin(), found.end(), [](const FoundPage& a, const FoundPage& b) { return a.Path < b.Path; });
     return found;
 }
 
@@ -187,8 +187,7 @@ public:
 
     // `done`: the state of a page saved; `changed`: the reason of one whose
     // stamp no longer matched.
-    void Run(unsigned threads, const Prepare& prepare, PageState done, std::string_view changed,
-             const Saved& saved) {
+    void Run(unsigned threads, const Prepare& prepare, PageState done, std::string_view changed, const Saved& saved) {
         std::vector<std::size_t> todo;
         for (std::size_t i = 0; i < pages_.size(); ++i) {
             if (pages_[i].State == PageState::Waiting) {
@@ -228,16 +227,16 @@ private:
             if (committing.joinable()) {
                 committing.join();
             }
-            committing = std::jthread([this, full = std::move(batch), indices = std::move(batched), done, changed,
-                                       &saved] {
-                try {
-                    Commit(*full, indices, done, changed, saved);
-                } catch (...) {
-                    const std::lock_guard lock(mutex_);
-                    error_ = error_ ? error_ : std::current_exception();
-                    stop_.request_stop();
-                }
-            });
+            committing =
+                std::jthread([this, full = std::move(batch), indices = std::move(batched), done, changed, &saved] {
+                    try {
+                        Commit(*full, indices, done, changed, saved);
+                    } catch (...) {
+                        const std::lock_guard lock(mutex_);
+                        error_ = error_ ? error_ : std::current_exception();
+                        stop_.request_stop();
+                    }
+                });
             batch = std::make_unique<SaveBatch>(scan);
             batched.clear();
         };
@@ -364,8 +363,8 @@ public:
             try {
                 WriteMenuScript(folder);
             } catch (const FileError& error) {
-                found->second = "cannot write " + (folder / std::string(kMenuScriptFileName)).string() + ": " +
-                                ReasonOf(error);
+                found->second =
+                    "cannot write " + (folder / std::string(kMenuScriptFileName)).string() + ": " + ReasonOf(error);
             }
         }
         return found->second;

@@ -62,7 +62,7 @@ enum class PageState {
 struct PageReport {
     std::filesystem::path Path;  // as found: a folder of the request joined with the names below it
     PageState State = PageState::Waiting;
-    std::string Reason;          // why it failed, without the path; empty otherwise
+    std::string Reason;  // why it failed, without the path; empty otherwise
     // For a page that holds the menu (will change, updated, current): what
     // keeps the menu from working there (kPolicyStopsMenuWarning, for a
     // page whose Content-Security-Policy stops the menu's inline code);
@@ -124,14 +124,13 @@ private:
 // `stop` stop it between pages: pages not reached stay Waiting, pages under
 // way are finished. A frameset page that holds the bytes of one of the
 // menu's names fails with kFramesetPage.
-SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& progress = {},
-                      std::stop_token stop = {});
+SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& progress = {}, std::stop_token stop = {});
 
 // Puts back the bytes each page the update wrote had before it (the update
 // must have kept them: KeepPrevious), each page atomically as the update
 // wrote it. A page changed since the update wrote it is refused and left as
 // it is (Failed). The report lists the pages the update wrote.
-SiteUpdate RestorePrevious(const SiteUpdate& update, const SiteProgress& progress = {},
-                           std::stop_token stop = {}, unsigned threads = 0);
+SiteUpdate RestorePrevious(const SiteUpdate& update, const SiteProgress& progress = {}, std::stop_token stop = {},
+                           unsigned threads = 0);
 
 }  // namespace valtrove::core

@@ -42,8 +42,7 @@ struct StampedBytes {
 // ReadWholeFile with the stamp of the version read. A file that changes
 // while it is read gets a stamp newer than the one returned, so a later
 // check against it finds the change.
-StampedBytes ReadWholeFileStamped(const std::filesystem::path& path,
-                                  std::size_t maxBytes = kMaxInputFile);
+StampedBytes ReadWholeFileStamped(const std::filesystem::path& path, std::size_t maxBytes = kMaxInputFile);
 
 // Raised with "File changed on disk since it was read: <path>" by a save that
 // finds its target no longer carries the stamp it was read with; the file is
@@ -56,8 +55,7 @@ public:
 // SaveFile for a file read with `expected`: the target's stamp is checked
 // again right before the new file is renamed over it (or before it is
 // rewritten in place); FileChanged when it differs, and nothing is written.
-void SaveFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes,
-                         const FileStamp& expected);
+void SaveFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes, const FileStamp& expected);
 
 // Which folders were searched for the temporaries of killed saves; shared by
 // the batches of several threads, so that each folder is listed once.

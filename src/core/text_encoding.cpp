@@ -14,11 +14,10 @@ namespace {
 
 // Characters of the bytes 0x80 to 0x9F; the rest of the code page is the
 // character of the same number.
-constexpr std::array<char32_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char32_t, 32> kHighControls = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // The byte of a character in Windows-1252; -1 when it has none.
 int Windows1252Byte(char32_t c) {
@@ -111,7 +110,9 @@ std::string Recode(std::string_view utf8, Put put) {
     return out;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
     if (at + word.size() > text.size()) {
@@ -125,7 +126,9 @@ bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view wo
     return true;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // The label after "charset" at `at` inside one tag, or empty.
 std::string LabelAfter(std::string_view tag, std::size_t at) {
@@ -143,8 +146,7 @@ std::string LabelAfter(std::string_view tag, std::size_t at) {
     std::string label;
     while (at < tag.size()) {
         const char c = Lower(tag[at]);
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-              c == '.' || c == ':')) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':')) {
             break;
         }
         label += c;
@@ -251,9 +253,9 @@ PageEncoding EncodingOfLabel(const std::string& label, std::string_view page) {
             return PageEncoding::Utf8;
         }
     }
-    for (const char* name : {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
-                             "iso_8859-1", "iso-ir-100", "latin1", "l1", "cp819", "ibm819",
-                             "us-ascii", "ascii", "ansi_x3.4-1968", "iso88591", "csisolatin1"}) {
+    for (const char* name :
+         {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "iso-ir-100", "latin1", "l1",
+          "cp819", "ibm819", "us-ascii", "ascii", "ansi_x3.4-1968", "iso88591", "csisolatin1"}) {
         if (label == name) {
             return PageEncoding::Windows1252;
         }
@@ -262,8 +264,8 @@ PageEncoding EncodingOfLabel(const std::string& label, std::string_view page) {
 }
 
 bool StartsWithByteOrderMark(std::string_view page) {
-    for (const std::string_view mark : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFE\xFF"),
-                                        std::string_view("\xFF\xFE")}) {
+    for (const std::string_view mark :
+         {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFE\xFF"), std::string_view("\xFF\xFE")}) {
         if (page.starts_with(mark)) {
             return true;
         }
@@ -349,7 +351,7 @@ std::string CodeInAscii(std::string_view utf8Code) {
     // The addresses: values of options and hrefs of links.
     std::vector<std::pair<std::size_t, std::size_t>> addresses;
     for (std::optional<html::Tag> tag = html::NextTag(utf8Code, 0); tag; tag = html::NextTag(utf8Code, tag->Next)) {
-        const std::string_view wanted = tag->IsEnd                              ? std::string_view()
+        const std::string_view wanted = tag->IsEnd                            ? std::string_view()
                                         : html::SameName(tag->Name, "option") ? std::string_view("value")
                                         : html::SameName(tag->Name, "a")      ? std::string_view("href")
                                                                               : std::string_view();

@@ -34,9 +34,9 @@ namespace fs = std::filesystem;
 namespace valtrove {
 namespace {
 
+using test::NamesIn;
 using test::ReadBytes;
 using test::WriteBytes;
-using test::NamesIn;
 
 struct Result {
     int status = -1;
@@ -81,8 +81,8 @@ protected:
     // Runs valtrove-gen in the test folder with the given arguments; stdin
     // reads `input` (nothing when empty). Output goes through files, so a
     // large output cannot block the child.
-    Result Run(const std::vector<std::string>& args, const std::string& input = {},
-               bool unprivileged = false, const fs::path& inputFile = {}) {
+    Result Run(const std::vector<std::string>& args, const std::string& input = {}, bool unprivileged = false,
+               const fs::path& inputFile = {}) {
         const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
         const fs::path in = inputFile.empty() ? dir_ / ".stdin" : inputFile;
         if (inputFile.empty()) {
@@ -218,13 +218,10 @@ TEST_F(ValtroveGenTest, InsertPutsHeadCodeBeforeClosingHeadAndBodyCodeInsideBody
     };
     const Case cases[] = {
         {"LF", "<html>\n<head>\n<title>x</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n",
-         "<html>\n<head>\n<title>x</title>\n" + headLf + "</head>\n<body>\n" + bodyLf +
-             "<p>x</p>\n</body>\n</html>\n"},
+         "<html>\n<head>\n<title>x</title>\n" + headLf + "</head>\n<body>\n" + bodyLf + "<p>x</p>\n</body>\n</html>\n"},
         {"CR LF, capitals", "<HTML><HEAD>\r\n<TITLE>x</TITLE></HEAD>\r\n  <BODY>\r\n</BODY></HTML>",
-         "<HTML><HEAD>\r\n<TITLE>x</TITLE>\r\n" + headCrLf + "</HEAD>\r\n  <BODY>\r\n" + bodyCrLf +
-             "</BODY></HTML>"},
-        {"a header element before the head",
-         "<header>top</header>\n<html><head>\n</head>\n<body>\n",
+         "<HTML><HEAD>\r\n<TITLE>x</TITLE>\r\n" + headCrLf + "</HEAD>\r\n  <BODY>\r\n" + bodyCrLf + "</BODY></HTML>"},
+        {"a header element before the head", "<header>top</header>\n<html><head>\n</head>\n<body>\n",
          "<header>top</header>\n<html><head>\n" + headLf + "</head>\n<body>\n" + bodyLf},
         {"one-line HTML5 page",
          "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>x</title></head>"
@@ -282,11 +279,13 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
         {{"missing.vtm"}, "missing.vtm: cannot open: No such file or directory\n"},
         {{"menu.vtm", "--insert", "missing.html", "-o", "out.html"},
          "missing.html: cannot open: No such file or directory\n"},
-        {{"menu.vtm", "--insert", "frames.html", "-o", "out.html"}, "frames.html: " + std::string(core::kFramesetPage) + "\n"},
+        {{"menu.vtm", "--insert", "frames.html", "-o", "out.html"},
+         "frames.html: " + std::string(core::kFramesetPage) + "\n"},
         {{"menu.vtm", "--script", "file", "--insert", "frames.html", "-o", "out.html"},
          "frames.html: " + std::string(core::kFramesetPage) + "\n"},
         {{"menu.vtm", "--insert", "folder.html"}, "folder.html: cannot open: Is a directory\n"},
-        {{"menu.vtm", "-o", "no/such/folder/out.html"}, "no/such/folder/out.html: cannot write: No such file or directory\n"},
+        {{"menu.vtm", "-o", "no/such/folder/out.html"},
+         "no/such/folder/out.html: cannot write: No such file or directory\n"},
         {{"menu.vtm", "-o", "folder.html"}, "folder.html: cannot write: Is a directory\n"},
         {{"binary.vtm"}, "Not a menu project file: binary.vtm\n"},
     };
@@ -327,8 +326,11 @@ TEST_F(ValtroveGenTest, InsertWritesTheCodeInThePagesEncoding) {
     WriteBytes(dir_ / "omega.vtm", omega);
     const std::string declared1252 =
         "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
-        "charset=windows-1252\">\r\n</head>\r\n<body>\r\n<p>Gr\xFC\xDF" "e</p>\r\n</body>\r\n</html>\r\n";
-    const std::string undeclaredUtf8 = "<html><head>\n</head>\n<body>\n<p>Gr\xC3\xBC\xC3\x9F" "e</p>\n";
+        "charset=windows-1252\">\r\n</head>\r\n<body>\r\n<p>Gr\xFC\xDF"
+        "e</p>\r\n</body>\r\n</html>\r\n";
+    const std::string undeclaredUtf8 =
+        "<html><head>\n</head>\n<body>\n<p>Gr\xC3\xBC\xC3\x9F"
+        "e</p>\n";
     WriteBytes(dir_ / "cp1252.html", declared1252);
     WriteBytes(dir_ / "utf8.html", undeclaredUtf8);
 
@@ -357,8 +359,8 @@ TEST_F(ValtroveGenTest, InsertWritesTheCodeInThePagesEncoding) {
         {"utf8.vtm", "cp1252.html", expected(declared1252, cp1252)},
         // The name's reference is the page's own way of writing the omega,
         // not a text typed with "&" (which the generator writes as &amp;).
-        {"omega.vtm", "cp1252.html", Replaced(expected(declared1252, project("&#937;mega", "\x80 5 Preis=pr\xE9is.html")),
-                                              "&amp;#937;", "&#937;")},
+        {"omega.vtm", "cp1252.html",
+         Replaced(expected(declared1252, project("&#937;mega", "\x80 5 Preis=pr\xE9is.html")), "&amp;#937;", "&#937;")},
         {"cp1252.vtm", "utf8.html", undeclared},
         {"utf8.vtm", "utf8.html", undeclared},
     };
@@ -632,14 +634,21 @@ TEST_F(ValtroveGenTest, ScriptFileGoesWhereTheHeadCodeNamesIt) {
         std::string src;
     };
     const Case cases[] = {
-        {{"file.vtm", "--insert", "page.html", "-o", "site/sub/out.html"}, "site/sub/out.html",
-         "site/sub/valtrove-menu.js", "valtrove-menu.js"},
-        {{"menu.vtm", "--script", "file", "--insert", "page.html", "-o", "site/sub/out.html", "--script-dir", "site/js"},
-         "site/sub/out.html", "site/js/valtrove-menu.js", "../js/valtrove-menu.js"},
+        {{"file.vtm", "--insert", "page.html", "-o", "site/sub/out.html"},
+         "site/sub/out.html",
+         "site/sub/valtrove-menu.js",
+         "valtrove-menu.js"},
+        {{"menu.vtm", "--script", "file", "--insert", "page.html", "-o", "site/sub/out.html", "--script-dir",
+          "site/js"},
+         "site/sub/out.html",
+         "site/js/valtrove-menu.js",
+         "../js/valtrove-menu.js"},
         {{"file.vtm", "--insert", "page.html"}, "", "valtrove-menu.js", "valtrove-menu.js"},
         {{"file.vtm", "--head", "--script-dir", "my js"}, "", "my js/valtrove-menu.js", "my%20js/valtrove-menu.js"},
-        {{"file.vtm", "--head", "-o", "site/head.txt", "--script-dir=site/sub"}, "site/head.txt",
-         "site/sub/valtrove-menu.js", "sub/valtrove-menu.js"},
+        {{"file.vtm", "--head", "-o", "site/head.txt", "--script-dir=site/sub"},
+         "site/head.txt",
+         "site/sub/valtrove-menu.js",
+         "sub/valtrove-menu.js"},
         {{"file.vtm", "--head"}, "", "", "valtrove-menu.js"},
         {{"file.vtm", "--script", "page", "--insert", "page.html", "-o", "out.html"}, "out.html", "", ""},
     };
@@ -686,7 +695,8 @@ TEST_F(ValtroveGenTest, InsertWarnsWhereThePagesPolicyStopsInlineCode) {
         std::string err;
     };
     const Case cases[] = {
-        {{"menu.vtm", "--insert", "csp.html", "-o", "out.html"}, "csp.html: " + std::string(core::kPolicyStopsMenuWarning) + "\n"},
+        {{"menu.vtm", "--insert", "csp.html", "-o", "out.html"},
+         "csp.html: " + std::string(core::kPolicyStopsMenuWarning) + "\n"},
         {{"menu.vtm", "--script", "file", "--insert", "csp.html", "-o", "out.html"}, ""},
         {{"menu.vtm", "--insert", "open.html", "-o", "out.html"}, ""},
     };
@@ -919,21 +929,25 @@ TEST_F(ValtroveGenTest, UpdateWarnsAndRefusesAsInsertDoes) {
     core::MenuDefinition old = SampleMenu();
     old.Entries.pop_back();
     const std::string csp =
-        "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">\n</head>\n<body>\n</body></html>\n";
+        "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src "
+        "'self'\">\n</head>\n<body>\n</body></html>\n";
     fs::create_directory(dir_ / "site");
-    WriteBytes(dir_ / "site/csp.html", core::InsertCodeIntoPage(csp, core::BuildHeadCode(old), core::BuildBodyCode(old)));
+    WriteBytes(dir_ / "site/csp.html",
+               core::InsertCodeIntoPage(csp, core::BuildHeadCode(old), core::BuildBodyCode(old)));
     WriteBytes(dir_ / "site/csp-current.html",
                core::InsertCodeIntoPage(csp, core::BuildHeadCode(SampleMenu()), core::BuildBodyCode(SampleMenu())));
-    const std::string frames = "<html><head><title>f</title></head><frameset cols=\"20%,*\"><frame src=\"nav.html\">"
-                               "<noframes><body>\n";
-    WriteBytes(dir_ / "site/frames.html", frames + core::BuildBodyCode(old) + "\n</body></noframes></frameset></html>\n");
+    const std::string frames =
+        "<html><head><title>f</title></head><frameset cols=\"20%,*\"><frame src=\"nav.html\">"
+        "<noframes><body>\n";
+    WriteBytes(dir_ / "site/frames.html",
+               frames + core::BuildBodyCode(old) + "\n</body></noframes></frameset></html>\n");
     WriteBytes(dir_ / "site/other-frames.html", frames + "</body></noframes></frameset></html>\n");
 
     Result result = Run({"menu.vtm", "--update", "site"});
     EXPECT_EQ(result.status, 1);
     const std::string warning = std::string(core::kPolicyStopsMenuWarning) + "\n";
-    EXPECT_EQ(result.err, "site/csp-current.html: " + warning + "site/csp.html: " + warning + "site/frames.html: " +
-                              std::string(core::kFramesetPage) +
+    EXPECT_EQ(result.err, "site/csp-current.html: " + warning + "site/csp.html: " + warning +
+                              "site/frames.html: " + std::string(core::kFramesetPage) +
                               "\nvaltrove-gen: 1 updated, 1 already current, 1 without the menu, 1 failed\n");
     result = Run({"menu.vtm", "--script", "file", "--update", "site"});
     EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
@@ -958,8 +972,8 @@ TEST_F(ValtroveGenTest, InsertIntoAPageThatHoldsTheMenuReplacesIt) {
     // keeps naming it there.
     fs::create_directory(dir_ / "sub");
     WriteBytes(dir_ / "sub/file.html", "<html>\n<head>\n</head>\n<body>\n</body>\n</html>\n");
-    const std::vector<std::string> inFile = {"menu.vtm", "--script", "file", "--script-dir", "js", "--insert",
-                                             "sub/file.html", "-o", "sub/file.html"};
+    const std::vector<std::string> inFile = {"menu.vtm", "--script",      "file", "--script-dir", "js",
+                                             "--insert", "sub/file.html", "-o",   "sub/file.html"};
     ASSERT_EQ(Run(inFile).status, 0);
     std::vector<std::string> changed = inFile;
     changed.insert(changed.begin() + 1, {"--go-button", "Go"});
@@ -984,8 +998,8 @@ TEST_F(ValtroveGenTest, KilledUpdateLeavesEveryPageOldOrNew) {
                                  filler + "</p>\n</body>\n</html>\n";
         pages.push_back(dir_ / "site" / std::to_string(i % 7) / (std::to_string(i) + ".html"));
         olds.push_back(core::InsertCodeIntoPage(page, core::BuildHeadCode(old), core::BuildBodyCode(old)));
-        news.push_back(core::InsertCodeIntoPage(page, core::BuildHeadCode(SampleMenu()),
-                                                core::BuildBodyCode(SampleMenu())));
+        news.push_back(
+            core::InsertCodeIntoPage(page, core::BuildHeadCode(SampleMenu()), core::BuildBodyCode(SampleMenu())));
     }
     const auto reset = [&] {
         for (std::size_t i = 0; i < pages.size(); ++i) {

@@ -26,8 +26,8 @@ struct StyleCase {
     const char* expected;
 };
 
-MenuStyle Style(bool colorOn, const char* color, bool backgroundOn, const char* background,
-                const char* width, const char* fontWeight) {
+MenuStyle Style(bool colorOn, const char* color, bool backgroundOn, const char* background, const char* width,
+                const char* fontWeight) {
     return MenuStyle{colorOn, color, backgroundOn, background, width, fontWeight};
 }
 
@@ -43,38 +43,27 @@ TEST(StyleAttributeTest, DecidesWhatToWrite) {
         {"background flag with no text", Style(false, "", true, "", "0", ""), " style=\"\""},
         {"colour flag with blank text", Style(true, "  ", false, "", "0", ""), " style=\"\""},
         {"colour only", Style(true, "red", false, "", "0", ""), " style=\"color:red; \""},
-        {"background only", Style(false, "", true, "#00FF00", "0", ""),
-         " style=\"background:#00FF00; \""},
+        {"background only", Style(false, "", true, "#00FF00", "0", ""), " style=\"background:#00FF00; \""},
         {"colour with its flag off is left out", Style(false, "red", false, "", "120", ""),
          " style=\"width: 120px; \""},
         {"background with its flag off is left out", Style(true, "red", false, "blue", "0", ""),
          " style=\"color:red; \""},
-        {"placeholder beside other properties", Style(true, "red", false, "", "0", "[none]"),
-         " style=\"color:red; \""},
-        {"empty width is not zero", Style(false, "", false, "", "", ""),
-         " style=\"width: ; \""},
-        {"width compared as text", Style(false, "", false, "", "00", ""),
-         " style=\"width: 00; \""},
-        {"whole number gets px", Style(false, "", false, "", "7", ""),
-         " style=\"width: 7px; \""},
-        {"padded whole number gets px, trimmed", Style(false, "", false, "", " 100 ", ""),
-         " style=\"width: 100px; \""},
-        {"width with a unit as typed", Style(false, "", false, "", "12.5em", ""),
-         " style=\"width: 12.5em; \""},
-        {"negative width as typed", Style(false, "", false, "", "-5", ""),
-         " style=\"width: -5; \""},
-        {"values written untrimmed",
-         Style(true, " red ", true, "\t#FFF", " 50% ", "bold "),
+        {"placeholder beside other properties", Style(true, "red", false, "", "0", "[none]"), " style=\"color:red; \""},
+        {"empty width is not zero", Style(false, "", false, "", "", ""), " style=\"width: ; \""},
+        {"width compared as text", Style(false, "", false, "", "00", ""), " style=\"width: 00; \""},
+        {"whole number gets px", Style(false, "", false, "", "7", ""), " style=\"width: 7px; \""},
+        {"padded whole number gets px, trimmed", Style(false, "", false, "", " 100 ", ""), " style=\"width: 100px; \""},
+        {"width with a unit as typed", Style(false, "", false, "", "12.5em", ""), " style=\"width: 12.5em; \""},
+        {"negative width as typed", Style(false, "", false, "", "-5", ""), " style=\"width: -5; \""},
+        {"values written untrimmed", Style(true, " red ", true, "\t#FFF", " 50% ", "bold "),
          " style=\"width:  50% ; color: red ; background:\t#FFF; font-weight:bold ;\""},
         {"everything", Style(true, "#000000", true, "#FFFFFF", "150px", "700"),
          " style=\"width: 150px; color:#000000; background:#FFFFFF; font-weight:700;\""},
         // Quotes and '<' in a style text cannot end the attribute.
         {"quote and lt in colour", Style(true, "a\"b<c&d'", false, "", "0", ""),
          " style=\"color:a&quot;b&lt;c&amp;d'; \""},
-        {"quote and lt in background", Style(false, "", true, "\"<", "0", ""),
-         " style=\"background:&quot;&lt;; \""},
-        {"quote and lt in width", Style(false, "", false, "", "1\"<", ""),
-         " style=\"width: 1&quot;&lt;; \""},
+        {"quote and lt in background", Style(false, "", true, "\"<", "0", ""), " style=\"background:&quot;&lt;; \""},
+        {"quote and lt in width", Style(false, "", false, "", "1\"<", ""), " style=\"width: 1&quot;&lt;; \""},
         {"quote and lt in font weight", Style(false, "", false, "", "0", "<b\">"),
          " style=\"font-weight:&lt;b&quot;>;\""},
     };
@@ -96,20 +85,16 @@ TEST(SelectElementTest, RewritesEachCharacterInEachPlace) {
          "name=\"Nav\" | value=\"a.php?x=1&amp;y=2#top\" selected>A & B > C<"},
         {"apostrophe in URL", "M", "O'Brien", "o'brien.html",
          "name=\"M\" | value=\"o%27brien.html\" selected>O'Brien<"},
-        {"double quote in URL", "M", "Q\"", "a\"b",
-         "name=\"M\" | value=\"a%22b\" selected>Q\"<"},
-        {"backslash in URL", "M", "\\", "c:\\x\\y",
-         "name=\"M\" | value=\"c:%5Cx%5Cy\" selected>\\<"},
+        {"double quote in URL", "M", "Q\"", "a\"b", "name=\"M\" | value=\"a%22b\" selected>Q\"<"},
+        {"backslash in URL", "M", "\\", "c:\\x\\y", "name=\"M\" | value=\"c:%5Cx%5Cy\" selected>\\<"},
         {"script in URL stays inert", "M", "X", "x';alert(1);'",
          "name=\"M\" | value=\"x%27;alert(1);%27\" selected>X<"},
-        {"lt in caption", "M", "<b>a</b> <", "<u>",
-         "name=\"M\" | value=\"<u>\" selected>&lt;b>a&lt;/b> &lt;<"},
+        {"lt in caption", "M", "<b>a</b> <", "<u>", "name=\"M\" | value=\"<u>\" selected>&lt;b>a&lt;/b> &lt;<"},
         {"typed entities kept in captions, written out in values", "M", "&amp;&lt;", "&amp;%27",
          "name=\"M\" | value=\"&amp;amp;%27\" selected>&amp;&lt;<"},
         {"entity text cannot reach the script", "M", "I", "x&#39;+(document.title=&#39;X&#39;)+&#39;.html",
          "name=\"M\" | value=\"x&amp;#39;+(document.title=&amp;#39;X&amp;#39;)+&amp;#39;.html\" selected>I<"},
-        {"quote and lt in menu name", "a\"b<c'&", "I", "u",
-         "name=\"a&quot;b&lt;c'&amp;\" | value=\"u\" selected>I<"},
+        {"quote and lt in menu name", "a\"b<c'&", "I", "u", "name=\"a&quot;b&lt;c'&amp;\" | value=\"u\" selected>I<"},
     };
     for (const Case& c : cases) {
         const MenuDefinition menu{c.menuName, {{c.item, c.url}}, MenuStyle{}, MenuOptions{}};
@@ -131,8 +116,7 @@ TEST(SelectElementTest, RewritesEachCharacterInEachPlace) {
 }
 
 TEST(EncodedTest, SizeMatchesTheText) {
-    for (const TextPlace place :
-         {TextPlace::OptionValue, TextPlace::OptionText, TextPlace::AttributeText}) {
+    for (const TextPlace place : {TextPlace::OptionValue, TextPlace::OptionText, TextPlace::AttributeText}) {
         for (const char* text : {"", "plain", "'\"\\<&", "<<''\"\"\\\\", "a'b\"c\\d<e"}) {
             EXPECT_EQ(EncodedSize(text, place), Encoded(text, place).size()) << text;
         }
@@ -179,16 +163,17 @@ TEST(SelectElementTest, OnlyFirstOptionIsSelected) {
 
 TEST(PreviewPageTest, IsByteExact) {
     const std::string expected =
-        std::string("<html><head>\r\n"
-                    "<script language=\"JavaScript\" type=\"text/JavaScript\">\r\n"
-                    "<!--\r\n"
-                    "function QVL_Menu(targetpage,selected){\r\n"
-                    "if (selected.options[selected.selectedIndex].value!=\"\"){  "
-                    "eval(targetpage+\".location='\"+selected.options[selected.selectedIndex].value+\"'\");\r\n"
-                    "}}\r\n"
-                    "//-->\r\n"
-                    "</script>\r\n"
-                    "</head><body>\r\n") +
+        std::string(
+            "<html><head>\r\n"
+            "<script language=\"JavaScript\" type=\"text/JavaScript\">\r\n"
+            "<!--\r\n"
+            "function QVL_Menu(targetpage,selected){\r\n"
+            "if (selected.options[selected.selectedIndex].value!=\"\"){  "
+            "eval(targetpage+\".location='\"+selected.options[selected.selectedIndex].value+\"'\");\r\n"
+            "}}\r\n"
+            "//-->\r\n"
+            "</script>\r\n"
+            "</head><body>\r\n") +
         kSampleSelect + "\r\n</body></html>";
     EXPECT_EQ(BuildPreviewPage(SampleMenu()), expected);
 }
@@ -206,7 +191,8 @@ TEST(MenuOptionsTest, EachOptionWritesItsCode) {
          "<select name=\"M\" aria-label=\"Pages &amp; &quot;more&quot; &lt;x>\" onChange=\"QVL_Menu('parent',this)\" >",
          ""},
         {"top", MenuOptions{"", "", OpenIn::Top, false}, "<select name=\"M\" onChange=\"QVL_Menu('top',this)\" >", ""},
-        {"self", MenuOptions{"", "", OpenIn::Self, false}, "<select name=\"M\" onChange=\"QVL_Menu('self',this)\" >", ""},
+        {"self", MenuOptions{"", "", OpenIn::Self, false}, "<select name=\"M\" onChange=\"QVL_Menu('self',this)\" >",
+         ""},
         {"new window", MenuOptions{"", "", OpenIn::NewWindow, false},
          "<select name=\"M\" onChange=\"QVL_MenuOpen(this)\" >", ""},
         {"prompt again", MenuOptions{"", "", OpenIn::Parent, true},
@@ -223,8 +209,8 @@ TEST(MenuOptionsTest, EachOptionWritesItsCode) {
     };
     for (const Case& c : cases) {
         MenuDefinition menu{"M", {{"A", "a"}}, MenuStyle{}, c.options};
-        const std::string expected = std::string(c.selectStart) +
-                                     "\r\n<option value=\"a\" selected>A</option>\r\n  </select>" + c.after;
+        const std::string expected =
+            std::string(c.selectStart) + "\r\n<option value=\"a\" selected>A</option>\r\n  </select>" + c.after;
         EXPECT_EQ(BuildBodyCode(menu), expected) << c.name;
         const std::string page = BuildPreviewPage(menu);
         EXPECT_NE(page.find(expected + "\r\n</body></html>"), std::string::npos) << c.name;
@@ -265,7 +251,8 @@ TEST(ScriptFileTest, SelectAndButtonCarryDataAttributesOnly) {
     const MenuStyle styled{true, "#FFF\"", true, "url('a&b.png')", "180", "bold"};
     const Case cases[] = {
         {"no options, no style", MenuOptions{"", "", OpenIn::Parent, false, ScriptStyle::SeparateFile, false},
-         MenuStyle{}, "<select name=\"M\" data-menu-open=\"parent\" >\r\n<option value=\"a\" selected>A</option>\r\n  </select>"},
+         MenuStyle{},
+         "<select name=\"M\" data-menu-open=\"parent\" >\r\n<option value=\"a\" selected>A</option>\r\n  </select>"},
         {"every option and style", MenuOptions{"L&", "<Go>", OpenIn::NewWindow, true, ScriptStyle::SeparateFile, false},
          styled,
          "<select name=\"M\" aria-label=\"L&amp;\" data-menu-open=\"new\" data-menu-prompt-again=\"1\""
@@ -289,8 +276,8 @@ TEST(ScriptFileTest, SelectAndButtonCarryDataAttributesOnly) {
             << c.name;
         // The preview works without the file: it carries the file's text.
         const std::string page = BuildPreviewPage(menu);
-        EXPECT_EQ(page, "<html><head>\r\n<script>\r\n" + std::string(MenuScriptText()) + "</script>\r\n</head><body>\r\n" +
-                            c.body + "\r\n</body></html>")
+        EXPECT_EQ(page, "<html><head>\r\n<script>\r\n" + std::string(MenuScriptText()) +
+                            "</script>\r\n</head><body>\r\n" + c.body + "\r\n</body></html>")
             << c.name;
     }
     MenuDefinition menu;
@@ -334,14 +321,18 @@ TEST(NoScriptListTest, OneLinkPerEntryWithAUrl) {
 TEST(SelectElementTest, LongTextsAreWrittenWhole) {
     const std::string longUrl = std::string(40000, 'u') + "&'" + std::string(9, 'v');
     const std::string longItem = std::string(70000, 'i') + "<";
-    MenuDefinition menu{std::string(30000, 'n') + "\"", {{"A", "a&b"}, {longItem, longUrl}, {"B", "b"}},
-                        MenuStyle{}, MenuOptions{std::string(20000, 'l') + "&", "", OpenIn::Parent, false}};
-    const std::string expected = "<select name=\"" + std::string(30000, 'n') + "&quot;\" aria-label=\"" +
-                                 std::string(20000, 'l') + "&amp;\" onChange=\"QVL_Menu('parent',this)\" >\r\n"
-                                 "<option value=\"a&amp;b\" selected>A</option>\r\n"
-                                 "<option value=\"" + std::string(40000, 'u') + "&amp;%27" + std::string(9, 'v') +
-                                 "\">" + std::string(70000, 'i') + "&lt;</option>\r\n"
-                                 "<option value=\"b\">B</option>\r\n  </select>";
+    MenuDefinition menu{std::string(30000, 'n') + "\"",
+                        {{"A", "a&b"}, {longItem, longUrl}, {"B", "b"}},
+                        MenuStyle{},
+                        MenuOptions{std::string(20000, 'l') + "&", "", OpenIn::Parent, false}};
+    const std::string expected =
+        "<select name=\"" + std::string(30000, 'n') + "&quot;\" aria-label=\"" + std::string(20000, 'l') +
+        "&amp;\" onChange=\"QVL_Menu('parent',this)\" >\r\n"
+        "<option value=\"a&amp;b\" selected>A</option>\r\n"
+        "<option value=\"" +
+        std::string(40000, 'u') + "&amp;%27" + std::string(9, 'v') + "\">" + std::string(70000, 'i') +
+        "&lt;</option>\r\n"
+        "<option value=\"b\">B</option>\r\n  </select>";
     EXPECT_EQ(BuildSelectElement(menu), expected);
 }
 
@@ -352,7 +343,11 @@ TEST(SelectElementTest, SpecialBytesAtEveryPlaceOfShortAndLongTexts) {
         std::string out;
         for (const char c : text) {
             if (value) {
-                out += c == '\'' ? "%27" : c == '"' ? "%22" : c == '\\' ? "%5C" : c == '&' ? "&amp;" : std::string(1, c);
+                out += c == '\''   ? "%27"
+                       : c == '"'  ? "%22"
+                       : c == '\\' ? "%5C"
+                       : c == '&'  ? "&amp;"
+                                   : std::string(1, c);
             } else {
                 out += c == '<' ? std::string("&lt;") : std::string(1, c);
             }
@@ -400,9 +395,8 @@ TEST(SelectElementTest, TextsLongerThanTheEntriesReadAreWrittenWhole) {
     std::string options;
     for (std::size_t i = 0; i < menu.Entries.size(); ++i) {
         const MenuEntry& entry = menu.Entries[i];
-        options += "<option value=\"" + Encoded(entry.URL, TextPlace::OptionValue) +
-                   (i == 0 ? "\" selected>" : "\">") + Encoded(entry.Item, TextPlace::OptionText) +
-                   "</option>\r\n";
+        options += "<option value=\"" + Encoded(entry.URL, TextPlace::OptionValue) + (i == 0 ? "\" selected>" : "\">") +
+                   Encoded(entry.Item, TextPlace::OptionText) + "</option>\r\n";
     }
     const std::string select = BuildSelectElement(menu);
     EXPECT_EQ(select, "<select name=\"M\" onChange=\"QVL_Menu('parent',this)\" >\r\n" + options + "  </select>");

@@ -180,7 +180,7 @@ struct SaveCase {
     const char* lands;  // the file that takes the bytes (or stays untouched)
     Outcome outcome;
     bool needsOtherAccount = false;
-    std::size_t bytes = 0;      // a page of that many bytes instead of the short text
+    std::size_t bytes = 0;              // a page of that many bytes instead of the short text
     const char* maxFileSize = nullptr;  // a cap, as a full disk would put it
     const char* reason = nullptr;       // the refusal's reason, where checked
 };
@@ -199,8 +199,8 @@ protected:
     }
     void TearDown() override {
         std::error_code ignored;
-        for (auto it = fs::recursive_directory_iterator(root_, ignored);
-             it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::recursive_directory_iterator();
+             it.increment(ignored)) {
             if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
                 ::chmod(it->path().c_str(), 0755);
             }
@@ -212,13 +212,11 @@ protected:
     std::string ProbeCommand(const Account& user, const fs::path& path, const std::string& bytes,
                              const std::string& fault = "") {
         std::string command = fault.empty() ? "" : "VALTROVE_PROBE_FAULT=" + Quoted(fault) + " ";
-        return command + user.prefix + Quoted(probe_.string()) + " " + Quoted(path.string()) +
-               " " + Quoted(bytes);
+        return command + user.prefix + Quoted(probe_.string()) + " " + Quoted(path.string()) + " " + Quoted(bytes);
     }
 
     // Runs the probe as the account; returns the error text ("" on success).
-    std::string SaveAs(const Account& user, const fs::path& path, const std::string& bytes,
-                       const char* maxFileSize) {
+    std::string SaveAs(const Account& user, const fs::path& path, const std::string& bytes, const char* maxFileSize) {
         std::string command = ProbeCommand(user, path, bytes);
         if (maxFileSize != nullptr) {
             command += std::string(" ") + maxFileSize;
@@ -254,16 +252,14 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
 
     const SaveCase cases[] = {
         {"new file", [](Place&) {}, "a.htm", "a.htm", Outcome::Created},
-        {"own file is replaced whole",
-         [&](Place& p) { p.File("a.htm", old, 0640); }, "a.htm", "a.htm", Outcome::Replaced},
-        {"read-only file is refused",
-         [&](Place& p) { p.File("a.htm", old, 0444); }, "a.htm", "a.htm", Outcome::Refused},
-        {"another account's file is refused",
-         [&](Place& p) { p.File("a.htm", old, 0644, true); }, "a.htm", "a.htm", Outcome::Refused,
-         true},
+        {"own file is replaced whole", [&](Place& p) { p.File("a.htm", old, 0640); }, "a.htm", "a.htm",
+         Outcome::Replaced},
+        {"read-only file is refused", [&](Place& p) { p.File("a.htm", old, 0444); }, "a.htm", "a.htm",
+         Outcome::Refused},
+        {"another account's file is refused", [&](Place& p) { p.File("a.htm", old, 0644, true); }, "a.htm", "a.htm",
+         Outcome::Refused, true},
         {"another account's file open to all keeps its owner: rewritten in place",
-         [&](Place& p) { p.File("a.htm", old, 0666, true); }, "a.htm", "a.htm", Outcome::InPlace,
-         true},
+         [&](Place& p) { p.File("a.htm", old, 0666, true); }, "a.htm", "a.htm", Outcome::InPlace, true},
         {"link: its target is replaced and the link stays",
          [&](Place& p) {
              p.File("real/a.htm", old, 0644);
@@ -277,8 +273,8 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
              p.Link("l1.htm", "x/l2.htm");
          },
          "l1.htm", "x/y/a.htm", Outcome::Replaced},
-        {"dangling link: its target is created",
-         [](Place& p) { p.Link("a.htm", "b.htm"); }, "a.htm", "b.htm", Outcome::Created},
+        {"dangling link: its target is created", [](Place& p) { p.Link("a.htm", "b.htm"); }, "a.htm", "b.htm",
+         Outcome::Created},
         {"link to a read-only file is refused",
          [&](Place& p) {
              p.File("b.htm", old, 0444);
@@ -291,8 +287,7 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
              p.Link("b.htm", "a.htm");
          },
          "a.htm", "a.htm", Outcome::Refused},
-        {"folder is refused", [](Place& p) { p.Folder("a.htm"); }, "a.htm", "a.htm",
-         Outcome::Refused},
+        {"folder is refused", [](Place& p) { p.Folder("a.htm"); }, "a.htm", "a.htm", Outcome::Refused},
         {"writable file in a locked folder is rewritten in place",
          [&](Place& p) {
              p.File("locked/a.htm", old, 0644);
@@ -305,9 +300,8 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
              p.Lock("locked");
          },
          "locked/a.htm", "locked/a.htm", Outcome::Refused, false, 8192, "4096"},
-        {"full disk: refused untouched",
-         [&](Place& p) { p.File("a.htm", old, 0644); }, "a.htm", "a.htm", Outcome::Refused, false,
-         8192, "4096"},
+        {"full disk: refused untouched", [&](Place& p) { p.File("a.htm", old, 0644); }, "a.htm", "a.htm",
+         Outcome::Refused, false, 8192, "4096"},
         {"new file in a locked folder is refused",
          [](Place& p) {
              p.Folder("locked");
@@ -329,8 +323,7 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
              p.Share("shared");
              p.Link("shared/a.htm", "../a.htm", true);
          },
-         "shared/a.htm", "a.htm", Outcome::Refused, true, 0, nullptr,
-         "Is another account's link in a shared folder"},
+         "shared/a.htm", "a.htm", Outcome::Refused, true, 0, nullptr, "Is another account's link in a shared folder"},
         {"own link in a shared folder is followed",
          [&](Place& p) {
              p.File("a.htm", old, 0644);
@@ -355,8 +348,7 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
              p.Link("shared/b.htm", "../a.htm", true);
              p.Link("mine.htm", "shared/b.htm");
          },
-         "mine.htm", "a.htm", Outcome::Refused, true, 0, nullptr,
-         "Is another account's link in a shared folder"},
+         "mine.htm", "a.htm", Outcome::Refused, true, 0, nullptr, "Is another account's link in a shared folder"},
         {"another account's file in a shared folder is refused",
          [&](Place& p) {
              p.Folder("shared");
@@ -371,8 +363,7 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsOtherAccount && !asRoot) {
-            std::printf("[ SKIPPED  ] save case \"%s\" needs root to make another account's file\n",
-                        c.name);
+            std::printf("[ SKIPPED  ] save case \"%s\" needs root to make another account's file\n", c.name);
             continue;
         }
         const fs::path dir = root_ / ("case" + std::to_string(++number));
@@ -467,8 +458,8 @@ TEST_F(SaveRulesTest, NextSaveRemovesWhatAKilledSaveLeft) {
         place.File("menu.vtm", old, 0644);
         const fs::path file = dir / "menu.vtm";
 
-        const int status = std::system(
-            (ProbeCommand(*user, file, bytes, std::string(stage) + ":kill") + " >/dev/null").c_str());
+        const int status =
+            std::system((ProbeCommand(*user, file, bytes, std::string(stage) + ":kill") + " >/dev/null").c_str());
         EXPECT_NE(status, 0);
         EXPECT_EQ(ReadBytes(file), old);
         ASSERT_EQ(TemporariesIn(dir).size(), 1u) << "the kill left its temporary";
@@ -503,8 +494,7 @@ TEST_F(SaveRulesTest, CleanUpLeavesWhatIsNotAbandoned) {
     const fs::path file = dir / "menu.vtm";
 
     // A save that stops (SIGSTOP) with its temporary made and locked.
-    std::FILE* stopped =
-        ::popen(ProbeCommand(*user, file, "first save\r\n", "partial:stop").c_str(), "r");
+    std::FILE* stopped = ::popen(ProbeCommand(*user, file, "first save\r\n", "partial:stop").c_str(), "r");
     ASSERT_NE(stopped, nullptr);
     long pid = 0;
     ASSERT_EQ(std::fscanf(stopped, "pid %ld", &pid), 1);
@@ -513,8 +503,8 @@ TEST_F(SaveRulesTest, CleanUpLeavesWhatIsNotAbandoned) {
     for (int i = 0; i < 500 && inUse.empty(); ++i) {
         ::usleep(10000);
         for (const std::string& name : TemporariesIn(dir)) {
-            if (name.size() == std::string("menu.vtm.tmp-XXXXXX").size() &&
-                name != "menu.vtm.tmp-OTHERS" && name != "menu.vtm.tmp-LINKED") {
+            if (name.size() == std::string("menu.vtm.tmp-XXXXXX").size() && name != "menu.vtm.tmp-OTHERS" &&
+                name != "menu.vtm.tmp-LINKED") {
                 inUse.push_back(name);
             }
         }
@@ -578,10 +568,8 @@ TEST(ReadWholeFileTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
         fs::path path;
         std::string reason;
     } cases[] = {
-        {dir / "pipe.vtm", "Is a pipe, not a regular file"},
-        {"/dev/zero", "Is a device, not a regular file"},
-        {dir / "socket.htm", "Is a socket, not a regular file"},
-        {dir / "folder.htm", "Is a directory"},
+        {dir / "pipe.vtm", "Is a pipe, not a regular file"},     {"/dev/zero", "Is a device, not a regular file"},
+        {dir / "socket.htm", "Is a socket, not a regular file"}, {dir / "folder.htm", "Is a directory"},
         {dir / "missing.htm", "No such file or directory"},
     };
     for (const auto& c : cases) {

@@ -33,8 +33,8 @@ MenuDefinition WithEntries(std::vector<MenuEntry> entries) {
     return menu;
 }
 
-MenuDefinition WithStyle(bool colorOn, const char* color, bool backgroundOn,
-                         const char* background, const char* width, const char* fontWeight) {
+MenuDefinition WithStyle(bool colorOn, const char* color, bool backgroundOn, const char* background, const char* width,
+                         const char* fontWeight) {
     MenuDefinition menu = Labelled();
     menu.Style = MenuStyle{colorOn, color, backgroundOn, background, width, fontWeight};
     return menu;
@@ -49,61 +49,74 @@ TEST(CheckMenuTest, FindsEachProblemInItsPlace) {
     };
     const Case cases[] = {
         {"labelled menu with a Go button is clean", Labelled(), {}, ""},
-        {"default menu: notes on the label and the Go button", MenuDefinition{},
-         {"-1/Label", "-1/GoButtonText"}, "label"},
+        {"default menu: notes on the label and the Go button",
+         MenuDefinition{},
+         {"-1/Label", "-1/GoButtonText"},
+         "label"},
         {"ordinary menu is clean",
-         WithEntries({{"[Select Item]", ""}, {"Home", "index.html"}, {"A & B", "a.php?x=1&y=%20"},
-                      {"----", ""}, {"----", ""}, {"", ""}}),
-         {}, ""},
+         WithEntries({{"[Select Item]", ""},
+                      {"Home", "index.html"},
+                      {"A & B", "a.php?x=1&y=%20"},
+                      {"----", ""},
+                      {"----", ""},
+                      {"", ""}}),
+         {},
+         ""},
         {"javascript URL", WithEntries({{"X", "javascript:alert(1)"}}), {"0/URL"}, "javascript:"},
-        {"script scheme in capitals after blanks", WithEntries({{"X", " \tJavaScript:x"}}),
-         {"0/URL", "0/URL"}, "javascript:"},
+        {"script scheme in capitals after blanks",
+         WithEntries({{"X", " \tJavaScript:x"}}),
+         {"0/URL", "0/URL"},
+         "javascript:"},
         {"vbscript URL", WithEntries({{"X", "VBScript:msgbox"}}), {"0/URL"}, "vbscript:"},
         {"data URL", WithEntries({{"X", "data:text/html,hi"}}), {"0/URL"}, "data:"},
-        {"scheme only as a prefix", WithEntries({{"X", "pages/javascript:x.html"}, {"Y", "metadata:x"}}),
-         {}, ""},
+        {"scheme only as a prefix", WithEntries({{"X", "pages/javascript:x.html"}, {"Y", "metadata:x"}}), {}, ""},
         {"space in URL", WithEntries({{"X", "my page.html"}}), {"0/URL"}, "%20"},
-        {"URL without caption", WithEntries({{"", "a.html"}, {"  ", "b.html"}}),
-         {"0/Item", "1/Item"}, "caption"},
+        {"URL without caption", WithEntries({{"", "a.html"}, {"  ", "b.html"}}), {"0/Item", "1/Item"}, "caption"},
         {"caption without URL is fine", WithEntries({{"Heading", ""}}), {}, ""},
         {"same caption and URL twice",
          WithEntries({{"A", "a.html"}, {"B", "a.html"}, {"A", "b.html"}, {"A", "a.html"}, {"A", "a.html"}}),
-         {"3/Item", "4/Item"}, "repeats entry 1"},
-        {"apostrophe in URL", WithEntries({{"O'Brien", "o'brien.html"}}), {"0/URL"},
+         {"3/Item", "4/Item"},
+         "repeats entry 1"},
+        {"apostrophe in URL",
+         WithEntries({{"O'Brien", "o'brien.html"}}),
+         {"0/URL"},
          "will be written as o%27brien.html"},
-        {"quote and backslash in URL", WithEntries({{"Q", "a\"b\\c"}}), {"0/URL"},
-         "will be written as a%22b%5Cc"},
-        {"lt in caption", WithEntries({{"a<b", "x.html"}}), {"0/Item"},
-         "will be written as \"a&lt;b\""},
-        {"equals sign in caption", WithEntries({{"a=b", "x.html"}, {"==", ""}, {"a&#61;b", "y.html?q=1"}}),
-         {"0/Item", "1/Item"}, "&#61;"},
+        {"quote and backslash in URL", WithEntries({{"Q", "a\"b\\c"}}), {"0/URL"}, "will be written as a%22b%5Cc"},
+        {"lt in caption", WithEntries({{"a<b", "x.html"}}), {"0/Item"}, "will be written as \"a&lt;b\""},
+        {"equals sign in caption",
+         WithEntries({{"a=b", "x.html"}, {"==", ""}, {"a&#61;b", "y.html?q=1"}}),
+         {"0/Item", "1/Item"},
+         "&#61;"},
         {"quote in menu name",
-         [] { MenuDefinition m = Labelled(); m.MenuName = "a\"b<"; return m; }(), {"-1/MenuName"},
+         [] {
+             MenuDefinition m = Labelled();
+             m.MenuName = "a\"b<";
+             return m;
+         }(),
+         {"-1/MenuName"},
          "will be written as \"a&quot;b&lt;\""},
         {"good colours", WithStyle(true, " #abc ", true, "rgba(0, 0, 0, 0.5)", "0", ""), {}, ""},
         {"more good colours", WithStyle(true, "Transparent", true, "hsl(120deg 50% 50% / 0.2)", "0", ""), {}, ""},
         {"long hex and currentColor", WithStyle(true, "#11223344", true, "currentColor", "0", ""), {}, ""},
-        {"unknown colour name", WithStyle(true, "reddish", false, "", "0", ""), {"-1/Color"},
-         "\"reddish\""},
-        {"bad hex length and empty function", WithStyle(true, "#12345", true, "rgb()", "0", ""),
-         {"-1/Color", "-1/Background"}, "#12345"},
-        {"bad colours with the ticks off are not written", WithStyle(false, "reddish", false, "#1", "0", ""),
-         {}, ""},
+        {"unknown colour name", WithStyle(true, "reddish", false, "", "0", ""), {"-1/Color"}, "\"reddish\""},
+        {"bad hex length and empty function",
+         WithStyle(true, "#12345", true, "rgb()", "0", ""),
+         {"-1/Color", "-1/Background"},
+         "#12345"},
+        {"bad colours with the ticks off are not written", WithStyle(false, "reddish", false, "#1", "0", ""), {}, ""},
         {"blank colour texts are not checked", WithStyle(true, "  ", true, "", "0", ""), {}, ""},
         {"quote in colour", WithStyle(true, "red\"", false, "", "0", ""), {"-1/Color"}, "red\""},
         {"good widths", WithStyle(false, "", false, "", " 200 ", ""), {}, ""},
         {"width with unit", WithStyle(false, "", false, "", "12.5em", ""), {}, ""},
         {"width percentage", WithStyle(false, "", false, "", "50%", ""), {}, ""},
         {"empty width", WithStyle(false, "", false, "", "", ""), {"-1/Width"}, "enter 0"},
-        {"width a browser ignores", WithStyle(false, "", false, "", "12.5", ""), {"-1/Width"},
-         "\"12.5\""},
+        {"width a browser ignores", WithStyle(false, "", false, "", "12.5", ""), {"-1/Width"}, "\"12.5\""},
         {"negative width", WithStyle(false, "", false, "", "-3px", ""), {"-1/Width"}, "-3px"},
         {"font weight keywords", WithStyle(false, "", false, "", "0", "Bold"), {}, ""},
         {"font weight number", WithStyle(false, "", false, "", "0", " 650 "), {}, ""},
         {"font weight placeholder", WithStyle(false, "", false, "", "0", "[none]"), {}, ""},
         {"font weight inherit", WithStyle(false, "", false, "", "0", "inherit"), {}, ""},
-        {"font weight too light", WithStyle(false, "", false, "", "0", "50"), {"-1/FontWeight"},
-         "100 to 900"},
+        {"font weight too light", WithStyle(false, "", false, "", "0", "50"), {"-1/FontWeight"}, "100 to 900"},
         {"font weight too heavy", WithStyle(false, "", false, "", "0", "1000"), {"-1/FontWeight"}, ""},
         {"font weight word", WithStyle(false, "", false, "", "0", "heavy"), {"-1/FontWeight"}, ""},
         {"menu fields come before entries",
@@ -112,7 +125,8 @@ TEST(CheckMenuTest, FindsEachProblemInItsPlace) {
              m.Entries = {{"", "java script:x"}};
              return m;
          }(),
-         {"-1/Width", "-1/FontWeight", "0/Item", "0/URL"}, ""},
+         {"-1/Width", "-1/FontWeight", "0/Item", "0/URL"},
+         ""},
     };
     for (const Case& c : cases) {
         const std::vector<MenuProblem> problems = CheckMenu(c.menu);
@@ -143,7 +157,13 @@ TEST(CheckMenuTest, MessagesQuoteOnlyTheBeginningOfALongText) {
     const Case cases[] = {
         {"caption", WithEntries({{withE + "<", "x.html"}}), "Item"},
         {"URL", WithEntries({{"X", withE + "'"}}), "URL"},
-        {"menu name", [&] { MenuDefinition m = Labelled(); m.MenuName = withE + "\""; return m; }(), "MenuName"},
+        {"menu name",
+         [&] {
+             MenuDefinition m = Labelled();
+             m.MenuName = withE + "\"";
+             return m;
+         }(),
+         "MenuName"},
         {"colour", WithStyle(true, withE.c_str(), false, "", "0", ""), "Color"},
         {"width", WithStyle(false, "", false, "", withE.c_str(), ""), "Width"},
         {"font weight", WithStyle(false, "", false, "", "0", withE.c_str()), "FontWeight"},
@@ -167,7 +187,8 @@ TEST(CheckMenuTest, EachProblemHasItsLevel) {
         std::vector<std::pair<std::string, ProblemLevel>> found;
     };
     const Case cases[] = {
-        {"script URLs are errors", WithEntries({{"X", "javascript:x"}, {"Y", "data:x"}}),
+        {"script URLs are errors",
+         WithEntries({{"X", "javascript:x"}, {"Y", "data:x"}}),
          {{"0/URL", L::Error}, {"1/URL", L::Error}}},
         {"a caption a project cannot keep is an error", WithEntries({{"a=b", "x.html"}}), {{"0/Item", L::Error}}},
         {"what browsers ignore or misread are warnings",
@@ -176,11 +197,19 @@ TEST(CheckMenuTest, EachProblemHasItsLevel) {
              m.Entries = {{"", "a b.html"}, {"A", "a.html"}, {"A", "a.html"}};
              return m;
          }(),
-         {{"-1/Color", L::Warning}, {"-1/Background", L::Warning}, {"-1/Width", L::Warning},
-          {"-1/FontWeight", L::Warning}, {"0/Item", L::Warning}, {"0/URL", L::Warning}, {"2/Item", L::Warning}}},
+         {{"-1/Color", L::Warning},
+          {"-1/Background", L::Warning},
+          {"-1/Width", L::Warning},
+          {"-1/FontWeight", L::Warning},
+          {"0/Item", L::Warning},
+          {"0/URL", L::Warning},
+          {"2/Item", L::Warning}}},
         {"character references in URLs are warnings",
-         WithEntries({{"A", "x&#39;+(document.title=&#39;X&#39;)+&#39;.html"}, {"B", "a.php?x=1&amp;y=2"},
-                      {"C", "rock&#x27;n.html"}, {"D", "a.php?x=1&para_id=2"}, {"E", "a&b=c&#;&#x;&;.html"}}),
+         WithEntries({{"A", "x&#39;+(document.title=&#39;X&#39;)+&#39;.html"},
+                      {"B", "a.php?x=1&amp;y=2"},
+                      {"C", "rock&#x27;n.html"},
+                      {"D", "a.php?x=1&para_id=2"},
+                      {"E", "a&b=c&#;&#x;&;.html"}}),
          {{"0/URL", L::Warning}, {"1/URL", L::Warning}, {"2/URL", L::Warning}}},
         {"rewritten characters are notes",
          [] {

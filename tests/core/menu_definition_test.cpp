@@ -11,12 +11,8 @@ TEST(ToHtmlColorTest, WritesUpperCaseHexAndClamps) {
         const char* expected;
     };
     const Case cases[] = {
-        {0, 128, 255, "#0080FF"},
-        {0, 0, 0, "#000000"},
-        {255, 255, 255, "#FFFFFF"},
-        {10, 11, 171, "#0A0BAB"},
-        {-1, 256, 1000, "#00FFFF"},
-        {-300, 15, 16, "#000F10"},
+        {0, 128, 255, "#0080FF"}, {0, 0, 0, "#000000"},       {255, 255, 255, "#FFFFFF"},
+        {10, 11, 171, "#0A0BAB"}, {-1, 256, 1000, "#00FFFF"}, {-300, 15, 16, "#000F10"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToHtmlColor(c.r, c.g, c.b), c.expected) << c.r << "," << c.g << "," << c.b;
@@ -56,9 +52,8 @@ TEST(EntryLineTest, JoinsItemAndUrlWithEquals) {
 }
 
 TEST(FontWeightSuggestionsTest, OffersTheFifteenInOrder) {
-    const std::vector<std::string> expected{
-        "[none]", "inherit", "normal", "bolder", "bold", "lighter", "100", "200",
-        "300",    "400",     "500",    "600",    "700",  "800",     "900"};
+    const std::vector<std::string> expected{"[none]", "inherit", "normal", "bolder", "bold", "lighter", "100", "200",
+                                            "300",    "400",     "500",    "600",    "700",  "800",     "900"};
     EXPECT_EQ(FontWeightSuggestions(), expected);
 }
 

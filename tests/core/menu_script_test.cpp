@@ -62,7 +62,8 @@ TEST_F(WriteMenuScriptTest, WritesTheFixedBytesOnceAndReplacesOthers) {
     EXPECT_EQ(NamesIn(folder), std::set<std::string>{"valtrove-menu.js"});
 
     // A file that holds the bytes already is left alone.
-    struct ::stat before {}, after {};
+    struct ::stat before {
+    }, after{};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     WriteMenuScript(folder);
     ASSERT_EQ(::stat(file.c_str(), &after), 0);

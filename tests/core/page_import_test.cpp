@@ -17,14 +17,13 @@ MenuDefinition Menu(std::string name, std::vector<MenuEntry> entries, MenuStyle 
     return MenuDefinition{std::move(name), std::move(entries), std::move(style), MenuOptions{}};
 }
 
-MenuDefinition WithOptions(MenuDefinition menu, std::string label, std::string goButton, OpenIn target,
-                           bool again) {
+MenuDefinition WithOptions(MenuDefinition menu, std::string label, std::string goButton, OpenIn target, bool again) {
     menu.Options = MenuOptions{std::move(label), std::move(goButton), target, again};
     return menu;
 }
 
-MenuStyle Style(bool colorOn, const char* color, bool backgroundOn, const char* background,
-                const char* width, const char* fontWeight) {
+MenuStyle Style(bool colorOn, const char* color, bool backgroundOn, const char* background, const char* width,
+                const char* fontWeight) {
     return MenuStyle{colorOn, color, backgroundOn, background, width, fontWeight};
 }
 
@@ -51,20 +50,22 @@ TEST(PageImportTest, GeneratedMenusComeBackByteForByte) {
         {"default menu", MenuDefinition{}},
         {"no entries", Menu("Empty", {})},
         {"empty captions and URLs", Menu("M", {{"", ""}, {"", "a.html"}, {"B", ""}, {"", ""}})},
-        {"typed entities", Menu("M&amp;N", {{"A &amp; B &lt;c&gt; &nbsp;", "x.php?a=1&amp;b=2"},
-                                            {"&#60;&#x3C;", "%27%22&quot;"}},
-                                Style(true, "&quot;red", false, "", "0", ""))},
+        {"typed entities",
+         Menu("M&amp;N", {{"A &amp; B &lt;c&gt; &nbsp;", "x.php?a=1&amp;b=2"}, {"&#60;&#x3C;", "%27%22&quot;"}},
+              Style(true, "&quot;red", false, "", "0", ""))},
         {"apostrophe in URL", Menu("M", {{"O'Brien", "o'brien.html"}, {"x", "x';alert(1);'"}})},
         {"every special character",
-         Menu("a\"b<c'd&e>", {{"<b>\"'\\&</b>", "\"'\\<&>"}},
-              Style(true, "a\"<b", true, "\"<&", "1\"<", "<b\"x"))},
+         Menu("a\"b<c'd&e>", {{"<b>\"'\\&</b>", "\"'\\<&>"}}, Style(true, "a\"<b", true, "\"<&", "1\"<", "<b\"x"))},
         // A style value ends at its ";", as a browser reads it.
         {"all printable characters",
          Menu(PrintableAscii(), {{PrintableAscii(), PrintableAscii()}},
               Style(true, PrintableWithout(';').c_str(), true, PrintableWithout(';').c_str(),
                     PrintableWithout(';').c_str(), PrintableWithout(';').c_str()))},
-        {"blanks and tabs kept", Menu(" M ", {{"  A\t B ", " a b "}}, Style(true, " red ", true, "\tblue", " 50% ", " bold "))},
-        {"eight-bit text", Menu("Men\xC3\xBC", {{"Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x93 caf\xE9", "caf\xE9.html"}})},
+        {"blanks and tabs kept",
+         Menu(" M ", {{"  A\t B ", " a b "}}, Style(true, " red ", true, "\tblue", " 50% ", " bold "))},
+        {"eight-bit text", Menu("Men\xC3\xBC", {{"Gr\xC3\xB6\xC3\x9F"
+                                                 "e \xE2\x80\x93 caf\xE9",
+                                                 "caf\xE9.html"}})},
         {"whole width gets px", Menu("M", {{"A", "a"}}, Style(false, "", false, "", "200", "700"))},
         {"padded whole width", Menu("M", {{"A", "a"}}, Style(false, "", false, "", " 200 ", ""))},
         {"width as typed", Menu("M", {{"A", "a"}}, Style(false, "", false, "", " 200px", ""))},
@@ -77,11 +78,12 @@ TEST(PageImportTest, GeneratedMenusComeBackByteForByte) {
         {"everything", Menu("Nav", {{"[Select Item]", ""}, {"Home", "index.html"}, {"Search", "find.php?q=x"}},
                             Style(true, "#000000", true, "rgb(1, 2, 3)", "150", "bold"))},
         {"semicolons in values", Menu("M", {{"a;b", "a;b"}}, Style(true, "red&amp;", false, "", "0", ""))},
-        {"typed entity after an ampersand", Menu("M", {{"A", "a"}}, Style(true, "&quot;red&amp;x", false, "", "0", ""))},
+        {"typed entity after an ampersand",
+         Menu("M", {{"A", "a"}}, Style(true, "&quot;red&amp;x", false, "", "0", ""))},
         {"label", WithOptions(Menu("M", {{"A", "a"}}), "Main \"pages\" & <more>", "", OpenIn::Parent, false)},
         {"go button", WithOptions(Menu("M", {{"A", "a"}}), "", "Go", OpenIn::Parent, false)},
-        {"go button with markup characters", WithOptions(Menu("M", {{"A", "a"}}), "L", "<Go> &amp; \"on\"",
-                                                         OpenIn::Top, true)},
+        {"go button with markup characters",
+         WithOptions(Menu("M", {{"A", "a"}}), "L", "<Go> &amp; \"on\"", OpenIn::Top, true)},
         {"top", WithOptions(Menu("M", {{"A", "a"}}), "", "", OpenIn::Top, false)},
         {"self, prompt again", WithOptions(Menu("M", {{"A", "a"}}), "", "", OpenIn::Self, true)},
         {"new window", WithOptions(Menu("M", {{"A", "a"}}), "", "", OpenIn::NewWindow, false)},
@@ -97,8 +99,9 @@ TEST(PageImportTest, GeneratedMenusComeBackByteForByte) {
                 MenuDefinition menu = c.menu;
                 menu.Options.Script = script;
                 menu.Options.NoScriptLinks = links;
-                SCOPED_TRACE(testing::Message() << c.name << (script == ScriptStyle::SeparateFile ? ", script file" : "")
-                                                << (links ? ", noscript links" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << c.name << (script == ScriptStyle::SeparateFile ? ", script file" : "")
+                             << (links ? ", noscript links" : ""));
                 const std::string body = BuildBodyCode(menu);
                 for (const std::string& page :
                      {BuildPreviewPage(menu), "<!DOCTYPE html>\n<html><head>" + BuildHeadCode(menu) +
@@ -122,7 +125,8 @@ TEST(PageImportTest, ReadsTheScriptFilesForm) {
     const std::string page =
         "<select name=a data-menu-open=top data-menu-prompt-again=\"1\" data-menu-width=\"120px\" "
         "data-menu-color=\"&quot;red\" data-menu-font-weight=\"bold\"><option value=x>X</select>\n"
-        "<button type=button data-menu-go=\"1\">Go &amp; see</button>\n<noscript><ul><li><a href=x>X</a></li></ul></noscript>\n"
+        "<button type=button data-menu-go=\"1\">Go &amp; see</button>\n<noscript><ul><li><a "
+        "href=x>X</a></li></ul></noscript>\n"
         "<select name=b data-menu-open=sideways data-menu-prompt-again=yes></select><button>Not ours</button>"
         "<noscript>Not after the menu</noscript>\n"
         "<select name=c onchange=\"QVL_Menu('self',this)\"></select> <noscript><p>Any noscript</p></noscript>\n";
@@ -236,9 +240,9 @@ TEST(PageImportTest, OptionsComeOnlyFromTheCodeThisProgramWrites) {
 }
 
 TEST(PageImportTest, PagesWithoutSelectGiveNothing) {
-    for (const char* page : {"", "<p>Hello</p>", "<!-- <select></select> -->",
-                             "<textarea><select><option>x</option></select></textarea>",
-                             "\xFF\xFE\x00<select", "<svg><select/></svg>"}) {
+    for (const char* page :
+         {"", "<p>Hello</p>", "<!-- <select></select> -->", "<textarea><select><option>x</option></select></textarea>",
+          "\xFF\xFE\x00<select", "<svg><select/></svg>"}) {
         EXPECT_TRUE(MenusFromPage(page).empty()) << page;
     }
 }
@@ -257,14 +261,18 @@ TEST(PageImportTest, QuickReadingAgreesWithTheWholePage) {
         {"<!-- --!><select name=a><option>1</select> <!-- --!-> <select name=c></select> -->", 1},
         {"<script>var s = '<select name=x></select>';</script><select name=y><option>1</select>", 1},
         {"<script><!--<script></script><select name=hidden></select></script>"
-         "<select name=seen><option>1</select>", 1},
+         "<select name=seen><option>1</select>",
+         1},
         {"<script><!-- </script><select name=a><option>1</select>", 1},
         {"<textarea><select name=t></select></textarea><title><select></title>"
-         "<style>select{}<select></style><select name=u><option>2</select>", 1},
+         "<style>select{}<select></style><select name=u><option>2</select>",
+         1},
         {"<iframe><select></select></iframe><noframes><select></select></noframes>"
-         "<xmp><select></select></xmp><noembed><select></noembed><select name=v></select>", 1},
+         "<xmp><select></select></xmp><noembed><select></noembed><select name=v></select>",
+         1},
         {"<a title=\"<select name=q>\" href='>'>x</a><div class=a<select>b</div>"
-         "<select name=\"a>b\"><option value='x>y' label=\"</select>\">c</option></select>", 1},
+         "<select name=\"a>b\"><option value='x>y' label=\"</select>\">c</option></select>",
+         1},
         {"<p a=b=<select>c <select name=a/><option>1</select >x</select foo=\"</select>\">", 1},
         {"<SELECT NAME=Up STYLE=\"width: 9px; \"><OPTGROUP><OPTION VALUE=a>A</OPTGROUP></SELECT>", 1},
         {"<table><tr><td><select name=cell><option>1</select></td></tr></table>", 1},
@@ -289,11 +297,13 @@ TEST(PageImportTest, QuickReadingAgreesWithTheWholePage) {
         {"<select name=\"unterminated></select>", 0},
         {"<select name=a><option>\xFF\xFE\0x</select><select name=b></select>"sv, 2},
         {"<select name=a></select>\r\n<button onclick=\"QVL_Menu('self',this.previousElementSibling)\">Go</button>", 1},
-        {"<select name=a></select><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">G<b>o</b></button>", 1},
+        {"<select name=a></select><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">G<b>o</b></button>",
+         1},
         {"<select name=a></select><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">unended", 1},
         {"<select name=a></select><buttonx>x</buttonx><button>y</button>", 1},
         {"<table><select name=a></select><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go</button>"
-         "<tr><td>x</table>", 1},
+         "<tr><td>x</table>",
+         1},
         {"<select name=a><option>Fish <b>Chips</b><option>Tea <!-- x --> Cake</select>", 1},
         // A noscript after a menu: read with it where it holds a list of
         // links, by the whole parse where it holds more or a link may move it.
@@ -303,16 +313,22 @@ TEST(PageImportTest, QuickReadingAgreesWithTheWholePage) {
         {"<select name=a></select><noscript><ul><li><a href=x>x</li></ul></noscript>", 1},
         {"<select name=a></select><noscript><ul><li><a href=x>x</a></li></ul>", 1},
         {"<a href=y><select name=a></select><noscript><ul><li><a href=x>x</a></li></ul></noscript></a>", 1},
-        {"<a href=y>y<div><div><div><div><div><div><div><div><div><div></a><select name=a></select><noscript><ul><li><a href=x>x</a></li></ul>"
-         "</noscript>", 1},
-        {"<p><select name=a></select><noscript><ul><li><a href=x>x</a></li></ul></noscript><select name=b></select>", 2},
+        {"<a href=y>y<div><div><div><div><div><div><div><div><div><div></a><select "
+         "name=a></select><noscript><ul><li><a href=x>x</a></li></ul>"
+         "</noscript>",
+         1},
+        {"<p><select name=a></select><noscript><ul><li><a href=x>x</a></li></ul></noscript><select name=b></select>",
+         2},
         {"<select name=a></select><noscriptx></noscriptx><noscript></noscript>", 1},
         {"<table><select name=a></select><noscript><ul></ul></noscript><tr><td>x</table>", 1},
         {"<select name=a></select><button>b</button> <noscript></noscript>", 1},
         // A button left open before the menu: its Go button closes it.
         {"<button><select name=a></select><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go"
-         "</button>", 1},
-        {"<button><marquee></button></marquee><select name=a data-menu-open=top></select><button data-menu-go=1>Go</button>", 1},
+         "</button>",
+         1},
+        {"<button><marquee></button></marquee><select name=a data-menu-open=top></select><button "
+         "data-menu-go=1>Go</button>",
+         1},
         {"<button>b</button><select name=a data-menu-open=top></select><button data-menu-go=1>Go</button>", 1},
         // NUL characters, which the parser drops, between a select and what
         // follows.
@@ -321,7 +337,8 @@ TEST(PageImportTest, QuickReadingAgreesWithTheWholePage) {
         // Tags the parser drops or acts on between a select and what follows.
         {"<div><select name=a></select>\n</script>\n<noscript><ul><li><a href=x>x</a></li></ul></noscript></div>", 1},
         {"<select name=a></select></script><head><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go"
-         "</button>", 1},
+         "</button>",
+         1},
         {"<div><select name=a></select></div><noscript></noscript>", 1},
         {"<select name=a></select><br><button onclick=\"QVL_Menu('top',this.previousElementSibling)\">Go</button>", 1},
     };

@@ -21,7 +21,7 @@ TEST(CodeLinesTest, EveryLineFollowedByTheBreak) {
     EXPECT_EQ(CodeLines("a\r\nb"), "a\r\nb\r\n");
     EXPECT_EQ(CodeLines("a\r\nb", "\n"), "a\nb\n");
     EXPECT_EQ(CodeLines("a\r\n\r\nb", "\r"), "a\r\rb\r");  // an empty line stays a line
-    EXPECT_EQ(CodeLines("a\r\n", "\n"), "a\n");          // a final break starts no line
+    EXPECT_EQ(CodeLines("a\r\n", "\n"), "a\n");            // a final break starts no line
     EXPECT_EQ(CodeLines("one", "\n"), "one\n");
     EXPECT_EQ(CodeLines(""), "");
 }
@@ -43,8 +43,7 @@ TEST(FindInsertPointTest, EachTagByTheTokenizersReading) {
         {"header is not head", "<header>\n<head>\n", PageTag::HeadStart, InsertPoint{16, false}},
         {"head/ is head", "<head/>\n", PageTag::HeadStart, InsertPoint{8, false}},
         {"not in a comment", "<!-- <head> -->\n<head>\n", PageTag::HeadStart, InsertPoint{23, false}},
-        {"closing head alone: its own line", "<title>t</title>\n  </head>\n", PageTag::HeadEnd,
-         InsertPoint{17, false}},
+        {"closing head alone: its own line", "<title>t</title>\n  </head>\n", PageTag::HeadEnd, InsertPoint{17, false}},
         {"closing head after markup", "<title>t</title></head><body>", PageTag::HeadEnd, InsertPoint{16, true}},
         {"closing head first in the page", "</head>", PageTag::HeadEnd, InsertPoint{0, false}},
         {"</header> is not </head>", "<p>\n</header>\n</head>\n", PageTag::HeadEnd, InsertPoint{14, false}},
@@ -53,8 +52,7 @@ TEST(FindInsertPointTest, EachTagByTheTokenizersReading) {
         {"body after closing head", "</head><body>\r\n<p>", PageTag::BodyStart, InsertPoint{15, false}},
         {"body shares its line", "</head><body><p>x", PageTag::BodyStart, InsertPoint{13, true}},
         {"first body counts", "<body>\n<body>\n", PageTag::BodyStart, InsertPoint{7, false}},
-        {"not in an attribute", "<a title=\"<body>\">\n<BODY class=x>\n", PageTag::BodyStart,
-         InsertPoint{34, false}},
+        {"not in an attribute", "<a title=\"<body>\">\n<BODY class=x>\n", PageTag::BodyStart, InsertPoint{34, false}},
         {"tbody is not body", "<table><tbody>", PageTag::BodyStart, std::nullopt},
         {"a tag never spans a break", "<bod\ny>", PageTag::BodyStart, std::nullopt},
         {"unfinished tag", "<body", PageTag::BodyStart, std::nullopt},
@@ -65,7 +63,9 @@ TEST(FindInsertPointTest, EachTagByTheTokenizersReading) {
     }
 }
 
-std::string Insert(const std::string& page) { return InsertCodeIntoPage(page, "H1\r\nH2", "B1\r\nB2"); }
+std::string Insert(const std::string& page) {
+    return InsertCodeIntoPage(page, "H1\r\nH2", "B1\r\nB2");
+}
 
 TEST(InsertCodeIntoPageTest, HeadCodeBeforeClosingHeadBodyCodeInsideBody) {
     struct Case {
@@ -74,36 +74,28 @@ TEST(InsertCodeIntoPageTest, HeadCodeBeforeClosingHeadBodyCodeInsideBody) {
         std::string expected;
     };
     const Case cases[] = {
-        {"LF",
-         "<html>\n<head>\n<title>t</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n",
+        {"LF", "<html>\n<head>\n<title>t</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n",
          "<html>\n<head>\n<title>t</title>\nH1\nH2\n</head>\n<body>\nB1\nB2\n<p>x</p>\n</body>\n</html>\n"},
-        {"CR LF, capitals",
-         "<HTML>\r\n<HEAD>\r\n</HEAD>\r\n<BODY BGCOLOR=white>\r\n</BODY>\r\n</HTML>",
+        {"CR LF, capitals", "<HTML>\r\n<HEAD>\r\n</HEAD>\r\n<BODY BGCOLOR=white>\r\n</BODY>\r\n</HTML>",
          "<HTML>\r\n<HEAD>\r\nH1\r\nH2\r\n</HEAD>\r\n<BODY BGCOLOR=white>\r\nB1\r\nB2\r\n</BODY>\r\n</HTML>"},
-        {"CR",
-         "<head>\r</head>\r<body>\r",
-         "<head>\rH1\rH2\r</head>\r<body>\rB1\rB2\r"},
+        {"CR", "<head>\r</head>\r<body>\r", "<head>\rH1\rH2\r</head>\r<body>\rB1\rB2\r"},
         {"one-line page: doctype and charset stay first",
          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head><body><p>x</p></body></html>\n",
          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title>\nH1\nH2\n</head><body>\nB1\nB2\n"
          "<p>x</p></body></html>\n"},
-        {"one line, no break at all",
-         "<html><head></head><body>x</body></html>",
+        {"one line, no break at all", "<html><head></head><body>x</body></html>",
          "<html><head>\r\nH1\r\nH2\r\n</head><body>\r\nB1\r\nB2\r\nx</body></html>"},
         {"preview-page layout: both tags on one line",
          "<html><head>\r\n<script></script>\r\n</head><body>\r\n<p>\r\n</body></html>",
          "<html><head>\r\n<script></script>\r\nH1\r\nH2\r\n</head><body>\r\nB1\r\nB2\r\n<p>\r\n</body></html>"},
-        {"a header element before the head",
-         "<header>logo</header>\n<html>\n<head>\n</head>\n<body>\n",
+        {"a header element before the head", "<header>logo</header>\n<html>\n<head>\n</head>\n<body>\n",
          "<header>logo</header>\n<html>\n<head>\nH1\nH2\n</head>\n<body>\nB1\nB2\n"},
         {"tags in comments and scripts are passed over",
          "<head>\n<!-- </head><body> -->\n<script>document.write('<body>')</script>\n</head>\n<body>\n",
-         "<head>\n<!-- </head><body> -->\n<script>document.write('<body>')</script>\nH1\nH2\n</head>\n<body>\nB1\nB2\n"},
-        {"body tag ends the page",
-         "<head>\n</head>\n<body>",
-         "<head>\nH1\nH2\n</head>\n<body>\nB1\nB2\n"},
-        {"first break decides, others kept",
-         "<head>\n</head>\r\n<body>\r",
+         "<head>\n<!-- </head><body> "
+         "-->\n<script>document.write('<body>')</script>\nH1\nH2\n</head>\n<body>\nB1\nB2\n"},
+        {"body tag ends the page", "<head>\n</head>\n<body>", "<head>\nH1\nH2\n</head>\n<body>\nB1\nB2\n"},
+        {"first break decides, others kept", "<head>\n</head>\r\n<body>\r",
          "<head>\nH1\nH2\n</head>\r\n<body>\rB1\nB2\n"},
     };
     for (const Case& c : cases) {
@@ -126,22 +118,22 @@ TEST(InsertCodeIntoPageTest, OmittedTagsGoWhereTheParserPutsThem) {
         std::string expected;
     };
     const Case cases[] = {
-        {"no closing head: the body tag ends it",
-         "<html><head><title>x</title>\n<body>\n<p>x</p>\n",
+        {"no closing head: the body tag ends it", "<html><head><title>x</title>\n<body>\n<p>x</p>\n",
          "<html><head><title>x</title>\n<script>H1</script>\n<script>H2</script>\n<body>\nB1\nB2\n<p>x</p>\n"},
-        {"no body tag: the first paragraph starts it",
-         "<html><head></head>\n<p>no body tag</p>\n",
+        {"no body tag: the first paragraph starts it", "<html><head></head>\n<p>no body tag</p>\n",
          "<html><head>\n<script>H1</script>\n<script>H2</script>\n</head>\nB1\nB2\n<p>no body tag</p>\n"},
-        {"neither, CR LF",
-         "<!DOCTYPE html>\r\n<meta charset=\"utf-8\">\r\n<title>t</title>\r\n  <p>x</p>\r\n",
-         "<!DOCTYPE html>\r\n<meta charset=\"utf-8\">\r\n<title>t</title>\r\n<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n  <p>x</p>\r\n"},
+        {"neither, CR LF", "<!DOCTYPE html>\r\n<meta charset=\"utf-8\">\r\n<title>t</title>\r\n  <p>x</p>\r\n",
+         "<!DOCTYPE html>\r\n<meta "
+         "charset=\"utf-8\">\r\n<title>t</title>\r\n<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n  "
+         "<p>x</p>\r\n"},
         {"neither, one line", "<!DOCTYPE html><title>t</title><p>x",
          "<!DOCTYPE html><title>t</title>\r\n<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n<p>x"},
         {"text ends the head", "<title>t</title>\nHello <b>you</b>\n",
          "<title>t</title>\n<script>H1</script>\n<script>H2</script>\nB1\nB2\nHello <b>you</b>\n"},
         {"a closing head in a comment is no tag", "<head><!-- </head> -->\n<body>\n",
          "<head><!-- </head> -->\n<script>H1</script>\n<script>H2</script>\n<body>\nB1\nB2\n"},
-        {"only a title: the page's end", "<title>t</title>", "<title>t</title>\r\n<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n"},
+        {"only a title: the page's end", "<title>t</title>",
+         "<title>t</title>\r\n<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n"},
         {"empty page", "", "<script>H1</script>\r\n<script>H2</script>\r\nB1\r\nB2\r\n"},
         {"the byte order mark stays first", "\xEF\xBB\xBF<title>t</title>\n<p>x",
          "\xEF\xBB\xBF<title>t</title>\n<script>H1</script>\n<script>H2</script>\nB1\nB2\n<p>x"},
@@ -160,7 +152,8 @@ TEST(InsertCodeIntoPageTest, FramesetPageIsRefused) {
     for (const std::string page :
          {"<html><head><title>f</title></head>\n<frameset cols=\"50%,50%\"><frame src=\"a.html\"><frame "
           "src=\"b.html\"></frameset></html>\n",
-          "<FRAMESET rows=\"*\"><FRAME src=\"a.html\"><NOFRAMES><body><p>old browsers</p></body></NOFRAMES></FRAMESET>"}) {
+          "<FRAMESET rows=\"*\"><FRAME src=\"a.html\"><NOFRAMES><body><p>old "
+          "browsers</p></body></NOFRAMES></FRAMESET>"}) {
         EXPECT_TRUE(IsFramesetPage(page)) << page;
         try {
             Insert(page);

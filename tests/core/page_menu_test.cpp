@@ -109,9 +109,19 @@ TEST(MenuUpdateTest, PagesComeOutAsTheExpectedFiles) {
         {"no_charset.expected", nullptr, WithLinks(NewNav()), {}, PageOutcome::Current},
         // The script file's form (CR LF, its file in another folder), kept,
         // and switched to inline code and back.
-        {"script_file", "script_file.expected", InScriptFileWithEverything(NewNav()), {}, PageOutcome::Changed, 0,
+        {"script_file",
+         "script_file.expected",
+         InScriptFileWithEverything(NewNav()),
+         {},
+         PageOutcome::Changed,
+         0,
          "../js/valtrove-menu.js"},
-        {"script_file.expected", nullptr, InScriptFileWithEverything(NewNav()), {}, PageOutcome::Current, 0,
+        {"script_file.expected",
+         nullptr,
+         InScriptFileWithEverything(NewNav()),
+         {},
+         PageOutcome::Current,
+         0,
          "../js/valtrove-menu.js"},
         {"script_file", "script_file_to_inline.expected", NewNav(), {}, PageOutcome::Changed},
         {"html5_lf", "html5_lf_to_file.expected", InScriptFileWithEverything(NewNav()), {}, PageOutcome::Changed},
@@ -233,8 +243,9 @@ TEST(MenuUpdateTest, TheHeadScriptServesEverySelectOfThePage) {
     for (std::size_t padding = 0; padding < 17; ++padding) {
         for (const char* between : {"", "<p><span>s</span><SCRIPT>var s = '<s';</SCRIPT></p>", "<!-- <select> -->"}) {
             SCOPED_TRACE(testing::Message() << padding << " bytes, then " << between);
-            const std::string withOther = page + std::string(padding, ' ') + between +
-                                          "<SELECT name=\"x\" onChange=\"QVL_MenuOpen(this)\"><option value=\"a\">a</SELECT>";
+            const std::string withOther =
+                page + std::string(padding, ' ') + between +
+                "<SELECT name=\"x\" onChange=\"QVL_MenuOpen(this)\"><option value=\"a\">a</SELECT>";
             const PageChange change = MenuUpdate(NewNav()).Apply(withOther);
             ASSERT_EQ(change.Outcome, PageOutcome::Changed);
             EXPECT_NE(change.Bytes.find(headWithOpen), std::string::npos);
@@ -268,15 +279,18 @@ TEST(MergeMenuIntoPageTest, ReplacesTheMenuOrSharesTheHeadScript) {
 
     // A page that leaves out its body tag gets the body code where a parser
     // starts the body, as insertion puts it there.
-    for (const std::string& page : {std::string("<head>\n</head>\n"),
-                                    std::string("<!DOCTYPE html>\n<meta charset=\"utf-8\">\n<title>t</title>\n<p>Text\n")}) {
+    for (const std::string& page :
+         {std::string("<head>\n</head>\n"),
+          std::string("<!DOCTYPE html>\n<meta charset=\"utf-8\">\n<title>t</title>\n<p>Text\n")}) {
         SCOPED_TRACE(page);
         const std::string withHead = InsertCodeIntoPage(page, BuildHeadCode(), "");
         EXPECT_EQ(MergeMenuIntoPage(withHead, NewNav()),
                   InsertCodeIntoPage(page, BuildHeadCode(), CodeForPage(BuildBodyCode(NewNav()), page)));
     }
-    EXPECT_THROW(MergeMenuIntoPage("<html><head>\n" + WithLf(BuildHeadCode()) + "\n</head><frameset cols=\"*\">"
-                                   "<frame src=\"a.html\"></frameset></html>", NewNav()),
+    EXPECT_THROW(MergeMenuIntoPage("<html><head>\n" + WithLf(BuildHeadCode()) +
+                                       "\n</head><frameset cols=\"*\">"
+                                       "<frame src=\"a.html\"></frameset></html>",
+                                   NewNav()),
                  FramesetPage);
 }
 

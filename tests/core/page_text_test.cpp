@@ -16,7 +16,7 @@ TEST(PageTextTest, LinesEndAtLfOrCrLfAndTakeTheGivenBreak) {
         {"one", "one\n", "one\r\n", "\n"},
         {"one\ntwo\n", "one\ntwo\n", "one\r\ntwo\r\n", "\n"},
         {"one\r\ntwo", "one\ntwo\n", "one\r\ntwo\r\n", "\r\n"},
-        {"a\rb\r\n", "a\rb\n", "a\rb\r\n", "\r\n"},          // a lone CR stays in its line
+        {"a\rb\r\n", "a\rb\n", "a\rb\r\n", "\r\n"},  // a lone CR stays in its line
         {"a\r\r\n\n", "a\r\n\n", "a\r\r\n\r\n", "\r\n"},
         {"end\r", "end\r\n", "end\r\r\n", "\r\n"},
         {std::string("\0\n\0", 3), std::string("\0\n\0\n", 4), std::string("\0\r\n\0\r\n", 6), "\n"},

@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 namespace valtrove::core {
 namespace {
 
+using test::NamesIn;
 using test::ReadBytes;
 using test::WriteBytes;
-using test::NamesIn;
 
 std::string ErrorMessageOf(const std::function<void()>& action) {
     try {
@@ -43,8 +43,8 @@ class ProjectFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device random;
-        dir_ = fs::temp_directory_path() /
-               ("valtrove_core_test_" + std::to_string(random()) + std::to_string(random()));
+        dir_ =
+            fs::temp_directory_path() / ("valtrove_core_test_" + std::to_string(random()) + std::to_string(random()));
         ASSERT_TRUE(fs::create_directory(dir_));
     }
     void TearDown() override {
@@ -79,8 +79,7 @@ TEST_F(ProjectFileTest, SaveWritesTheLayoutAndLoadReadsItBack) {
     EXPECT_EQ(data.Width, "150");
     EXPECT_EQ(data.FontWeight, "bold");
     EXPECT_EQ(data.MenuName, "Nav");
-    EXPECT_EQ(data.EntryLines,
-              (std::vector<std::string>{"[Select Item]=", "Home=index.html", "Search=find.php?q=x"}));
+    EXPECT_EQ(data.EntryLines, (std::vector<std::string>{"[Select Item]=", "Home=index.html", "Search=find.php?q=x"}));
 }
 
 TEST(ProjectOptionsTest, OptionsGoOnTheHeaderLineAndComeBack) {
@@ -123,7 +122,8 @@ TEST(ProjectOptionsTest, HeaderReadingIgnoresWhatItDoesNotKnow) {
                                 "&prompt-again=yes&go-button=%zz%41"),
               (MenuOptions{"a%2", "%zzA", OpenIn::Parent, false}));
     // The fields below the header load as before.
-    const ProjectData data = ParseProject("Valtrove Project File. Do Not Edit! label=L\r\nred\r\n\r\n0\r\n\r\nM\r\nA=a\r\n\r\n");
+    const ProjectData data =
+        ParseProject("Valtrove Project File. Do Not Edit! label=L\r\nred\r\n\r\n0\r\n\r\nM\r\nA=a\r\n\r\n");
     EXPECT_EQ(data.Color, "red");
     EXPECT_EQ(data.MenuName, "M");
     EXPECT_EQ(data.EntryLines, std::vector<std::string>{"A=a"});
@@ -210,9 +210,11 @@ TEST_F(ProjectFileTest, ReadsHandMadeFiles) {
         {"seventh line unterminated", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\nA=1", {"c", "b", "w", "f", "n", {}, {}}},
         {"empty file", "", {"", "", "", "", "", {}, {}}},
         {"short file", "H\r\nred\r\nblue\r\n", {"red", "blue", "", "", "", {}, {}}},
-        {"last entry without break is lost", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\nA=1\r\nB=2",
+        {"last entry without break is lost",
+         "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\nA=1\r\nB=2",
          {"c", "b", "w", "f", "n", {"A=1"}, {}}},
-        {"entries kept verbatim", "other header\r\nc\r\nb\r\nw\r\nf\r\nn\r\n\r\n x = y \r\n\r\n\r\n",
+        {"entries kept verbatim",
+         "other header\r\nc\r\nb\r\nw\r\nf\r\nn\r\n\r\n x = y \r\n\r\n\r\n",
          {"c", "b", "w", "f", "n", {"", " x = y ", ""}, {}}},
     };
     for (const ReadCase& c : cases) {
@@ -256,8 +258,7 @@ TEST_F(ProjectFileTest, RefusesFilesThatCannotBeProjects) {
         WriteBytes(file, c.text);
         EXPECT_EQ(CanBeProjectText(c.text), !c.refused);
         if (c.refused) {
-            EXPECT_EQ(ErrorMessageOf([&] { LoadProject(file); }),
-                      "Not a menu project file: " + file.string());
+            EXPECT_EQ(ErrorMessageOf([&] { LoadProject(file); }), "Not a menu project file: " + file.string());
         } else {
             const ProjectData data = LoadProject(file);
             const ProjectData parsed = ParseProject(c.text);
@@ -275,21 +276,18 @@ TEST_F(ProjectFileTest, SaveRefusesFieldsThatWouldNotLoadBack) {
     } cases[] = {
         {[](MenuDefinition& m) { m.MenuName = "Na\nv"; }, "Menu name holds a line break"},
         {[](MenuDefinition& m) { m.Style.Color = "red\r"; }, "Color holds a line break"},
-        {[](MenuDefinition& m) { m.Style.Background = "\r\nnavy"; },
-         "Background holds a line break"},
+        {[](MenuDefinition& m) { m.Style.Background = "\r\nnavy"; }, "Background holds a line break"},
         {[](MenuDefinition& m) { m.Style.Width = "1\n2"; }, "Width holds a line break"},
         {[](MenuDefinition& m) { m.Style.FontWeight = "bo\rld"; }, "Font weight holds a line break"},
-        {[](MenuDefinition& m) { m.Entries[2].URL = "find\n.php"; },
-         "Entry 3 holds a line break in its URL"},
-        {[](MenuDefinition& m) { m.Entries[0].Item = "\n"; },
-         "Entry 1 holds a line break in its caption"},
-        {[](MenuDefinition& m) { m.Style.Width = std::string("1\0", 2); },
-         "Width holds a NUL byte"},
-        {[](MenuDefinition& m) { m.Entries[1].URL = std::string("\0", 1); },
-         "Entry 2 holds a NUL byte in its URL"},
+        {[](MenuDefinition& m) { m.Entries[2].URL = "find\n.php"; }, "Entry 3 holds a line break in its URL"},
+        {[](MenuDefinition& m) { m.Entries[0].Item = "\n"; }, "Entry 1 holds a line break in its caption"},
+        {[](MenuDefinition& m) { m.Style.Width = std::string("1\0", 2); }, "Width holds a NUL byte"},
+        {[](MenuDefinition& m) { m.Entries[1].URL = std::string("\0", 1); }, "Entry 2 holds a NUL byte in its URL"},
         {[](MenuDefinition& m) { m.Entries[1].Item = "a=b"; }, "Entry 2 holds \"=\" in its caption"},
         {[&](MenuDefinition& m) { m.MenuName = tooLong; }, "Menu name is longer than 65536 bytes"},
-        {[&](MenuDefinition& m) { m.Entries[2] = {"A", std::string(kMaxProjectLine - 1, 'u')}; },
+        {[&](MenuDefinition& m) {
+             m.Entries[2] = {"A", std::string(kMaxProjectLine - 1, 'u')};
+         },
          "Entry 3 is longer than 65536 bytes"},
     };
     const fs::path file = dir_ / "menu.vtm";
@@ -319,9 +317,7 @@ TEST_F(ProjectFileTest, RandomDefinitionsRoundTripOrAreRefused) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    const auto below = [&](std::size_t n) {
-        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
-    };
+    const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     const auto text = [&](bool item) {
         // Mostly short; now and then long enough to cross a read buffer.
         const std::size_t length = below(8) == 0 ? below(70000) / (item ? 2 : 1) : below(12);
@@ -361,8 +357,8 @@ TEST_F(ProjectFileTest, RandomDefinitionsRoundTripOrAreRefused) {
 
         // One break anywhere in any field or entry.
         const std::string before = fits ? ReadBytes(file) : "";
-        std::string* spots[5 + 2 * 5] = {&menu.MenuName, &menu.Style.Color, &menu.Style.Background,
-                                         &menu.Style.Width, &menu.Style.FontWeight};
+        std::string* spots[5 + 2 * 5] = {&menu.MenuName, &menu.Style.Color, &menu.Style.Background, &menu.Style.Width,
+                                         &menu.Style.FontWeight};
         std::size_t count = 5;
         for (MenuEntry& entry : menu.Entries) {
             spots[count++] = &entry.Item;
@@ -391,8 +387,7 @@ TEST_F(ProjectFileTest, ErrorsNameTheFile) {
     EXPECT_EQ(ErrorMessageOf([&] { LoadProject(folder); }), "Cannot open file " + folder.string());
 
     const fs::path nowhere = dir_ / "no such dir" / "menu.vtm";
-    EXPECT_EQ(ErrorMessageOf([&] { SaveProject(SampleMenu(), nowhere); }),
-              "Cannot create file " + nowhere.string());
+    EXPECT_EQ(ErrorMessageOf([&] { SaveProject(SampleMenu(), nowhere); }), "Cannot create file " + nowhere.string());
     EXPECT_FALSE(fs::exists(nowhere.parent_path()));
 }
 
@@ -403,8 +398,7 @@ TEST_F(ProjectFileTest, FailedRenameLeavesTargetAndFolderAsTheyWere) {
     WriteBytes(target / "keep.txt", "old content");
     const std::set<std::string> before = NamesIn(dir_);
 
-    EXPECT_EQ(ErrorMessageOf([&] { SaveProject(SampleMenu(), target); }),
-              "Cannot create file " + target.string());
+    EXPECT_EQ(ErrorMessageOf([&] { SaveProject(SampleMenu(), target); }), "Cannot create file " + target.string());
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(ReadBytes(target / "keep.txt"), "old content");
     EXPECT_EQ(NamesIn(target), std::set<std::string>{"keep.txt"});

@@ -107,7 +107,7 @@ TEST_F(SiteUpdateTest, UpdatesThePagesThatHoldTheMenuOnceAndOnlyThem) {
     Put("a/notes.txt", WithMenu(Page("notes"), kOld));    // never
     Put("a/page.html.bak", WithMenu(Page("bak"), kOld));  // never
     WriteBytes(root_ / "outside.html", WithMenu(Page("outside"), kOld));
-    fs::create_directory_symlink(root_, site_ / "a/to-root");  // a link to a folder is not followed
+    fs::create_directory_symlink(root_, site_ / "a/to-root");    // a link to a folder is not followed
     fs::create_symlink("../index.html", site_ / "a/home.html");  // the same page again, under another name
     ::mkfifo((site_ / "a/fifo.html").c_str(), 0644);
 
@@ -121,9 +121,9 @@ TEST_F(SiteUpdateTest, UpdatesThePagesThatHoldTheMenuOnceAndOnlyThem) {
     SiteUpdateRequest request = Request(true);
     request.Include = {"*.php"};
     const std::map<std::string, PageState> expected = {
-        {"index.html", PageState::WillChange},     {"a/b/c/deep.htm", PageState::WillChange},
-        {"a/LOUD.HTML", PageState::WillChange},    {"a/page.xhtml", PageState::WillChange},
-        {"a/page.shtml", PageState::WithoutMenu},  {"a/current.html", PageState::Current},
+        {"index.html", PageState::WillChange},    {"a/b/c/deep.htm", PageState::WillChange},
+        {"a/LOUD.HTML", PageState::WillChange},   {"a/page.xhtml", PageState::WillChange},
+        {"a/page.shtml", PageState::WithoutMenu}, {"a/current.html", PageState::Current},
         {"a/page.php", PageState::WillChange},
     };
     EXPECT_EQ(States(UpdateSite(request)), expected);

@@ -31,7 +31,7 @@ TEST(TextEncoding, WhatWindows1252CannotHoldBecomesReferences) {
         {"Caf\xC3\xA9 \xE2\x82\xAC", true, "Caf\xE9 \x80", "Caf&#233; &#8364;"},
         {"\xCE\xA9mega", false, "&#937;mega", "&#937;mega"},
         {"\xF0\x9F\x98\x80!", false, "&#128512;!", "&#128512;!"},
-        {"\xC2\x80", false, "&#128;", "&#128;"},  // U+0080: 0x80 is the euro sign
+        {"\xC2\x80", false, "&#128;", "&#128;"},                     // U+0080: 0x80 is the euro sign
         {"bad \xE9 byte", false, "bad \xE9 byte", "bad \xE9 byte"},  // not UTF-8: kept
     };
     for (const Case& c : cases) {
@@ -71,16 +71,15 @@ TEST(TextEncoding, PagesAreReadInTheCharsetTheyDeclare) {
     const Case cases[] = {
         {"<html><head><meta charset=\"windows-1252\"></head><body>\xE9</body>", "windows-1252",
          PageEncoding::Windows1252},
-        {"<HEAD>\r\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; Charset=ISO-8859-1\">",
-         "iso-8859-1", PageEncoding::Windows1252},
+        {"<HEAD>\r\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; Charset=ISO-8859-1\">", "iso-8859-1",
+         PageEncoding::Windows1252},
         {"<head><meta charset='UTF-8'/></head>\xE9", "utf-8", PageEncoding::Utf8},
-        {"<head><meta http-equiv=content-type content=\"text/html;charset=shift_jis\">",
-         "shift_jis", PageEncoding::OtherAscii},
+        {"<head><meta http-equiv=content-type content=\"text/html;charset=shift_jis\">", "shift_jis",
+         PageEncoding::OtherAscii},
         {"<head><meta name=\"x\" content=\"y\"></head><body>Caf\xC3\xA9", "", PageEncoding::Utf8},
         {"<head></head><body>Caf\xE9", "", PageEncoding::Windows1252},
         {"<head></head><body><meta charset=\"utf-8\">\xE9", "", PageEncoding::Windows1252},
-        {"<head><meta http-equiv=\"Content-Type\" content=\"text/html\"></head>", "",
-         PageEncoding::Utf8},
+        {"<head><meta http-equiv=\"Content-Type\" content=\"text/html\"></head>", "", PageEncoding::Utf8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
@@ -112,8 +111,14 @@ TEST(TextEncoding, CodeForAPageWithoutCharsetIsAscii) {
         std::string expected;
     };
     const Case cases[] = {
-        {"no declaration, UTF-8 bytes", "<head></head><body>Gr\xC3\xBC\xC3\x9F" "e", ascii},
-        {"no declaration, Windows-1252 bytes", "<head></head><body>Gr\xFC\xDF" "e", ascii},
+        {"no declaration, UTF-8 bytes",
+         "<head></head><body>Gr\xC3\xBC\xC3\x9F"
+         "e",
+         ascii},
+        {"no declaration, Windows-1252 bytes",
+         "<head></head><body>Gr\xFC\xDF"
+         "e",
+         ascii},
         {"declared in the body only", "<head></head><body><meta charset=\"utf-8\">", ascii},
         {"declared UTF-8", "<head><meta charset=\"utf-8\"></head>", code},
         {"UTF-8 byte order mark", "\xEF\xBB\xBF<head></head>", code},

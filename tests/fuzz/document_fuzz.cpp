@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(saved.empty() == bytes.empty());
     FUZZ_CHECK(saved.empty() || std::string_view(saved).ends_with(lineBreak));
     // One line per LF, and one more for text after the last LF.
-    const auto lines = std::count(bytes.begin(), bytes.end(), '\n') +
-                       (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+    const auto lines = std::count(bytes.begin(), bytes.end(), '\n') + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
     FUZZ_CHECK(std::count(saved.begin(), saved.end(), '\n') == lines);
 
     std::string again;

@@ -31,33 +31,32 @@ constexpr int kSkipped = 77;  // SKIP_RETURN_CODE of the CTest entry
 const QString kInjectionUrl = QStringLiteral("x&#39;+(document.title=&#39;INJECTED&#39;)+&#39;.html");
 
 // A page with nothing for axe to report; the menu goes just inside <body>.
-const QByteArray kMenuPage = "<!DOCTYPE html>\n"
-                             "<html lang=\"en\">\n"
-                             "<head>\n"
-                             "<meta charset=\"utf-8\">\n"
-                             "<title>menu</title>\n"
-                             "</head>\n"
-                             "<body>\n"
-                             "<main>\n"
-                             "<h1>Menu page</h1>\n"
-                             "<p>Choose a page.</p>\n"
-                             "</main>\n"
-                             "</body>\n"
-                             "</html>\n";
+const QByteArray kMenuPage =
+    "<!DOCTYPE html>\n"
+    "<html lang=\"en\">\n"
+    "<head>\n"
+    "<meta charset=\"utf-8\">\n"
+    "<title>menu</title>\n"
+    "</head>\n"
+    "<body>\n"
+    "<main>\n"
+    "<h1>Menu page</h1>\n"
+    "<p>Choose a page.</p>\n"
+    "</main>\n"
+    "</body>\n"
+    "</html>\n";
 
 // Where a chosen entry leads: the page tells which frame it landed in.
-const QByteArray kArrivedPage = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
-                                "<title>arrived</title></head><body id=\"arrived\"><p>Landed here</p></body></html>";
+const QByteArray kArrivedPage =
+    "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+    "<title>arrived</title></head><body id=\"arrived\"><p>Landed here</p></body></html>";
 
-QByteArray framePage(const char* title, const char* inner)
-{
+QByteArray framePage(const char* title, const char* inner) {
     return QByteArray("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>") + title +
-           "</title></head><body><iframe title=\"" + title + " frame\" src=\"" + inner +
-           "\"></iframe></body></html>";
+           "</title></head><body><iframe title=\"" + title + " frame\" src=\"" + inner + "\"></iframe></body></html>";
 }
 
-core::MenuDefinition menuLeadingTo(const QString& url)
-{
+core::MenuDefinition menuLeadingTo(const QString& url) {
     core::MenuDefinition menu;
     menu.MenuName = "SiteMenu";
     menu.Entries = {{"[Select Item]", ""}, {"Arrived", url.toStdString()}};
@@ -71,8 +70,7 @@ public:
     std::vector<std::unique_ptr<HtmlView>> opened;
 
 protected:
-    QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override
-    {
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override {
         opened.push_back(std::make_unique<HtmlView>());
         opened.back()->resize(400, 300);
         return opened.back().get();
@@ -81,17 +79,16 @@ protected:
 
 // Selects the entry at `index` as a user would: with a Go button, the choice
 // and then a click on the button; without one, the choice (a change event).
-QString chooseScript(int index)
-{
-    return QStringLiteral("(() => { const s = document.querySelector('select'); s.selectedIndex = %1;"
-                          " const go = document.querySelector('button, input[type=button], input[type=submit]');"
-                          " if (go) go.click(); else s.dispatchEvent(new Event('change', {bubbles: true}));"
-                          " return document.title; })()")
+QString chooseScript(int index) {
+    return QStringLiteral(
+               "(() => { const s = document.querySelector('select'); s.selectedIndex = %1;"
+               " const go = document.querySelector('button, input[type=button], input[type=submit]');"
+               " if (go) go.click(); else s.dispatchEvent(new Event('change', {bubbles: true}));"
+               " return document.title; })()")
         .arg(index);
 }
 
-bool loaded(QWebEngineView* view, const QString& title)
-{
+bool loaded(QWebEngineView* view, const QString& title) {
     return test::waitForJs(view, "document.readyState == 'complete' && document.title", title);
 }
 
@@ -107,27 +104,27 @@ class TestAxe : public QObject {
 
     // The menu page with `menu` inserted under `name` by valtrove-gen with
     // its menu options; the generator's errors on failure.
-    QString writeMenuPage(const QString& name, const core::MenuDefinition& menu, const QStringList& options)
-    {
+    QString writeMenuPage(const QString& name, const core::MenuDefinition& menu, const QStringList& options) {
         core::SaveProject(menu, path("menu.vtm").toStdString());
         QProcess gen;
-        gen.start(QStringLiteral(VALTROVE_GEN), options + QStringList{path("menu.vtm"), "--insert",
-                                                                       path("plain.html"), "-o", path(name)});
+        gen.start(QStringLiteral(VALTROVE_GEN),
+                  options + QStringList{path("menu.vtm"), "--insert", path("plain.html"), "-o", path(name)});
         if (!gen.waitForFinished(30000) || gen.exitStatus() != QProcess::NormalExit || gen.exitCode() != 0)
-            return "valtrove-gen " + options.join(' ') + " failed: " + QString::fromLocal8Bit(gen.readAllStandardError());
+            return "valtrove-gen " + options.join(' ') +
+                   " failed: " + QString::fromLocal8Bit(gen.readAllStandardError());
         return QString();
     }
 
     // axe-core's violations on the view's page, as "rule (impact): element"
     // lines; those of rules for WCAG 2 A and AA conformance in `wcag`, the
     // best practices beyond it in `others`.
-    void runAxe(QWebEngineView* view, QStringList& wcag, QStringList& others)
-    {
+    void runAxe(QWebEngineView* view, QStringList& wcag, QStringList& others) {
         static const QString axe = QString::fromUtf8(test::readAll(kAxeScript));
-        test::runJs(view, axe + "\n;window.axeResult = null; axe.run(document).then("
-                                "r => { window.axeResult = JSON.stringify(r.violations); },"
-                                " e => { window.axeResult = JSON.stringify([{id: 'axe failed: ' + e, tags: ['wcag2a'],"
-                                " nodes: [{html: ''}]}]); });");
+        test::runJs(view, axe +
+                              "\n;window.axeResult = null; axe.run(document).then("
+                              "r => { window.axeResult = JSON.stringify(r.violations); },"
+                              " e => { window.axeResult = JSON.stringify([{id: 'axe failed: ' + e, tags: ['wcag2a'],"
+                              " nodes: [{html: ''}]}]); });");
         if (!test::waitForJs(view, "window.axeResult !== null", true, 60000)) {
             wcag << "axe-core gave no result";
             return;
@@ -139,14 +136,13 @@ class TestAxe : public QObject {
             const QJsonObject rule = violation.toObject();
             const bool forWcag = !rule["tags"].toVariant().toStringList().filter(conformance).isEmpty();
             for (const QJsonValue& node : rule["nodes"].toArray())
-                (forWcag ? wcag : others) << rule["id"].toString() + " (" + rule["impact"].toString() + "): " +
-                                                 node.toObject()["html"].toString().left(120).simplified();
+                (forWcag ? wcag : others) << rule["id"].toString() + " (" + rule["impact"].toString() +
+                                                 "): " + node.toObject()["html"].toString().left(120).simplified();
         }
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(m_dir.isValid());
         const auto write = [this](const QString& name, const QByteArray& bytes) {
             QFile file(path(name));
@@ -163,8 +159,7 @@ private slots:
 
     // The page before any menu: axe has nothing to say, so what it says
     // with a menu is about the menu.
-    void axeFindsNothingOnThePageWithoutAMenu()
-    {
+    void axeFindsNothingOnThePageWithoutAMenu() {
         HtmlView view;
         view.resize(800, 600);
         view.show();
@@ -175,8 +170,7 @@ private slots:
         QVERIFY2(wcag.isEmpty() && others.isEmpty(), qPrintable((wcag + others).join('\n')));
     }
 
-    void axeJudgesTheMenu_data()
-    {
+    void axeJudgesTheMenu_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("unnamed");
         QTest::newRow("no label") << QStringList{} << true;
@@ -185,9 +179,10 @@ private slots:
         QTest::newRow("label, go button") << QStringList{"--label", "Site pages", "--go-button", "Go"} << false;
         QTest::newRow("label, go button, new window, prompt again")
             << QStringList{"--label", "Caf\u00e9 & <pages> \"all\"", "--go-button", "Go & <see>", "--open-in",
-                           "new", "--show-prompt-again"}
+                           "new",     "--show-prompt-again"}
             << false;
-        QTest::newRow("label, links without script") << QStringList{"--label", "Site pages", "--noscript-links"} << false;
+        QTest::newRow("label, links without script")
+            << QStringList{"--label", "Site pages", "--noscript-links"} << false;
         QTest::newRow("label, script file") << QStringList{"--label", "Site pages", "--script", "file"} << false;
         QTest::newRow("label, go button, script file, links without script")
             << QStringList{"--label", "Site pages", "--go-button", "Go", "--script", "file", "--noscript-links"}
@@ -197,8 +192,7 @@ private slots:
     // (on which it found nothing before the menu went in); without one, the
     // select has no accessible name and axe says so. Best-practice findings
     // are printed.
-    void axeJudgesTheMenu()
-    {
+    void axeJudgesTheMenu() {
         QFETCH(QStringList, options);
         QFETCH(bool, unnamed);
         const QString failure = writeMenuPage("menu.html", menuLeadingTo("arrived.html"), options);
@@ -222,8 +216,7 @@ private slots:
         }
     }
 
-    void linksShowWithoutScript_data()
-    {
+    void linksShowWithoutScript_data() {
         QTest::addColumn<QStringList>("options");
         QTest::newRow("script in the page") << QStringList{"--label", "Site pages", "--noscript-links"};
         QTest::newRow("script file, go button")
@@ -232,8 +225,7 @@ private slots:
     // With JavaScript switched off the noscript list shows: labelled like the
     // menu, one real link per entry with a URL, which a click follows; axe
     // finds no failure of WCAG 2 A or AA in the list.
-    void linksShowWithoutScript()
-    {
+    void linksShowWithoutScript() {
         QFETCH(QStringList, options);
         const QString failure = writeMenuPage("menu.html", menuLeadingTo("arrived.html"), options);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -255,13 +247,15 @@ private slots:
 
         // A click on the link, as a visitor makes it, goes there.
         const QVariantList centre =
-            test::runJs(&view, "(() => { const r = document.querySelector('noscript a').getBoundingClientRect();"
-                               " return [r.left + r.width / 2, r.top + r.height / 2]; })()",
+            test::runJs(&view,
+                        "(() => { const r = document.querySelector('noscript a').getBoundingClientRect();"
+                        " return [r.left + r.width / 2, r.top + r.height / 2]; })()",
                         15000, world)
                 .toList();
         QCOMPARE(centre.size(), 2);
         QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(qRound(centre[0].toDouble()), qRound(centre[1].toDouble())));
+        QTest::mouseClick(target, Qt::LeftButton, {},
+                          QPoint(qRound(centre[0].toDouble()), qRound(centre[1].toDouble())));
         QTRY_COMPARE_WITH_TIMEOUT(view.url(), url("arrived.html"), 10000);
 
         // axe needs script: it judges the list in a view with script, where
@@ -271,8 +265,9 @@ private slots:
         judged.show();
         judged.showUrl(url("menu.html"));
         QVERIFY(loaded(&judged, "menu"));
-        QCOMPARE(test::runJs(&judged, "for (const n of document.querySelectorAll('noscript')) n.outerHTML = n.textContent;"
-                                      " document.querySelectorAll('ul[aria-label] a').length"),
+        QCOMPARE(test::runJs(&judged,
+                             "for (const n of document.querySelectorAll('noscript')) n.outerHTML = n.textContent;"
+                             " document.querySelectorAll('ul[aria-label] a').length"),
                  QVariant(1));
         QStringList wcag, others;
         runAxe(&judged, wcag, others);
@@ -282,8 +277,7 @@ private slots:
         QVERIFY2(wcag.isEmpty(), qPrintable(wcag.join('\n')));
     }
 
-    void keyboardBrowsesTheMenu_data()
-    {
+    void keyboardBrowsesTheMenu_data() {
         QTest::addColumn<QStringList>("options");
         QTest::newRow("go button") << QStringList{"--label", "Pages", "--go-button", "Go"};
         QTest::newRow("go button, prompt again, top")
@@ -293,8 +287,7 @@ private slots:
     // ArrowDown on the closed menu, pressed on the keyboard, moves the choice;
     // with a Go button it stays on the page until the button is pressed,
     // without one it goes at once.
-    void keyboardBrowsesTheMenu()
-    {
+    void keyboardBrowsesTheMenu() {
         QFETCH(QStringList, options);
         const bool goButton = options.contains("--go-button");
         const QString failure = writeMenuPage("menu.html", menuLeadingTo("arrived.html"), options);
@@ -306,8 +299,9 @@ private slots:
         view.showUrl(url("menu.html"));
         QVERIFY(loaded(&view, "menu"));
         QVERIFY(QTest::qWaitForWindowActive(&view));
-        QCOMPARE(test::runJs(&view, "document.querySelector('select').focus();"
-                                    " document.activeElement === document.querySelector('select')"),
+        QCOMPARE(test::runJs(&view,
+                             "document.querySelector('select').focus();"
+                             " document.activeElement === document.querySelector('select')"),
                  QVariant(true));
         QSignalSpy started(&view, &QWebEngineView::loadStarted);
         QWidget* keys = view.focusProxy() ? view.focusProxy() : &view;
@@ -331,8 +325,7 @@ private slots:
         QCOMPARE(view.url(), url("arrived.html"));
     }
 
-    void eachTargetOpensWhereItSays_data()
-    {
+    void eachTargetOpensWhereItSays_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("landing");  // "top", "mid" or "menu": the frame; "new": a new window
         for (const bool go : {false, true}) {
@@ -350,8 +343,7 @@ private slots:
     // The menu page sits in a frame (menu) of a frame (mid) of the top page;
     // a choice changes the frame its target names and no other, or opens a
     // new window that gets no handle on the menu's window.
-    void eachTargetOpensWhereItSays()
-    {
+    void eachTargetOpensWhereItSays() {
         QFETCH(QStringList, options);
         QFETCH(QString, landing);
         const QString failure = writeMenuPage("menu.html", menuLeadingTo("arrived.html"), options);
@@ -362,8 +354,8 @@ private slots:
         view.showUrl(url("top.html"));
         const QString menuFrame = "frames[0].frames[0]";
         QVERIFY(loaded(&view, "top"));
-        QVERIFY(test::waitForJs(&view, menuFrame + ".document.readyState == 'complete' && " + menuFrame +
-                                           ".document.title", "menu"));
+        QVERIFY(test::waitForJs(
+            &view, menuFrame + ".document.readyState == 'complete' && " + menuFrame + ".document.title", "menu"));
         // Which document each frame shows, top to menu.
         const QString titles = "[document.title, frames[0].document.title, " + menuFrame + ".document.title].join()";
 
@@ -390,8 +382,7 @@ private slots:
         QVERIFY(view.opened.empty());
     }
 
-    void injectionUrlNeitherRunsScriptNorFails_data()
-    {
+    void injectionUrlNeitherRunsScriptNorFails_data() {
         QTest::addColumn<QStringList>("options");
         QTest::newRow("on change") << QStringList{};
         QTest::newRow("go button") << QStringList{"--go-button", "Go"};
@@ -399,8 +390,7 @@ private slots:
     }
     // The entities of the URL stay text: the choice runs no script and the
     // page goes to the URL as written, which is the file "x&" with a fragment.
-    void injectionUrlNeitherRunsScriptNorFails()
-    {
+    void injectionUrlNeitherRunsScriptNorFails() {
         QFETCH(QStringList, options);
         const QString failure = writeMenuPage("injection.html", menuLeadingTo(kInjectionUrl), options);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -423,8 +413,7 @@ private slots:
 
 // As VALTROVE_TEST_MAIN, but without axe-core the test says so and is
 // counted as skipped.
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (!QFile::exists(kAxeScript)) {
         std::printf("SKIPPED: %s is missing (run scripts/setup.sh)\n", qPrintable(kAxeScript));
         return kSkipped;

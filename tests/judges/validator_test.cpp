@@ -81,14 +81,14 @@ const std::vector<MenuCase>& Menus() {
         {"ordinary_self_prompt", OrdinaryMenu(), {"--open-in", "self", "--show-prompt-again"}},
         {"special_every_option",
          SpecialMenu(),
-         {"--label", "Caf\xC3\xA9 & <menu> \"nav\" 'x' \\", "--go-button", "Go & <see> \"it\"", "--open-in",
-          "new", "--show-prompt-again"}},
+         {"--label", "Caf\xC3\xA9 & <menu> \"nav\" 'x' \\", "--go-button", "Go & <see> \"it\"", "--open-in", "new",
+          "--show-prompt-again"}},
         {"ordinary_label_links", OrdinaryMenu(), {"--label", "Site navigation", "--noscript-links"}},
         {"ordinary_file", OrdinaryMenu(), {"--label", "Pages", "--script", "file"}},
         {"special_file_every_option",
          SpecialMenu(),
-         {"--label", "Caf\xC3\xA9 & <menu> \"nav\" 'x' \\", "--go-button", "Go & <see> \"it\"", "--open-in",
-          "new", "--show-prompt-again", "--script", "file", "--noscript-links"}},
+         {"--label", "Caf\xC3\xA9 & <menu> \"nav\" 'x' \\", "--go-button", "Go & <see> \"it\"", "--open-in", "new",
+          "--show-prompt-again", "--script", "file", "--noscript-links"}},
     };
     return menus;
 }
@@ -145,7 +145,8 @@ const std::vector<PageCase>& Pages() {
         // for it, so code put anywhere before it pushes it out of reach.
         {"charset_at_1000",
          "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<!--" + std::string(936, '-') +
-             "-->\n<meta charset=\"utf-8\">\n<title>Late charset</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n",
+             "-->\n<meta charset=\"utf-8\">\n<title>Late "
+             "charset</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n",
          "\n"},
         {"header_in_body",
          "<!DOCTYPE html>\n"
@@ -201,8 +202,7 @@ const std::vector<PageCase>& Pages() {
          "<p>Second paragraph.\n",
          "\n"},
         {"omitted_tags_one_line",
-         "<!DOCTYPE html><html lang=\"en\"><meta charset=\"utf-8\"><title>t</title><h1>Title</h1><p>x",
-         "\n"},
+         "<!DOCTYPE html><html lang=\"en\"><meta charset=\"utf-8\"><title>t</title><h1>Title</h1><p>x", "\n"},
     };
     return pages;
 }
@@ -403,8 +403,8 @@ protected:
         char pattern[] = "/tmp/valtrove_validator_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        std::vector<std::string> checked = {"java", "-jar", kValidatorJar.string(), "--format", "gnu",
-                                            "--exit-zero-always"};
+        std::vector<std::string> checked = {"java",     "-jar", kValidatorJar.string(),
+                                            "--format", "gnu",  "--exit-zero-always"};
         for (std::size_t p = 0; p < Pages().size(); ++p) {
             WriteBytes(PagePath(p), WithBreaks(Pages()[p].text, Pages()[p].lineBreak));
             checked.push_back(PagePath(p).string());
@@ -417,8 +417,8 @@ protected:
             for (std::size_t p = 0; p < Pages().size(); ++p) {
                 std::vector<std::string> command = {VALTROVE_GEN};
                 command.insert(command.end(), Menus()[m].options.begin(), Menus()[m].options.end());
-                command.insert(command.end(), {project.string(), "--insert", PagePath(p).string(), "-o",
-                                               InsertedPath(m, p).string()});
+                command.insert(command.end(),
+                               {project.string(), "--insert", PagePath(p).string(), "-o", InsertedPath(m, p).string()});
                 Row& row = rows_[{m, p}];
                 row.genStatus = RunProgram(command, dir_ / "gen.out", dir_ / "gen.err");
                 row.genErrors = ReadBytes(dir_ / "gen.err");
@@ -481,13 +481,14 @@ TEST_P(ValidatorTest, InsertionAddsNoErrorAndKeepsDoctypeAndCharset) {
     }
     const std::string original = Lower(row.original), inserted = Lower(row.inserted);
     const bool hadDoctype = original.starts_with("<!doctype");
-    std::printf("[checker] %-20s in %-17s errors %td -> %td, added %td errors and %td other; doctype %s, "
-                "charset at %td -> %td\n%s",
-                Menus()[m].name, Pages()[p].name, errors(before), errors(after), errors(added),
-                std::ssize(added) - errors(added),
-                hadDoctype ? (inserted.starts_with("<!doctype") ? "kept at 0" : "MOVED") : "none",
-                static_cast<std::ptrdiff_t>(CharsetEnd(original)), static_cast<std::ptrdiff_t>(CharsetEnd(inserted)),
-                summary.c_str());
+    std::printf(
+        "[checker] %-20s in %-17s errors %td -> %td, added %td errors and %td other; doctype %s, "
+        "charset at %td -> %td\n%s",
+        Menus()[m].name, Pages()[p].name, errors(before), errors(after), errors(added),
+        std::ssize(added) - errors(added),
+        hadDoctype ? (inserted.starts_with("<!doctype") ? "kept at 0" : "MOVED") : "none",
+        static_cast<std::ptrdiff_t>(CharsetEnd(original)), static_cast<std::ptrdiff_t>(CharsetEnd(inserted)),
+        summary.c_str());
 
     for (const Message& message : added) {
         EXPECT_FALSE(IsError(message)) << message.type << ": " << message.text;
@@ -563,13 +564,13 @@ TEST_P(ValidatorTest, UpdateAddsNoError) {
     EXPECT_EQ(row.updated.substr(0, 20), row.original.substr(0, 20));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MenusInPages, ValidatorTest,
-    ::testing::Combine(::testing::Range<std::size_t>(0, Menus().size()),
-                       ::testing::Range<std::size_t>(0, Pages().size())),
-    [](const ::testing::TestParamInfo<ValidatorTest::ParamType>& info) {
-        return std::string(Menus()[std::get<0>(info.param)].name) + "__" + Pages()[std::get<1>(info.param)].name;
-    });
+INSTANTIATE_TEST_SUITE_P(MenusInPages, ValidatorTest,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, Menus().size()),
+                                            ::testing::Range<std::size_t>(0, Pages().size())),
+                         [](const ::testing::TestParamInfo<ValidatorTest::ParamType>& info) {
+                             return std::string(Menus()[std::get<0>(info.param)].name) + "__" +
+                                    Pages()[std::get<1>(info.param)].name;
+                         });
 
 }  // namespace
 }  // namespace valtrove

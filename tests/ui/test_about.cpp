@@ -28,10 +28,7 @@ bool hasPicture(const QLabel* label)
     return false;
 }
 
-bool isRedText(QRgb pixel)
-{
-    return qRed(pixel) > 200 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
-}
+bool isRedText(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 80 && qBlue(pixel) < 80; }
 
 }  // namespace
 

@@ -23,9 +23,14 @@ struct Shown {
 Shown shownBy(ColorPicker& picker)
 {
     auto value = [&](const char* name) { return picker.findChild<QSpinBox*>(name)->value(); };
-    return {value("redField"), value("greenField"), value("blueField"), value("hueField"),
-            value("saturationField"), value("lightnessField"),
-            picker.findChild<QLineEdit*>("hexField")->text(), picker.findChild<QLineEdit*>("htmlField")->text()};
+    return {value("redField"),
+            value("greenField"),
+            value("blueField"),
+            value("hueField"),
+            value("saturationField"),
+            value("lightnessField"),
+            picker.findChild<QLineEdit*>("hexField")->text(),
+            picker.findChild<QLineEdit*>("htmlField")->text()};
 }
 
 // Every field must describe the picker's colour.
@@ -189,14 +194,22 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("color");  // empty: not a colour
-        QTest::newRow("hex") << "00007F" << "#00007f";
-        QTest::newRow("html") << "#FFF4D6" << "#fff4d6";
-        QTest::newRow("lower case, blanks") << "  #ff8000 " << "#ff8000";
-        QTest::newRow("short") << "#0a3" << "#00aa33";
-        QTest::newRow("too short") << "#12345" << "";
-        QTest::newRow("not hex") << "#12345G" << "";
-        QTest::newRow("name") << "navy" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("hex") << "00007F"
+                             << "#00007f";
+        QTest::newRow("html") << "#FFF4D6"
+                              << "#fff4d6";
+        QTest::newRow("lower case, blanks") << "  #ff8000 "
+                                            << "#ff8000";
+        QTest::newRow("short") << "#0a3"
+                               << "#00aa33";
+        QTest::newRow("too short") << "#12345"
+                                   << "";
+        QTest::newRow("not hex") << "#12345G"
+                                 << "";
+        QTest::newRow("name") << "navy"
+                              << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void codesAreRead()
     {

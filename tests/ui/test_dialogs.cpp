@@ -32,12 +32,16 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Cannot open file /x/y" << "Cannot open file /x/y.";
-        QTest::newRow("dot") << "Done." << "Done.";
+        QTest::newRow("letter") << "Cannot open file /x/y"
+                                << "Cannot open file /x/y.";
+        QTest::newRow("dot") << "Done."
+                             << "Done.";
         QTest::newRow("paren") << "Key may not contain equals sign (\"=\")"
                                << "Key may not contain equals sign (\"=\")";
-        QTest::newRow("slash") << "path/" << "path/.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("slash") << "path/"
+                               << "path/.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void errorTextGetsFinalDot()
     {

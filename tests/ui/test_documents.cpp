@@ -82,7 +82,8 @@ private slots:
         const QString nowhere = m_dir.filePath("no-folder/menu.vtm");
         const MenuDocument::Saved saved = document.save(nowhere);
         QVERIFY(!saved.result.ok());
-        QVERIFY2(saved.result.error().startsWith("Cannot create file " + nowhere + ": "), qPrintable(saved.result.error()));
+        QVERIFY2(saved.result.error().startsWith("Cannot create file " + nowhere + ": "),
+                 qPrintable(saved.result.error()));
 
         QCOMPARE(document.definition(), before);
         QVERIFY(document.isModified());

@@ -28,10 +28,7 @@ EntryGrid* newGrid(QWidget* parent = nullptr)
     return grid;
 }
 
-QUndoStack* historyOf(EntryGrid& grid)
-{
-    return grid.findChild<valtrove::ui::MenuModel*>()->undoStack();
-}
+QUndoStack* historyOf(EntryGrid& grid) { return grid.findChild<valtrove::ui::MenuModel*>()->undoStack(); }
 
 QStringList linesOf(const EntryGrid& grid)
 {
@@ -61,10 +58,7 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 }
 
-QLineEdit* cellEditor()
-{
-    return qobject_cast<QLineEdit*>(QApplication::focusWidget());
-}
+QLineEdit* cellEditor() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
 
 // What a drag over the grid's rows and its drop at `pos` in the viewport
 // get back: whether entering, moving and dropping were accepted, each. As
@@ -138,7 +132,8 @@ private slots:
         QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("URL"));
         // The classic share of the width, and no horizontal scroll bar.
         const int width = grid->viewport()->width();
-        QVERIFY2(qAbs(grid->columnWidth(0) - width * 111 / 303) <= 1, qPrintable(QString::number(grid->columnWidth(0))));
+        QVERIFY2(qAbs(grid->columnWidth(0) - width * 111 / 303) <= 1,
+                 qPrintable(QString::number(grid->columnWidth(0))));
         QCOMPARE(grid->columnWidth(0) + grid->columnWidth(1), width);
         QVERIFY(!grid->horizontalScrollBar()->isVisible());
         QVERIFY(grid->verticalHeader()->isHidden());
@@ -225,10 +220,18 @@ private slots:
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("messages");
-        QTest::newRow("typed") << 0 << "=" << "" << "Ab=u" << 1;
-        QTest::newRow("each keystroke") << 0 << "x=y=" << "" << "Abxy=u" << 2;
-        QTest::newRow("pasted") << 0 << "" << "p=q" << "Ab=u" << 1;
-        QTest::newRow("url takes it") << 1 << "?a=b" << "" << "Ab=u?a=b" << 0;
+        QTest::newRow("typed") << 0 << "="
+                               << ""
+                               << "Ab=u" << 1;
+        QTest::newRow("each keystroke") << 0 << "x=y="
+                                        << ""
+                                        << "Abxy=u" << 2;
+        QTest::newRow("pasted") << 0 << ""
+                                << "p=q"
+                                << "Ab=u" << 1;
+        QTest::newRow("url takes it") << 1 << "?a=b"
+                                      << ""
+                                      << "Ab=u?a=b" << 0;
     }
     void equalsSignInItemIsRefused()
     {
@@ -440,29 +443,29 @@ private slots:
             << QStringList{"A=1"} << 0 << int(Qt::Key_Delete) << ctrl << QStringList{"A=1"} << 0;
         QTest::newRow("ctrl+delete") << abc << 1 << int(Qt::Key_Delete) << ctrl << QStringList{"A=", "C="} << 1;
         QTest::newRow("plain delete keeps rows") << abc << 1 << int(Qt::Key_Delete) << none << abc << 1;
-        QTest::newRow("insert above") << abc << 1 << int(Qt::Key_Insert) << none
-                                      << QStringList{"A=", "=", "B=", "C="} << 1;
-        QTest::newRow("insert needs an item") << QStringList{"A=", "=x"} << 1 << int(Qt::Key_Insert) << none
-                                              << QStringList{"A=", "=x"} << 1;
+        QTest::newRow("insert above") << abc << 1 << int(Qt::Key_Insert) << none << QStringList{"A=", "=", "B=", "C="}
+                                      << 1;
+        QTest::newRow("insert needs an item")
+            << QStringList{"A=", "=x"} << 1 << int(Qt::Key_Insert) << none << QStringList{"A=", "=x"} << 1;
         QTest::newRow("down on last appends") << abc << 2 << int(Qt::Key_Down) << none << abc + QStringList{"="} << 3;
-        QTest::newRow("down on last needs an item") << QStringList{"A=", "=x"} << 1 << int(Qt::Key_Down) << none
-                                                    << QStringList{"A=", "=x"} << 1;
+        QTest::newRow("down on last needs an item")
+            << QStringList{"A=", "=x"} << 1 << int(Qt::Key_Down) << none << QStringList{"A=", "=x"} << 1;
         QTest::newRow("down elsewhere moves") << abc << 0 << int(Qt::Key_Down) << none << abc << 1;
-        QTest::newRow("ctrl+up moves the entry up") << abc << 2 << int(Qt::Key_Up) << ctrl
-                                                    << QStringList{"A=", "C=", "B="} << 1;
-        QTest::newRow("ctrl+down moves the entry down") << abc << 0 << int(Qt::Key_Down) << ctrl
-                                                        << QStringList{"B=", "A=", "C="} << 1;
+        QTest::newRow("ctrl+up moves the entry up")
+            << abc << 2 << int(Qt::Key_Up) << ctrl << QStringList{"A=", "C=", "B="} << 1;
+        QTest::newRow("ctrl+down moves the entry down")
+            << abc << 0 << int(Qt::Key_Down) << ctrl << QStringList{"B=", "A=", "C="} << 1;
         QTest::newRow("ctrl+up on the first stays") << abc << 0 << int(Qt::Key_Up) << ctrl << abc << 0;
         QTest::newRow("ctrl+down on the last stays") << abc << 2 << int(Qt::Key_Down) << ctrl << abc << 2;
-        QTest::newRow("an empty entry does not move") << QStringList{"A=", "="} << 1 << int(Qt::Key_Up) << ctrl
-                                                      << QStringList{"A=", "="} << 1;
-        QTest::newRow("esc removes empty row") << QStringList{"A=", "=", "B="} << 1 << int(Qt::Key_Escape) << none
-                                               << QStringList{"A=", "B="} << 1;
+        QTest::newRow("an empty entry does not move")
+            << QStringList{"A=", "="} << 1 << int(Qt::Key_Up) << ctrl << QStringList{"A=", "="} << 1;
+        QTest::newRow("esc removes empty row")
+            << QStringList{"A=", "=", "B="} << 1 << int(Qt::Key_Escape) << none << QStringList{"A=", "B="} << 1;
         QTest::newRow("esc keeps filled row") << abc << 1 << int(Qt::Key_Escape) << none << abc << 1;
         QTest::newRow("leaving an empty row removes it")
             << QStringList{"A=", "=", "B="} << 1 << int(Qt::Key_Up) << none << QStringList{"A=", "B="} << 0;
-        QTest::newRow("leaving downwards") << QStringList{"A=", "=", "B="} << 1 << int(Qt::Key_Down) << none
-                                           << QStringList{"A=", "B="} << 1;
+        QTest::newRow("leaving downwards")
+            << QStringList{"A=", "=", "B="} << 1 << int(Qt::Key_Down) << none << QStringList{"A=", "B="} << 1;
     }
     void keys()
     {
@@ -524,7 +527,8 @@ private slots:
         QTest::newRow("down, onto the upper part of a row")
             << 0 << 1 << 2 << "upper" << QStringList{"B=2", "A=1", "C=3", "D=4"} << 1;
         QTest::newRow("up") << 3 << 0 << 1 << "upper" << QStringList{"A=1", "D=4", "B=2", "C=3"} << 1;
-        QTest::newRow("up to the first place") << 2 << 1 << 0 << "upper" << QStringList{"C=3", "A=1", "B=2", "D=4"} << 0;
+        QTest::newRow("up to the first place")
+            << 2 << 1 << 0 << "upper" << QStringList{"C=3", "A=1", "B=2", "D=4"} << 0;
         QTest::newRow("to the last place") << 1 << 0 << 3 << "lower" << QStringList{"A=1", "C=3", "D=4", "B=2"} << 3;
         QTest::newRow("below the rows") << 0 << 1 << 3 << "below" << QStringList{"B=2", "C=3", "D=4", "A=1"} << 3;
         QTest::newRow("onto itself") << 1 << 0 << 1 << "lower" << abcd << 1;
@@ -599,7 +603,8 @@ private slots:
         QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, start);
         QTest::mouseMove(grid->viewport(), start + QPoint(0, 2));
         QTest::mouseMove(grid->viewport(), start + QPoint(0, 4 * QApplication::startDragDistance()));
-        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, start + QPoint(0, 4 * QApplication::startDragDistance()));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {},
+                            start + QPoint(0, 4 * QApplication::startDragDistance()));
         auto* drag = grid->findChild<QDrag*>();
         QVERIFY(drag);
         QVERIFY(drag->mimeData());
@@ -617,7 +622,8 @@ private slots:
         QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, empty);
         QTest::mouseMove(grid->viewport(), empty + QPoint(0, 2));
         QTest::mouseMove(grid->viewport(), empty + QPoint(4 * QApplication::startDragDistance(), 2));
-        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, empty + QPoint(4 * QApplication::startDragDistance(), 2));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {},
+                            empty + QPoint(4 * QApplication::startDragDistance(), 2));
         QVERIFY(!grid->findChild<QDrag*>());
     }
 
@@ -697,14 +703,17 @@ private slots:
                                          << QStringList{"A=1", "X=x.htm", "Y=", "Z=z q", "B=2"} << 3 << 0;
         QTest::newRow("lines in an editor") << ab << 1 << "editor" << several << ab + pasted << 4 << 0;
         QTest::newRow("lines into no entries") << QStringList{} << 0 << "cell" << several << pasted << 2 << 0;
-        QTest::newRow("lines take an added row's place") << ab << 0 << "added" << "P\rQ" << ab + QStringList{"P=", "Q="}
-                                                         << 3 << 0;
-        QTest::newRow("lines with an equals sign are refused") << ab << 0 << "editor" << "X\nY=1\tu" << ab << 0 << 1;
-        QTest::newRow("one line in an editor") << ab << 0 << "editor" << "one\ttwo\r\n" << QStringList{"Aone two=1", "B=2"}
-                                               << 0 << 0;
-        QTest::newRow("one line on a cell") << ab << 1 << "cell" << "\nnew\ttext" << QStringList{"A=1", "new text=2"}
-                                            << 1 << 0;
-        QTest::newRow("one line with an equals sign") << ab << 1 << "cell" << "p=q" << ab << 1 << 1;
+        QTest::newRow("lines take an added row's place") << ab << 0 << "added"
+                                                         << "P\rQ" << ab + QStringList{"P=", "Q="} << 3 << 0;
+        QTest::newRow("lines with an equals sign are refused") << ab << 0 << "editor"
+                                                               << "X\nY=1\tu" << ab << 0 << 1;
+        QTest::newRow("one line in an editor") << ab << 0 << "editor"
+                                               << "one\ttwo\r\n"
+                                               << QStringList{"Aone two=1", "B=2"} << 0 << 0;
+        QTest::newRow("one line on a cell") << ab << 1 << "cell"
+                                            << "\nnew\ttext" << QStringList{"A=1", "new text=2"} << 1 << 0;
+        QTest::newRow("one line with an equals sign") << ab << 1 << "cell"
+                                                      << "p=q" << ab << 1 << 1;
     }
     void paste()
     {
@@ -848,7 +857,7 @@ private slots:
     // into the entry.
     void longTextInTheCellEditor_data()
     {
-        QTest::addColumn<int>("length");   // of the URL before
+        QTest::addColumn<int>("length");      // of the URL before
         QTest::addColumn<QString>("action");  // "type", "tab", "esc", "paste"
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<int>("lengthAfter");

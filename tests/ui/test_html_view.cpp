@@ -70,9 +70,29 @@ QString loadedDocument(const QByteArray& page, const QUrl& base)
 // characters the generator rewrites and some the script literal escapes.
 std::string randomText(std::mt19937& random)
 {
-    static const char* const pieces[] = {"a", "Zq", " ", "&", "&amp;", "<", ">", "\"", "'", "\\", "=",
-                                         "/", "\xC3\xA9", "\xE2\x80\xA8", "\xE2\x80\xA9", "\n", "\r\n", "\t",
-                                         "<option value=\"", "</option>", "</select>", "</script>", "0"};
+    static const char* const pieces[] = {"a",
+                                         "Zq",
+                                         " ",
+                                         "&",
+                                         "&amp;",
+                                         "<",
+                                         ">",
+                                         "\"",
+                                         "'",
+                                         "\\",
+                                         "=",
+                                         "/",
+                                         "\xC3\xA9",
+                                         "\xE2\x80\xA8",
+                                         "\xE2\x80\xA9",
+                                         "\n",
+                                         "\r\n",
+                                         "\t",
+                                         "<option value=\"",
+                                         "</option>",
+                                         "</select>",
+                                         "</script>",
+                                         "0"};
     std::string text;
     const int length = int(random() % 6);
     for (int i = 0; i < length; ++i)
@@ -111,7 +131,8 @@ private slots:
             view.show();
             const QByteArray page = menuPage(size);
             view.showHtml(page, QUrl::fromLocalFile(dir.filePath("tempfile.tmp")));
-            QVERIFY(test::waitForJs(&view, "document.readyState == 'complete' && document.querySelectorAll('option').length",
+            QVERIFY(test::waitForJs(&view,
+                                    "document.readyState == 'complete' && document.querySelectorAll('option').length",
                                     int(page.count("<option"))));
             QCOMPARE(copies().size(), size > HtmlView::MaxInlinePage ? 1 : 0);
             // The page's bytes are read as UTF-8.
@@ -150,7 +171,8 @@ private slots:
         QVERIFY(test::waitForJs(&view, loaded, 3));
         test::runJs(&view, choose.arg(2));
         QVERIFY(test::waitForJs(&view, "document.body.id", "arrived"));
-        QVERIFY2(view.url().toString(QUrl::FullyEncoded).endsWith("/o%27brien.html"), qPrintable(view.url().toString()));
+        QVERIFY2(view.url().toString(QUrl::FullyEncoded).endsWith("/o%27brien.html"),
+                 qPrintable(view.url().toString()));
 
         // The trap is chosen and checked within one script run, before the
         // navigation it starts can replace the page.
@@ -186,20 +208,40 @@ private slots:
                 auto& entries = menu.Entries;
                 const size_t at = entries.empty() ? 0 : random() % entries.size();
                 switch (random() % 12) {
-                case 0: if (!entries.empty()) entries[at].Item = randomText(random); break;
-                case 1: if (!entries.empty()) entries[at].URL = randomText(random); break;
-                case 2: entries.insert(entries.begin() + long(random() % (entries.size() + 1)),
-                                       MenuEntry{randomText(random), randomText(random)}); break;
-                case 3: if (!entries.empty()) entries.erase(entries.begin() + long(at)); break;
-                case 4: if (entries.size() > 1) std::swap(entries[at], entries[random() % entries.size()]); break;
-                case 5: menu.MenuName = randomText(random); break;
+                case 0:
+                    if (!entries.empty())
+                        entries[at].Item = randomText(random);
+                    break;
+                case 1:
+                    if (!entries.empty())
+                        entries[at].URL = randomText(random);
+                    break;
+                case 2:
+                    entries.insert(entries.begin() + long(random() % (entries.size() + 1)),
+                                   MenuEntry{randomText(random), randomText(random)});
+                    break;
+                case 3:
+                    if (!entries.empty())
+                        entries.erase(entries.begin() + long(at));
+                    break;
+                case 4:
+                    if (entries.size() > 1)
+                        std::swap(entries[at], entries[random() % entries.size()]);
+                    break;
+                case 5:
+                    menu.MenuName = randomText(random);
+                    break;
                 case 6:
                     menu.Style.ColorEnabled = random() % 2;
                     menu.Style.Color = randomText(random);
                     menu.Style.Width = std::to_string(random() % 3 * 50);
                     break;
-                case 7: menu.Style.FontWeight = random() % 2 ? "bold" : randomText(random); break;
-                case 8: button = !button; break;
+                case 7:
+                    menu.Style.FontWeight = random() % 2 ? "bold" : randomText(random);
+                    break;
+                case 8:
+                    button = !button;
+                    break;
                 case 9:
                     menu.Options.Label = randomText(random);
                     menu.Options.GoButtonText = random() % 2 ? randomText(random) : "";

@@ -23,9 +23,8 @@ using valtrove::ui::HtmlView;
 
 namespace {
 
-const QByteArray Page =
-    "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head>"
-    "<body><p id=\"x\">styled</p><img src=\"pic.png\"></body></html>";
+const QByteArray Page = "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head>"
+                        "<body><p id=\"x\">styled</p><img src=\"pic.png\"></body></html>";
 
 // A stylesheet and a 7-pixel-wide picture in `folder`, as a site keeps them.
 void writeSiteFiles(const QString& folder)
@@ -129,7 +128,8 @@ private slots:
         form->SetDocumentText(Page);
         child<QTabWidget>(*form, "PageControl1")->setCurrentWidget(child<QWidget>(*form, "TabSheet2"));
         auto* view = child<HtmlView>(*form, "WebBrowser1");
-        QVERIFY(valtrove::test::waitForJs(view, "document.getElementById('x') ? 'shown' : ''", QStringLiteral("shown")));
+        QVERIFY(
+            valtrove::test::waitForJs(view, "document.getElementById('x') ? 'shown' : ''", QStringLiteral("shown")));
         QVERIFY(valtrove::test::runJs(view, "getComputedStyle(document.getElementById('x')).color")
                 != QStringLiteral("rgb(1, 2, 3)"));
         form->close();
@@ -152,9 +152,8 @@ private slots:
             ->setEntryLines({"[Select Item]=", "Go=valtrove-target.html"});
         auto* view = child<HtmlView>(form, "WebBrowser1");
         QVERIFY(valtrove::test::waitForJs(view, "document.querySelectorAll('option').length", 2));
-        valtrove::test::runJs(view,
-                              "const s = document.querySelector('select'); s.selectedIndex = 1;"
-                              " s.dispatchEvent(new Event('change'));");
+        valtrove::test::runJs(view, "const s = document.querySelector('select'); s.selectedIndex = 1;"
+                                    " s.dispatchEvent(new Event('change'));");
         QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl::fromLocalFile(target.fileName()), 15000);
         QVERIFY(valtrove::test::waitForJs(view, "document.body ? document.body.id : ''", "landed"));
 

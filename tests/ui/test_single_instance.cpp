@@ -56,10 +56,7 @@ struct RunningCopy {
         const QStringList command = wrapper + QStringList{QCoreApplication::applicationFilePath()};
         process.start(command.first(), command.mid(1));
     }
-    bool listening()
-    {
-        return process.waitForReadyRead(15000) && process.readAll() == "listening\n";
-    }
+    bool listening() { return process.waitForReadyRead(15000) && process.readAll() == "listening\n"; }
     ~RunningCopy()
     {
         valtrove::test::signalProcess(process, SIGCONT);
@@ -85,10 +82,7 @@ QString uniqueKey()
 }
 
 // Where a start of `key` would put its channel now.
-QString socketPath(const QString& key)
-{
-    return SingleInstance(key, nullptr).serverPath();
-}
+QString socketPath(const QString& key) { return SingleInstance(key, nullptr).serverPath(); }
 
 // Environment variables set (a null value: removed) for the life of the
 // object, then restored.
@@ -180,8 +174,7 @@ private slots:
         // Only this user may reach the channel.
         const QFileInfo socket(running.serverPath());
         QVERIFY(socket.exists());
-        QCOMPARE(socket.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup
-                                         | QFile::WriteGroup),
+        QCOMPARE(socket.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
                  QFileDevice::Permissions());
 #endif
     }
@@ -247,8 +240,8 @@ private slots:
     void filesOfAnotherAccountAreNotUsed_data()
     {
         QTest::addColumn<QString>("planted");
-        for (const char* planted : {"lock file", "link at the lock", "hard link at the lock", "server",
-                                    "folder", "link at the folder"})
+        for (const char* planted :
+             {"lock file", "link at the lock", "hard link at the lock", "server", "folder", "link at the folder"})
             QTest::newRow(planted) << QString::fromLatin1(planted);
     }
     void filesOfAnotherAccountAreNotUsed()
@@ -378,14 +371,15 @@ private slots:
         const QByteArray none;
         QTest::newRow("none") << none << none << none << QString();
         QTest::newRow("X display") << none << QByteArray(":42") << none << QStringLiteral(":42");
-        QTest::newRow("screen of an X display") << none << QByteArray(":42.1") << QByteArray("c3") << QStringLiteral(":42");
-        QTest::newRow("remote X display") << none << QByteArray("host.example:10.0") << none
-                                          << QStringLiteral("host.example:10");
-        QTest::newRow("Wayland before X") << QByteArray("wayland-1") << QByteArray(":0") << QByteArray("c3")
-                                          << QStringLiteral("wayland-1");
+        QTest::newRow("screen of an X display")
+            << none << QByteArray(":42.1") << QByteArray("c3") << QStringLiteral(":42");
+        QTest::newRow("remote X display")
+            << none << QByteArray("host.example:10.0") << none << QStringLiteral("host.example:10");
+        QTest::newRow("Wayland before X")
+            << QByteArray("wayland-1") << QByteArray(":0") << QByteArray("c3") << QStringLiteral("wayland-1");
         QTest::newRow("login session alone") << none << none << QByteArray("c3") << QStringLiteral("c3");
-        QTest::newRow("no way out of the folder") << QByteArray("../../x y") << none << none
-                                                  << QStringLiteral("..%2F..%2Fx%20y");
+        QTest::newRow("no way out of the folder")
+            << QByteArray("../../x y") << none << none << QStringLiteral("..%2F..%2Fx%20y");
         QTest::newRow("long") << QByteArray(300, '/') << none << none << QStringLiteral("*");
     }
     void sessionNames()
@@ -413,7 +407,8 @@ private slots:
         QTest::addColumn<QByteArray>("token");
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("received");
-        QTest::newRow("token") << QByteArray("kwin-1234_ab.CD/9") << QStringList() << QStringLiteral("kwin-1234_ab.CD/9");
+        QTest::newRow("token") << QByteArray("kwin-1234_ab.CD/9") << QStringList()
+                               << QStringLiteral("kwin-1234_ab.CD/9");
         QTest::newRow("token and files") << QByteArray("t0k3n") << QStringList{QStringLiteral("/tmp/a b.vtm")}
                                          << QStringLiteral("t0k3n");
         QTest::newRow("no token") << QByteArray() << QStringList() << QString();
@@ -448,11 +443,11 @@ private slots:
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<bool>("answered");
         QTest::addColumn<QString>("token");
-        QTest::newRow("token and activation") << QByteArray("valtrove:token t1\nvaltrove:activate\n") << true
-                                              << QStringLiteral("t1");
+        QTest::newRow("token and activation")
+            << QByteArray("valtrove:token t1\nvaltrove:activate\n") << true << QStringLiteral("t1");
         QTest::newRow("empty token") << QByteArray("valtrove:token \nvaltrove:activate\n") << false << QString();
-        QTest::newRow("two tokens") << QByteArray("valtrove:token a\nvaltrove:token b\nvaltrove:activate\n")
-                                    << false << QString();
+        QTest::newRow("two tokens") << QByteArray("valtrove:token a\nvaltrove:token b\nvaltrove:activate\n") << false
+                                    << QString();
         QTest::newRow("token alone") << QByteArray("valtrove:token a\nhello\n") << false << QString();
         QTest::newRow("endless token") << "valtrove:token " + QByteArray(2000, 'a') << false << QString();
     }
@@ -536,8 +531,9 @@ private slots:
 #ifndef Q_OS_UNIX
         QSKIP("PID namespaces are Linux's");
 #else
-        const QStringList sandbox{QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
-                                  QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"), QStringLiteral("--")};
+        const QStringList sandbox{QStringLiteral("unshare"),      QStringLiteral("--pid"),
+                                  QStringLiteral("--fork"),       QStringLiteral("--mount-proc"),
+                                  QStringLiteral("--kill-child"), QStringLiteral("--")};
         if (::geteuid() != 0 || QProcess::execute(sandbox.first(), sandbox.mid(1) + QStringList{"true"}) != 0)
             QSKIP("Needs a PID namespace, which takes root");
         Dialogs::takeMessages();
@@ -545,9 +541,8 @@ private slots:
         RunningCopy running(key, sandbox);
         QVERIFY(running.listening());
         const qint64 wrapper = running.process.processId();
-        const qint64 copy = valtrove::test::readAll(QStringLiteral("/proc/%1/task/%1/children").arg(wrapper))
-                                .trimmed()
-                                .toLongLong();
+        const qint64 copy =
+            valtrove::test::readAll(QStringLiteral("/proc/%1/task/%1/children").arg(wrapper)).trimmed().toLongLong();
         QVERIFY(copy > 1);
         QCOMPARE(::kill(pid_t(copy), SIGSTOP), 0);
 

@@ -27,8 +27,9 @@ struct Launch {
 #ifdef Q_OS_UNIX
 // Sandboxed as sandboxes run programs: in a PID namespace of its own, with
 // its own /proc, as process 1.
-const Launch Sandboxed{{}, {QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
-                            QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"), QStringLiteral("--")}};
+const Launch Sandboxed{{},
+                       {QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
+                        QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"), QStringLiteral("--")}};
 
 // The one child of process `pid`; 0 when there is none.
 qint64 childOf(qint64 pid)
@@ -374,9 +375,9 @@ private slots:
             || QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
             QSKIP("Needs Xvfb and dbus-launch");
         QProcess xvfb;
-        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QVERIFY(xvfb.waitForReadyRead(20000));
         const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput().trimmed());
         // Every process started on the program's behalf inherits this.

@@ -126,8 +126,8 @@ private slots:
         QCOMPARE(windows[0].pid, first.processId());
         QCOMPARE(windows[0].title, QStringLiteral("Ostrel Valtrove"));
         // The channel in the session's runtime folder, named after the display.
-        QVERIFY(QFileInfo::exists(m_runtime.filePath(
-            QStringLiteral("valtrove-valtrove-wayland-test-%1-%2").arg(m_display).arg(::getuid()))));
+        QVERIFY(QFileInfo::exists(
+            m_runtime.filePath(QStringLiteral("valtrove-valtrove-wayland-test-%1-%2").arg(m_display).arg(::getuid()))));
 
         QProcess second;
         QProcessEnvironment env = session();

@@ -31,17 +31,36 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("value");
         QTest::addColumn<int>("changes");
-        QTest::newRow("number") << "5" << "12" << "12" << qint64(12) << 2;
-        QTest::newRow("sign and zeros reformatted") << "5" << "+007" << "7" << qint64(7) << 2;
-        QTest::newRow("negative") << "5" << "-3" << "-3" << qint64(-3) << 1;
-        QTest::newRow("letters refused") << "5" << "a1b." << "1" << qint64(1) << 1;
-        QTest::newRow("lone minus puts back") << "5" << "-" << "5" << qint64(5) << 0;
-        QTest::newRow("lone plus puts back") << "-8" << "+" << "-8" << qint64(-8) << 0;
-        QTest::newRow("stray sign puts back") << "5" << "4-" << "4" << qint64(4) << 1;
-        QTest::newRow("emptied stays empty") << "5" << "\b" << "" << qint64(0) << 1;
-        QTest::newRow("same value is no change") << "5" << "5" << "5" << qint64(5) << 0;
-        QTest::newRow("too large is not a number")
-            << "5" << "9223372036854775808" << "922337203685477580" << qint64(922337203685477580LL) << 18;
+        QTest::newRow("number") << "5"
+                                << "12"
+                                << "12" << qint64(12) << 2;
+        QTest::newRow("sign and zeros reformatted") << "5"
+                                                    << "+007"
+                                                    << "7" << qint64(7) << 2;
+        QTest::newRow("negative") << "5"
+                                  << "-3"
+                                  << "-3" << qint64(-3) << 1;
+        QTest::newRow("letters refused") << "5"
+                                         << "a1b."
+                                         << "1" << qint64(1) << 1;
+        QTest::newRow("lone minus puts back") << "5"
+                                              << "-"
+                                              << "5" << qint64(5) << 0;
+        QTest::newRow("lone plus puts back") << "-8"
+                                             << "+"
+                                             << "-8" << qint64(-8) << 0;
+        QTest::newRow("stray sign puts back") << "5"
+                                              << "4-"
+                                              << "4" << qint64(4) << 1;
+        QTest::newRow("emptied stays empty") << "5"
+                                             << "\b"
+                                             << "" << qint64(0) << 1;
+        QTest::newRow("same value is no change") << "5"
+                                                 << "5"
+                                                 << "5" << qint64(5) << 0;
+        QTest::newRow("too large is not a number") << "5"
+                                                   << "9223372036854775808"
+                                                   << "922337203685477580" << qint64(922337203685477580LL) << 18;
     }
     void typing()
     {
@@ -82,14 +101,30 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("text");
-        QTest::newRow("up key from empty") << "" << "up key" << "1";
-        QTest::newRow("down key from empty") << "" << "down key" << "-1";
-        QTest::newRow("up key to zero") << "-1" << "up key" << "0";
-        QTest::newRow("wheel up") << "41" << "wheel up" << "42";
-        QTest::newRow("wheel down") << "0" << "wheel down" << "-1";
-        QTest::newRow("up button") << "9" << "up button" << "10";
-        QTest::newRow("down button") << "9" << "down button" << "8";
-        QTest::newRow("stops at the top") << "9223372036854775807" << "up key" << "9223372036854775807";
+        QTest::newRow("up key from empty") << ""
+                                           << "up key"
+                                           << "1";
+        QTest::newRow("down key from empty") << ""
+                                             << "down key"
+                                             << "-1";
+        QTest::newRow("up key to zero") << "-1"
+                                        << "up key"
+                                        << "0";
+        QTest::newRow("wheel up") << "41"
+                                  << "wheel up"
+                                  << "42";
+        QTest::newRow("wheel down") << "0"
+                                    << "wheel down"
+                                    << "-1";
+        QTest::newRow("up button") << "9"
+                                   << "up button"
+                                   << "10";
+        QTest::newRow("down button") << "9"
+                                     << "down button"
+                                     << "8";
+        QTest::newRow("stops at the top") << "9223372036854775807"
+                                          << "up key"
+                                          << "9223372036854775807";
     }
     void stepping()
     {
@@ -124,13 +159,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("value");
         QTest::addColumn<int>("changes");
-        QTest::newRow("plain") << "0" << "0" << qint64(0) << 1;
-        QTest::newRow("reformatted") << "+007" << "7" << qint64(7) << 0;
-        QTest::newRow("minus zero") << "-0" << "0" << qint64(0) << 1;
-        QTest::newRow("empty") << "" << "" << qint64(0) << 1;
-        QTest::newRow("word ignored") << "abc" << "7" << qint64(7) << 0;
-        QTest::newRow("sign alone ignored") << "-" << "7" << qint64(7) << 0;
-        QTest::newRow("blank ignored") << " 3" << "7" << qint64(7) << 0;
+        QTest::newRow("plain") << "0"
+                               << "0" << qint64(0) << 1;
+        QTest::newRow("reformatted") << "+007"
+                                     << "7" << qint64(7) << 0;
+        QTest::newRow("minus zero") << "-0"
+                                    << "0" << qint64(0) << 1;
+        QTest::newRow("empty") << ""
+                               << "" << qint64(0) << 1;
+        QTest::newRow("word ignored") << "abc"
+                                      << "7" << qint64(7) << 0;
+        QTest::newRow("sign alone ignored") << "-"
+                                            << "7" << qint64(7) << 0;
+        QTest::newRow("blank ignored") << " 3"
+                                       << "7" << qint64(7) << 0;
     }
     void setTextTakesOnlyIntegers()
     {

@@ -71,7 +71,7 @@ public:
     FileSizeCap& operator=(const FileSizeCap&) = delete;
 
 private:
-    rlimit m_saved {};
+    rlimit m_saved{};
 };
 #endif
 
@@ -101,8 +101,8 @@ inline QVariant runJs(QWebEngineView* view, const QString& script, int timeoutMs
 }
 
 // Polls a JavaScript expression until it yields `expected`.
-inline bool waitForJs(QWebEngineView* view, const QString& script, const QVariant& expected,
-                      int timeoutMs = 20000, quint32 world = QWebEngineScript::MainWorld)
+inline bool waitForJs(QWebEngineView* view, const QString& script, const QVariant& expected, int timeoutMs = 20000,
+                      quint32 world = QWebEngineScript::MainWorld)
 {
     QElapsedTimer timer;
     timer.start();
@@ -121,8 +121,7 @@ inline QStringList errors()
     QStringList texts;
     for (const auto& message : ui::Dialogs::takeMessages())
         if (message.icon == QMessageBox::Critical)
-            texts << (message.title == QStringLiteral("Valtrove") ? message.text
-                                                                  : "wrong caption: " + message.title);
+            texts << (message.title == QStringLiteral("Valtrove") ? message.text : "wrong caption: " + message.title);
     return texts;
 }
 
@@ -227,8 +226,9 @@ inline PreviewLocation previewFolder()
 inline bool replaceByAnotherProgram(const QString& path, const QByteArray& bytes)
 {
     QProcess writer;
-    writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat > \"$1.new\" && mv \"$1.new\" \"$1\""),
-                                        QStringLiteral("sh"), path});
+    writer.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("cat > \"$1.new\" && mv \"$1.new\" \"$1\""), QStringLiteral("sh"), path});
     if (!writer.waitForStarted())
         return false;
     writer.write(bytes);
@@ -242,10 +242,7 @@ inline bool touchByAnotherProgram(const QString& path)
     return QProcess::execute(QStringLiteral("touch"), {path}) == 0;
 }
 
-inline QByteArray bytesOf(std::string_view text)
-{
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
+inline QByteArray bytesOf(std::string_view text) { return QByteArray(text.data(), qsizetype(text.size())); }
 
 inline QByteArray readAll(const QString& path)
 {
@@ -298,8 +295,8 @@ inline int runTestClasses(int argc, char** argv, std::initializer_list<TestRun> 
 // functions are named and none of them is the class's: it does not run.
 inline bool argumentsForClass(const QMetaObject& meta, int argc, char** argv, std::vector<char*>& out)
 {
-    static const QList<QByteArray> withValue = {"-o", "-maxwarnings", "-eventdelay", "-keydelay",
-                                                "-mousedelay", "-seed", "-repeat"};
+    static const QList<QByteArray> withValue = {"-o",          "-maxwarnings", "-eventdelay", "-keydelay",
+                                                "-mousedelay", "-seed",        "-repeat"};
     bool named = false;
     bool ours = false;
     out.assign(argv, argv + 1);
@@ -326,21 +323,21 @@ inline bool argumentsForClass(const QMetaObject& meta, int argc, char** argv, st
 
 // Defines runTestClass(argc, argv), which runs the test class TestClass;
 // a program of several classes hands these to runTestClasses.
-#define VALTROVE_TEST_RUN(TestClass)                                                         \
-    int run##TestClass(int argc, char** argv)                                                \
-    {                                                                                        \
-        TestClass tc;                                                                        \
-        std::vector<char*> arguments;                                                        \
-        if (!valtrove::test::argumentsForClass(*tc.metaObject(), argc, argv, arguments))     \
-            return 0;                                                                        \
-        return QTest::qExec(&tc, int(arguments.size()) - 1, arguments.data());               \
+#define VALTROVE_TEST_RUN(TestClass)                                                                                   \
+    int run##TestClass(int argc, char** argv)                                                                          \
+    {                                                                                                                  \
+        TestClass tc;                                                                                                  \
+        std::vector<char*> arguments;                                                                                  \
+        if (!valtrove::test::argumentsForClass(*tc.metaObject(), argc, argv, arguments))                               \
+            return 0;                                                                                                  \
+        return QTest::qExec(&tc, int(arguments.size()) - 1, arguments.data());                                         \
     }
 
 // The main function of a program of one test class.
-#define VALTROVE_TEST_MAIN(TestClass)                                           \
-    VALTROVE_TEST_RUN(TestClass)                                                \
-    int main(int argc, char** argv)                                             \
-    {                                                                           \
-        QTEST_SET_MAIN_SOURCE_PATH                                              \
-        return valtrove::test::runTestClasses(argc, argv, {run##TestClass});    \
+#define VALTROVE_TEST_MAIN(TestClass)                                                                                  \
+    VALTROVE_TEST_RUN(TestClass)                                                                                       \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return valtrove::test::runTestClasses(argc, argv, {run##TestClass});                                           \
     }

@@ -43,8 +43,7 @@ private slots:
         QCOMPARE(button->color(), QColor(Qt::black));
         SwatchPalette* palette = button->swatchPalette();  // made on first use, as the button's child
         QCOMPARE(palette, button->findChild<SwatchPalette*>());
-        QCOMPARE(palette->cellColor(SwatchPalette::ExtraCell).rgb(),
-                 button->palette().color(QPalette::Button).rgb());
+        QCOMPARE(palette->cellColor(SwatchPalette::ExtraCell).rgb(), button->palette().color(QPalette::Button).rgb());
     }
 
     // What assistive technology hears is the colour the button shows, set
@@ -268,8 +267,9 @@ private slots:
         const QRect available = window->screen()->availableGeometry();
         window->setWindowFlag(Qt::FramelessWindowHint);
         window->resize(60, 40);
-        window->move(corner == "top left" ? available.topLeft()
-                                          : available.bottomRight() - QPoint(window->width(), window->height()) + QPoint(1, 1));
+        window->move(corner == "top left"
+                         ? available.topLeft()
+                         : available.bottomRight() - QPoint(window->width(), window->height()) + QPoint(1, 1));
         window->show();
         button->move(10, 10);
         SwatchPalette* palette = openPalette();

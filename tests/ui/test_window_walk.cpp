@@ -146,9 +146,9 @@ void dumpTree(QAccessibleInterface* node, int depth, QTextStream& out)
 {
     if (!node || depth > 12)
         return;
-    out << QString(depth * 2, ' ') << QAccessible::staticMetaObject.enumerator(
-                                           QAccessible::staticMetaObject.indexOfEnumerator("Role"))
-                                           .valueToKey(node->role())
+    out << QString(depth * 2, ' ')
+        << QAccessible::staticMetaObject.enumerator(QAccessible::staticMetaObject.indexOfEnumerator("Role"))
+               .valueToKey(node->role())
         << " \"" << node->text(QAccessible::Name) << "\"";
     if (node->state().focusable)
         out << " (focusable)";
@@ -217,7 +217,8 @@ QList<QWidget*> fields(QWidget* window)
         const bool field = qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget)
                            || qobject_cast<QAbstractSpinBox*>(widget);
         const QWidget* parent = widget->parentWidget();
-        const bool part = parent && (qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent));
+        const bool part = parent
+                          && (qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent));
         if (field && !part)
             found << widget;
     }
@@ -250,9 +251,10 @@ QStringList unframedFields(QWidget* window)
         bool edge = false;
         for (int x : {0, 1, 2, image.width() - 1, image.width() - 2, image.width() - 3}) {
             const QColor pixel = image.pixelColor(x, y);
-            edge = edge || qAbs(pixel.red() - ground.red()) + qAbs(pixel.green() - ground.green())
-                                   + qAbs(pixel.blue() - ground.blue())
-                               > 3;
+            edge = edge
+                   || qAbs(pixel.red() - ground.red()) + qAbs(pixel.green() - ground.green())
+                              + qAbs(pixel.blue() - ground.blue())
+                          > 3;
         }
         if (!edge)
             found << QStringLiteral("%1: no frame").arg(describe(field));
@@ -484,18 +486,16 @@ private slots:
         faults.removeDuplicates();
         for (const QString& fault : faults)
             qWarning("%s", qPrintable(fault));
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, the first: %2")
-                                                   .arg(faults.size())
-                                                   .arg(faults.value(0))));
+        QVERIFY2(faults.isEmpty(),
+                 qPrintable(QStringLiteral("%1 faults, the first: %2").arg(faults.size()).arg(faults.value(0))));
 
         // Nor does it stand partly off the screen.
         const QRect room = window->screen()->availableGeometry();
-        QVERIFY2(room.contains(window->frameGeometry()),
-                 qPrintable(QStringLiteral("at %1,%2 %3x%4")
-                                .arg(window->frameGeometry().x())
-                                .arg(window->frameGeometry().y())
-                                .arg(window->frameGeometry().width())
-                                .arg(window->frameGeometry().height())));
+        QVERIFY2(room.contains(window->frameGeometry()), qPrintable(QStringLiteral("at %1,%2 %3x%4")
+                                                                        .arg(window->frameGeometry().x())
+                                                                        .arg(window->frameGeometry().y())
+                                                                        .arg(window->frameGeometry().width())
+                                                                        .arg(window->frameGeometry().height())));
 
         const QStringList faint = unreadableLabels(window);
         QVERIFY2(faint.isEmpty(), qPrintable("unreadable: " + faint.join("; ")));

@@ -13,10 +13,7 @@
 #include "ui/widgets/hot_label.h"
 #include "ui/widgets/theme.h"
 
-static void initAboutResources()
-{
-    Q_INIT_RESOURCE(about);
-}
+static void initAboutResources() { Q_INIT_RESOURCE(about); }
 
 namespace valtrove::ui {
 
@@ -75,8 +72,8 @@ QLabel* textLabel(QWidget* parent, const char* name, const QSize& place, const Q
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                          | Qt::WindowCloseButtonHint)
 {
     initAboutResources();
     setObjectName(QStringLiteral("Form1"));
@@ -127,14 +124,12 @@ TForm1::TForm1(QWidget* parent)
     JvGradientCaption3 = new GradientBand(this);
     JvGradientCaption3->setObjectName(QStringLiteral("JvGradientCaption3"));
     JvGradientCaption3->setMinimumSize(410, 28);
-    JvGradientCaption3->setText(
-        QStringLiteral("Copyright (c) 2026 Ostrel Software"));
+    JvGradientCaption3->setText(QStringLiteral("Copyright (c) 2026 Ostrel Software"));
 
     dxButton15 = new QPushButton(QStringLiteral("&OK"), this);
     dxButton15->setObjectName(QStringLiteral("dxButton15"));
     dxButton15->setMinimumSize(91, 25);
-    dxButton15->setIcon(QIcon(svgPixmap(QStringLiteral(":/about/ok_tick.svg"), QSize(16, 16),
-                                        devicePixelRatioF())));
+    dxButton15->setIcon(QIcon(svgPixmap(QStringLiteral(":/about/ok_tick.svg"), QSize(16, 16), devicePixelRatioF())));
     dxButton15->setIconSize(QSize(16, 16));
     connect(dxButton15, &QPushButton::clicked, this, &TForm1::dxButton15Click);
 
@@ -188,9 +183,6 @@ TForm1::TForm1(QWidget* parent)
     move(ScreenPosition);
 }
 
-void TForm1::dxButton15Click()
-{
-    accept();
-}
+void TForm1::dxButton15Click() { accept(); }
 
 }  // namespace valtrove::ui

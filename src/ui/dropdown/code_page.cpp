@@ -31,24 +31,25 @@ CodePage::CodePage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_menu(m
         frame->caption()->setFont(captionFont);
         return frame;
     };
-    auto* headBox = snippet("GroupBox6", QStringLiteral(" JavaScript Code to be placed inside <HEAD> ... </HEAD> part of HTML file: "),
-                            "JvAppearingLabel4",
-                            QStringLiteral("Copy and paste this code \nbetween <head> and \n</head> tags of target\nHTML page"),
-                            "SynMemo1", CodeView::Language::JavaScript, "dxButton5");
+    auto* headBox = snippet(
+        "GroupBox6", QStringLiteral(" JavaScript Code to be placed inside <HEAD> ... </HEAD> part of HTML file: "),
+        "JvAppearingLabel4",
+        QStringLiteral("Copy and paste this code \nbetween <head> and \n</head> tags of target\nHTML page"), "SynMemo1",
+        CodeView::Language::JavaScript, "dxButton5");
     headBox->setCaptionPlace(46, 76);
-    auto* bodyBox = snippet("GroupBox7",
-                            QStringLiteral(" HTML Code for DropDown menu - to be placed in the <BODY> part of HTML Document:"),
-                            "JvAppearingLabel1",
-                            QStringLiteral("Copy and paste this code \nbetween <body> and \n</body> tags of target\n"
-                                           "HTML page (where you\nwant to be the DropDown \nmenu)\n"),
-                            "SynMemo2", CodeView::Language::Html, "dxButton4");
+    auto* bodyBox = snippet(
+        "GroupBox7", QStringLiteral(" HTML Code for DropDown menu - to be placed in the <BODY> part of HTML Document:"),
+        "JvAppearingLabel1",
+        QStringLiteral("Copy and paste this code \nbetween <body> and \n</body> tags of target\n"
+                       "HTML page (where you\nwant to be the DropDown \nmenu)\n"),
+        "SynMemo2", CodeView::Language::Html, "dxButton4");
     bodyBox->setCaptionPlace(44, 110);
-    auto* scriptBox = snippet("GroupBox8",
-                              QStringLiteral(" Script file valtrove-menu.js - to be placed in the folder of the page: "),
-                              "JvAppearingLabel2",
-                              QStringLiteral("Save this text as\nvaltrove-menu.js beside\nthe page (the editor\n"
-                                             "and valtrove-gen\nwrite it for you)"),
-                              "SynMemo3", CodeView::Language::JavaScript, "dxButton7");
+    auto* scriptBox = snippet(
+        "GroupBox8", QStringLiteral(" Script file valtrove-menu.js - to be placed in the folder of the page: "),
+        "JvAppearingLabel2",
+        QStringLiteral("Save this text as\nvaltrove-menu.js beside\nthe page (the editor\n"
+                       "and valtrove-gen\nwrite it for you)"),
+        "SynMemo3", CodeView::Language::JavaScript, "dxButton7");
     scriptBox->setCaptionPlace(20, 80);
     GroupBox8 = scriptBox;
     SynMemo3 = scriptBox->viewer();

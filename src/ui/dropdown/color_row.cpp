@@ -172,10 +172,7 @@ void ColorRow::showColor(bool ticked, const QString& text)
 }
 
 // Typing ticks the row exactly when the text is not blank.
-void ColorRow::textEdited(const QString& text)
-{
-    emit edited(!text.trimmed().isEmpty(), text, m_session->id());
-}
+void ColorRow::textEdited(const QString& text) { emit edited(!text.trimmed().isEmpty(), text, m_session->id()); }
 
 // A palette pick becomes the row's colour; the shared picker opens on it
 // next time.

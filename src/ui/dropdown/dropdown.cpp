@@ -159,8 +159,9 @@ TForm2::TForm2(QWidget* parent, const PreviewLocation& location) : QMainWindow(p
     // A preview that cannot be written is said once, without stopping the
     // typing, and goes when a write works again.
     connect(m_preview, &PreviewWriter::writeFailed, this, [this](const QString& folder, const QString& reason) {
-        setNotice(Notice::Preview, QStringLiteral("The preview cannot be written into %1: %2.")
-                                       .arg(QDir::toNativeSeparators(folder), reason));
+        setNotice(
+            Notice::Preview,
+            QStringLiteral("The preview cannot be written into %1: %2.").arg(QDir::toNativeSeparators(folder), reason));
     });
     connect(m_preview, &PreviewWriter::writeRecovered, this, [this] { setNotice(Notice::Preview, QString()); });
     connect(m_menu, &MenuModel::changed, m_preview, &PreviewWriter::queue);
@@ -195,8 +196,9 @@ void TForm2::createActions()
 {
     New1 = MakeAction(this, "New1", QStringLiteral("&New"), QString(), CommandKeys(QKeySequence::New),
                       &TForm2::New1Click);
-    LoadProject1 = MakeAction(this, "LoadProject1", QStringLiteral("&Load Project"), QStringLiteral(":/builder/load.svg"),
-                              CommandKeys(QKeySequence::Open), &TForm2::LoadProject1Click);
+    LoadProject1 = MakeAction(this, "LoadProject1", QStringLiteral("&Load Project"),
+                              QStringLiteral(":/builder/load.svg"), CommandKeys(QKeySequence::Open),
+                              &TForm2::LoadProject1Click);
     ImportFromPage1 = MakeAction(this, "ImportFromPage1", QStringLiteral("&Import Menu from Page..."), QString(), {},
                                  &TForm2::ImportFromPage1Click);
     SaveMenuSettings1 = MakeAction(this, "SaveMenuSettings1", QStringLiteral("&Save Menu Project"),
@@ -230,8 +232,8 @@ void TForm2::createActions()
     Undo1->setShortcuts(QKeySequence::Undo);
     Redo1 = m_menu->undoStack()->createRedoAction(this, QStringLiteral("&Redo"));
     Redo1->setObjectName(QStringLiteral("Redo1"));
-    Redo1->setShortcuts(CommandKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
-                                    QKeySequence::Redo));
+    Redo1->setShortcuts(CommandKeys(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}, QKeySequence::Redo));
     // Anywhere in the window, the grid and its cell editors included.
     for (QAction* a : {Undo1, Redo1}) {
         a->setShortcutContext(Qt::WindowShortcut);
@@ -295,7 +297,8 @@ void TForm2::createLayout(HtmlView* previewView)
     Panel1->setFont(bandFont);
 
     PageControl1 = named(new QTabWidget(client), "PageControl1");
-    m_settingsPage = new SettingsPage(m_menu, [this] { return colorPicker(); }, previewView, this);
+    m_settingsPage = new SettingsPage(
+        m_menu, [this] { return colorPicker(); }, previewView, this);
     m_codePage = new CodePage(m_menu, this);
     m_optionsPage = new OptionsPage(m_menu, this);
     TabSheet1 = m_settingsPage;
@@ -347,10 +350,7 @@ void TForm2::createLayout(HtmlView* previewView)
     column->addLayout(buttons);
 }
 
-void TForm2::setEditorFactory(PageEditorFactory factory)
-{
-    m_editors->setFactory(std::move(factory));
-}
+void TForm2::setEditorFactory(PageEditorFactory factory) { m_editors->setFactory(std::move(factory)); }
 
 void TForm2::updateProblems()
 {
@@ -724,9 +724,8 @@ void TForm2::updateRecentMenu()
     const QStringList paths = RecentProjects();
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
-        QAction* action = RecentProjects1->addAction(
-            QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName().replace(QLatin1Char('&'),
-                                                                                         QStringLiteral("&&"))));
+        QAction* action = RecentProjects1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(
+            QFileInfo(path).fileName().replace(QLatin1Char('&'), QStringLiteral("&&"))));
         action->setData(path);
         action->setToolTip(path);
         connect(action, &QAction::triggered, this, [this, path] { openRecent(path); });

@@ -48,8 +48,7 @@ public:
     // The preview file "tempfile.tmp" goes into location.fileFolder, and the
     // preview takes location.baseFolder as its base address; every editor
     // opened from here gets the same location.
-    explicit TForm2(QWidget* parent = nullptr,
-                    const PreviewLocation& location = PreviewLocation::ProgramDirectory());
+    explicit TForm2(QWidget* parent = nullptr, const PreviewLocation& location = PreviewLocation::ProgramDirectory());
     ~TForm2() override;
 
     // What makes the internal editor that the code page's buttons, pages
@@ -129,7 +128,7 @@ public slots:
 
     // File > Load Project (Ctrl+O): reads a project file into the controls,
     // after offering a changed menu for saving.
-    void New1Click();  // New: a fresh menu, asking first about unsaved changes
+    void New1Click();            // New: a fresh menu, asking first about unsaved changes
     void OpenInBrowser1Click();  // the preview in the desktop's browser
     void LoadProject1Click();
     // File > Import Menu from Page...: reads the select elements of an HTML

@@ -11,7 +11,10 @@
 namespace valtrove::ui {
 
 EditorHost::EditorHost(QWidget* window, const MenuDocument* menu, const PreviewLocation& location)
-    : QObject(window), m_window(window), m_menu(menu), m_location(location)
+    : QObject(window)
+    , m_window(window)
+    , m_menu(menu)
+    , m_location(location)
 {
 }
 

@@ -58,8 +58,8 @@ private:
     const MenuDocument* m_menu;
     PreviewLocation m_location;
     PageEditorFactory m_factory;
-    PageEditor* m_editor = nullptr;    // the editor while it is open
-    QPointer<QWidget> m_editorWindow;  // its window, gone with it
+    PageEditor* m_editor = nullptr;      // the editor while it is open
+    QPointer<QWidget> m_editorWindow;    // its window, gone with it
     QList<UnsavedWork::Page> m_waiting;  // recovered pages not yet in an editor
 };
 

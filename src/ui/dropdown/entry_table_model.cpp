@@ -4,17 +4,14 @@
 
 namespace valtrove::ui {
 
-EntryTableModel::EntryTableModel(MenuModel* menu, QObject* parent)
-    : EntryListModel(parent)
-    , m_menu(menu)
+EntryTableModel::EntryTableModel(MenuModel* menu, QObject* parent) : EntryListModel(parent), m_menu(menu)
 {
     connect(menu, &MenuModel::entriesAboutToBeReplaced, this, &EntryTableModel::aboutToReplace);
     connect(menu, &MenuModel::entriesReplaced, this, &EntryTableModel::replaced);
-    connect(menu, &MenuModel::entryAboutToBeMoved, this,
-            [this](int from, int before) {
-                setChanging(true);
-                beginMoveRows(QModelIndex(), from, from, QModelIndex(), before);
-            });
+    connect(menu, &MenuModel::entryAboutToBeMoved, this, [this](int from, int before) {
+        setChanging(true);
+        beginMoveRows(QModelIndex(), from, from, QModelIndex(), before);
+    });
     connect(menu, &MenuModel::entryMoved, this, [this] {
         endMoveRows();
         setChanging(false);

@@ -25,8 +25,7 @@ std::filesystem::path toPath(const QString& fileName)
 
 }  // namespace
 
-MenuDocument::MenuDocument(QObject* parent)
-    : QObject(parent), m_model(new MenuModel(this)), m_disk(new DiskFile(this))
+MenuDocument::MenuDocument(QObject* parent) : QObject(parent), m_model(new MenuModel(this)), m_disk(new DiskFile(this))
 {
     connect(m_disk, &DiskFile::changedOnDisk, this, &MenuDocument::fileChangedOnDisk);
     connect(m_model, &MenuModel::changed, this, &MenuDocument::workChanged);

@@ -138,9 +138,7 @@ private:
     core::MenuDefinition m_after;
 };
 
-MenuModel::MenuModel(QObject* parent)
-    : QObject(parent)
-    , m_stack(new QUndoStack(this))
+MenuModel::MenuModel(QObject* parent) : QObject(parent), m_stack(new QUndoStack(this))
 {
     connect(m_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { emit modifiedChanged(!clean); });
 }

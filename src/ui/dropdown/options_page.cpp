@@ -35,8 +35,7 @@ OptionsPage::OptionsPage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_
     ScriptStyle1->addItems({QStringLiteral("In the page"),
                             QStringLiteral("In a separate file (for pages with a Content-Security-Policy)")});
     form->addRow(QStringLiteral("&Script:"), ScriptStyle1);
-    NoScriptLinks1 = named(new QCheckBox(QStringLiteral("Lin&ks for visitors without script"), this),
-                           "NoScriptLinks1");
+    NoScriptLinks1 = named(new QCheckBox(QStringLiteral("Lin&ks for visitors without script"), this), "NoScriptLinks1");
     form->addRow(QString(), NoScriptLinks1);
     for (QLineEdit* field : {MenuLabel1, GoButtonText1})
         keepOnOneLine(field);
@@ -55,13 +54,11 @@ void OptionsPage::connectModel()
     connect(m_menu, &MenuModel::headChanged, this, &OptionsPage::showOptions);
     connect(MenuLabel1, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_menu->updateOptions([&text](core::MenuOptions& options) { options.Label = bytesFromText(text); },
-                              QStringLiteral("Label"), core::MenuField::Label,
-                              m_labelSession->id());
+                              QStringLiteral("Label"), core::MenuField::Label, m_labelSession->id());
     });
     connect(GoButtonText1, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_menu->updateOptions([&text](core::MenuOptions& options) { options.GoButtonText = bytesFromText(text); },
-                              QStringLiteral("Go Button"), core::MenuField::GoButtonText,
-                              m_goButtonSession->id());
+                              QStringLiteral("Go Button"), core::MenuField::GoButtonText, m_goButtonSession->id());
     });
     connect(OpenIn1, &QComboBox::activated, this, [this](int index) {
         m_menu->updateOptions([index](core::MenuOptions& options) { options.Target = core::OpenIn(index); },

@@ -32,7 +32,8 @@
 namespace valtrove::ui {
 
 SettingsPage::SettingsPage(MenuModel* menu, ColorRow::PickerSource picker, HtmlView* preview, QWidget* parent)
-    : QWidget(parent), m_menu(menu)
+    : QWidget(parent)
+    , m_menu(menu)
 {
     setObjectName(QStringLiteral("TabSheet1"));
     createControls(picker, preview);
@@ -157,9 +158,9 @@ void SettingsPage::createControls(const ColorRow::PickerSource& picker, HtmlView
 
     XPGroupBox3 = named(new QGroupBox(this), "XPGroupBox3");
     XPGroupBox3->setMinimumWidth(154);
-    auto* notice = named(new QLabel(QStringLiteral("Ostrel Valtrove \nVersion 2.0\n\u00A9 2026 Ostrel Software"),
-                                    XPGroupBox3),
-                         "Label2");
+    auto* notice = named(
+        new QLabel(QStringLiteral("Ostrel Valtrove \nVersion 2.0\n\u00A9 2026 Ostrel Software"), XPGroupBox3),
+        "Label2");
     notice->setAlignment(Qt::AlignCenter);
     // Greyed as placeholders are, in whatever palette.
     notice->setForegroundRole(QPalette::PlaceholderText);
@@ -246,8 +247,7 @@ void SettingsPage::connectModel()
     // model, the text is the model's already, which changes nothing.
     connect(JvSpinEdit1, &SpinField::textChanged, this, [this](const QString& text) {
         m_menu->updateStyle([&text](core::MenuStyle& style) { style.Width = bytesFromText(text); },
-                            QStringLiteral("Width"), core::MenuField::Width,
-                            m_widthSession ? m_widthSession->id() : 0);
+                            QStringLiteral("Width"), core::MenuField::Width, m_widthSession ? m_widthSession->id() : 0);
     });
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this](const QString& text) {
         m_menu->updateStyle([&text](core::MenuStyle& style) { style.FontWeight = bytesFromText(text); },

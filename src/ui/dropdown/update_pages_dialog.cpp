@@ -73,7 +73,8 @@ QString pathText(const std::filesystem::path& path)
 class PageListModel : public QAbstractTableModel {
 public:
     PageListModel(const QString& folder, QObject* parent)
-        : QAbstractTableModel(parent), m_folder(QFile::encodeName(folder).toStdString())
+        : QAbstractTableModel(parent)
+        , m_folder(QFile::encodeName(folder).toStdString())
     {
     }
 
@@ -180,7 +181,9 @@ private:
 };
 
 UpdatePagesDialog::UpdatePagesDialog(const core::MenuDefinition& menu, const QString& folder, QWidget* parent)
-    : QDialog(parent), m_menu(menu), m_folder(folder)
+    : QDialog(parent)
+    , m_menu(menu)
+    , m_folder(folder)
 {
     setObjectName(QStringLiteral("UpdatePagesDialog1"));
     setWindowTitle(QStringLiteral("Update Pages in Folder"));

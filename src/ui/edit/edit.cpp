@@ -54,18 +54,17 @@ const QString Caption = QStringLiteral("Internal HTML Editor");
 const QString HtmlFilter = QStringLiteral("HTML Files|*.htm;*.html|All Files (*.*)|*.*");
 
 // The page New starts from; setTextBytes gives it the document's breaks.
-const QByteArray Template = QByteArrayLiteral(
-    "<!DOCTYPE html>\n"
-    "<html lang=\"en\">\n"
-    "<head>\n"
-    "<meta charset=\"utf-8\">\n"
-    "<title>Untitled Document</title>\n"
-    "</head>\n"
-    "<body>\n"
-    "\n"
-    "\n"
-    "</body>\n"
-    "</html>\n");
+const QByteArray Template = QByteArrayLiteral("<!DOCTYPE html>\n"
+                                              "<html lang=\"en\">\n"
+                                              "<head>\n"
+                                              "<meta charset=\"utf-8\">\n"
+                                              "<title>Untitled Document</title>\n"
+                                              "</head>\n"
+                                              "<body>\n"
+                                              "\n"
+                                              "\n"
+                                              "</body>\n"
+                                              "</html>\n");
 
 bool isPageFile(const QString& path)
 {
@@ -279,11 +278,10 @@ void TForm4::createActions()
     // A command's own key first, then the platform's standard keys for it.
     const auto make = [this](const char* name, const QString& text, const char* pictureName,
                              const QList<QKeySequence>& keys, void (TForm4::*handler)()) {
-        QAction* action = MakeAction(this, name, text,
-                                     pictureName ? QStringLiteral(":/editor/") + QLatin1String(pictureName)
-                                                       + QStringLiteral(".svg")
-                                                 : QString(),
-                                     keys, handler);
+        QAction* action = MakeAction(
+            this, name, text,
+            pictureName ? QStringLiteral(":/editor/") + QLatin1String(pictureName) + QStringLiteral(".svg") : QString(),
+            keys, handler);
         addAction(action);
         return action;
     };
@@ -310,7 +308,8 @@ void TForm4::createActions()
     FindHEADpart1 = make("FindHEADpart1", QStringLiteral("Go to <&HEAD> tag"), nullptr,
                          {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H)}, &TForm4::FindHEADpart1Click);
     Gobeforeclosingheadtag1 = make("Gobeforeclosingheadtag1", QStringLiteral("Go before &closing </head> tag"), nullptr,
-                                   {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E)}, &TForm4::Gobeforeclosingheadtag1Click);
+                                   {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E)},
+                                   &TForm4::Gobeforeclosingheadtag1Click);
     FindBODYpart1 = make("FindBODYpart1", QStringLiteral("Go to inside <&body> tag"), nullptr,
                          {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B)}, &TForm4::FindBODYpart1Click);
     // The side panel's two Insert Code buttons, as commands.
@@ -617,10 +616,7 @@ QByteArray TForm4::documentBytes() const
     return m_document->documentBytes(SynEdit1->textBytes(m_document->lineBreak()));
 }
 
-void TForm4::showError(const QString& text)
-{
-    Dialogs::error(this, ApplicationTitle, Application::ErrorText(text));
-}
+void TForm4::showError(const QString& text) { Dialogs::error(this, ApplicationTitle, Application::ErrorText(text)); }
 
 void TForm4::markUnchanged()
 {
@@ -734,8 +730,9 @@ void TForm4::focusPane(int step)
     QWidget* focus = QApplication::focusWidget();
     qsizetype at = -1;
     for (qsizetype i = 0; i < list.size(); ++i)
-        if (focus && (focus == list[i] || list[i]->isAncestorOf(focus)
-                      || (list[i] == SynMemo1 && Panel2->isAncestorOf(focus))))
+        if (focus
+            && (focus == list[i] || list[i]->isAncestorOf(focus)
+                || (list[i] == SynMemo1 && Panel2->isAncestorOf(focus))))
             at = i;
     const qsizetype next = at < 0 ? 0 : (at + step + list.size()) % list.size();
     list[next]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -837,20 +834,14 @@ void TForm4::keyPressEvent(QKeyEvent* event)
 
 // ---- tag navigation and code insertion ----
 
-void TForm4::FindHEADpart1Click()
-{
-    GoToTag(core::PageTag::HeadStart, QStringLiteral("Can not find <HEAD> tag>"));
-}
+void TForm4::FindHEADpart1Click() { GoToTag(core::PageTag::HeadStart, QStringLiteral("Can not find <HEAD> tag>")); }
 
 void TForm4::Gobeforeclosingheadtag1Click()
 {
     GoToTag(core::PageTag::HeadEnd, QStringLiteral("Can not find closing </HEAD> tag>"));
 }
 
-void TForm4::FindBODYpart1Click()
-{
-    GoToTag(core::PageTag::BodyStart, QStringLiteral("Can not find <BODY> tag"));
-}
+void TForm4::FindBODYpart1Click() { GoToTag(core::PageTag::BodyStart, QStringLiteral("Can not find <BODY> tag")); }
 
 // The caret goes where valtrove-gen --insert puts the code, by the same
 // rule: a tag command followed by Insert Code gives the same page.
@@ -860,8 +851,8 @@ void TForm4::GoToTag(core::PageTag tag, const QString& message)
     const int to = static_cast<int>(SynEdit1->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
 
     const QByteArray bytes = SynEdit1->rawBytes();
-    const std::optional<core::InsertPoint> point =
-        core::FindInsertPoint(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), tag);
+    const std::optional<core::InsertPoint> point = core::FindInsertPoint(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), tag);
     m_breakBeforeAt = -1;
     if (point) {
         SynEdit1->moveCaretToPosition(static_cast<int>(point->At));
@@ -889,7 +880,8 @@ void TForm4::warnOfPolicy()
     const bool inlineCode = !head.trimmed().isEmpty() && !head.trimmed().startsWith("<script src=");
     const bool styled = body.contains(" style=\"");
     const QByteArray page = SynEdit1->rawBytes();
-    const core::PolicyBlocks blocks = core::PagePolicyBlocks(std::string_view(page.constData(), std::size_t(page.size())));
+    const core::PolicyBlocks blocks = core::PagePolicyBlocks(
+        std::string_view(page.constData(), std::size_t(page.size())));
     if (!((inlineCode && (blocks.InlineScript || blocks.InlineHandlers || blocks.Eval))
           || (styled && blocks.StyleAttributes)))
         return;
@@ -963,8 +955,8 @@ void TForm4::InsertCode(const CodeView* viewer)
     QByteArray code = m_document->codeForPage(viewer->textBytes(), SynEdit1->textBytes());
     // At a tag that shares its line with other markup, the code starts a
     // line of its own.
-    if (m_breakBeforeAt >= 0 && !code.isEmpty() && !SynEdit1->hasSelectedText() &&
-        SynEdit1->caretPosition() == m_breakBeforeAt)
+    if (m_breakBeforeAt >= 0 && !code.isEmpty() && !SynEdit1->hasSelectedText()
+        && SynEdit1->caretPosition() == m_breakBeforeAt)
         code.prepend(SynEdit1->lineBreakBytes());
     m_breakBeforeAt = -1;
     SynEdit1->replaceSelectionBytes(code);

@@ -47,8 +47,7 @@ class TForm4 : public QDialog, public PageEditor {
 public:
     // The preview page "~tmphtm.htm" goes into location.fileFolder and is
     // shown with location.baseFolder as its base address.
-    explicit TForm4(QWidget* parent = nullptr,
-                    const PreviewLocation& location = PreviewLocation::ProgramDirectory());
+    explicit TForm4(QWidget* parent = nullptr, const PreviewLocation& location = PreviewLocation::ProgramDirectory());
 
     // Opener interface.
     QWidget* widget() override { return this; }
@@ -111,11 +110,11 @@ public slots:
     void FindHEADpart1Click();            // caret to the line of the <head> tag
     void Gobeforeclosingheadtag1Click();  // caret to the line of the </head> tag
     void FindBODYpart1Click();            // caret to the line of the <body> tag
-    void JvHTButton1Click();  // insert the head code at the caret
-    void JvHTButton5Click();  // insert the body code at the caret
-    void OpenInBrowser1Click();  // the page, as it stands, in the desktop's browser
-    void NextPane1Click();       // F6: the focus to the next pane
-    void PreviousPane1Click();   // Shift+F6: the focus to the previous pane
+    void JvHTButton1Click();              // insert the head code at the caret
+    void JvHTButton5Click();              // insert the body code at the caret
+    void OpenInBrowser1Click();           // the page, as it stands, in the desktop's browser
+    void NextPane1Click();                // F6: the focus to the next pane
+    void PreviousPane1Click();            // Shift+F6: the focus to the previous pane
 
     void done(int result) override;
 
@@ -192,8 +191,8 @@ private:
     CodeView* SynEdit1;
     QWidget* Panel2;
     QScrollArea* m_sidePanelScroll;  // Panel2 scrolls in here
-    SnippetBox* GroupBox6;  // the head code: JvAppearingLabel4, SynMemo1, dxButton5
-    SnippetBox* GroupBox2;  // the body code: JvAppearingLabel1, SynMemo2, dxButton4
+    SnippetBox* GroupBox6;           // the head code: JvAppearingLabel4, SynMemo1, dxButton5
+    SnippetBox* GroupBox2;           // the body code: JvAppearingLabel1, SynMemo2, dxButton4
     CodeView* SynMemo1;
     CodeView* SynMemo2;
     HtmlView* WebBrowser1;
@@ -229,7 +228,7 @@ private:
 
     PageDocument* m_document;
     PreviewWriter* m_preview;
-    QString m_projectFolder;  // the opener's project folder; empty for none
+    QString m_projectFolder;                     // the opener's project folder; empty for none
     std::optional<core::MenuDefinition> m_menu;  // the side panel's menu, when the opener gave it
     QString m_lastOpenName;
     QString m_lastSaveName;

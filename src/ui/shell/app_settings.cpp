@@ -26,17 +26,11 @@ QString folderKey(FolderKind kind)
 
 const QString RecentKey = QStringLiteral("recentProjects");
 
-void storeRecent(const QStringList& paths)
-{
-    QSettings().setValue(RecentKey, paths);
-}
+void storeRecent(const QStringList& paths) { QSettings().setValue(RecentKey, paths); }
 
 }  // namespace
 
-QString LastFolder(FolderKind kind)
-{
-    return QSettings().value(folderKey(kind)).toString();
-}
+QString LastFolder(FolderKind kind) { return QSettings().value(folderKey(kind)).toString(); }
 
 void RememberFolder(FolderKind kind, const QString& filePath)
 {

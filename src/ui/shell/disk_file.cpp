@@ -14,10 +14,7 @@ namespace valtrove {
 
 namespace {
 
-QByteArray hashOf(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
+QByteArray hashOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
 // A change is looked at once the writing program is likely done: a save
 // of another program is a burst of events.
@@ -26,7 +23,9 @@ constexpr int SettleMs = 100;
 }  // namespace
 
 DiskFile::DiskFile(QObject* parent)
-    : QObject(parent), m_watcher(new QFileSystemWatcher(this)), m_settle(new QTimer(this))
+    : QObject(parent)
+    , m_watcher(new QFileSystemWatcher(this))
+    , m_settle(new QTimer(this))
 {
     m_settle->setSingleShot(true);
     m_settle->setInterval(SettleMs);

@@ -48,9 +48,9 @@ private:
     void watch();
 
     QString m_path;
-    Stamp m_stamp;             // as taken (or as found with the same bytes)
-    QByteArray m_hash;         // of the bytes taken
-    Stamp m_reported;          // the change reported last
+    Stamp m_stamp;      // as taken (or as found with the same bytes)
+    QByteArray m_hash;  // of the bytes taken
+    Stamp m_reported;   // the change reported last
     QFileSystemWatcher* m_watcher;
     QTimer* m_settle;
 };

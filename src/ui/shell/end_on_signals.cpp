@@ -78,9 +78,9 @@ void EndOnSignals::readPipe()
 
 #else
 
-EndOnSignals::EndOnSignals(QObject* parent) : QObject(parent) {}
+EndOnSignals::EndOnSignals(QObject* parent) : QObject(parent) { }
 EndOnSignals::~EndOnSignals() = default;
-void EndOnSignals::readPipe() {}
+void EndOnSignals::readPipe() { }
 
 #endif
 

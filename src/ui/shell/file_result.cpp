@@ -2,9 +2,6 @@
 
 namespace valtrove {
 
-QString FileErrorText(const core::FileError& error)
-{
-    return QString::fromLocal8Bit(error.WithReason());
-}
+QString FileErrorText(const core::FileError& error) { return QString::fromLocal8Bit(error.WithReason()); }
 
 }  // namespace valtrove

@@ -27,7 +27,7 @@ public:
 
 private:
     FileResult() = default;
-    explicit FileResult(const QString& text) : m_error(text.isEmpty() ? QStringLiteral("Unknown error") : text) {}
+    explicit FileResult(const QString& text) : m_error(text.isEmpty() ? QStringLiteral("Unknown error") : text) { }
 
     QString m_error;
 };

@@ -42,10 +42,7 @@ QSet<QString>& userFolders()
     return folders;
 }
 
-QString cleanFolder(const QString& folder)
-{
-    return QDir::cleanPath(QDir::fromNativeSeparators(folder));
-}
+QString cleanFolder(const QString& folder) { return QDir::cleanPath(QDir::fromNativeSeparators(folder)); }
 
 QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -120,8 +117,7 @@ QString writeReplacing(const QString& path, const QByteArray& bytes)
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName()
-                                      + QLatin1Char('.')
+        temporary = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.')
                                       + QString::number(QRandomGenerator::global()->generate64(), 36));
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -207,10 +203,7 @@ QString prepareUserFolder(const QString& folder)
     return {};
 }
 
-bool removeOwn(const QString& path)
-{
-    return QFile::remove(path) || !QFileInfo::exists(path);
-}
+bool removeOwn(const QString& path) { return QFile::remove(path) || !QFileInfo::exists(path); }
 
 void removeEmptyUserFolder(const QString& folder)
 {
@@ -233,8 +226,7 @@ PreviewWriteError::PreviewWriteError(const QString& path, const QString& reason)
 
 QString PreviewWriteError::folder() const { return QFileInfo(m_path).absolutePath(); }
 
-QString WritePreviewFile(const PreviewLocation& location, const QString& name,
-                         const QByteArray& bytes)
+QString WritePreviewFile(const PreviewLocation& location, const QString& name, const QByteArray& bytes)
 {
     QString path = location.file(name);
     QString failure = writeReplacing(path, bytes);

@@ -33,8 +33,7 @@ private:
 // no new file behind. Throws PreviewWriteError when no place takes the file,
 // naming the last place tried (the user's folder when there is one) and its
 // reason.
-QString WritePreviewFile(const PreviewLocation& location, const QString& name,
-                         const QByteArray& bytes);
+QString WritePreviewFile(const PreviewLocation& location, const QString& name, const QByteArray& bytes);
 
 // Removes the preview file at `path` unless it belongs to another account
 // (or is a folder); the user's preview folder goes too once it is empty.

@@ -26,10 +26,7 @@ PreviewLocation PreviewLocation::ProgramDirectory()
     return location;
 }
 
-PreviewLocation PreviewLocation::InFolder(const QString& folder)
-{
-    return PreviewLocation{folder, folder, QString()};
-}
+PreviewLocation PreviewLocation::InFolder(const QString& folder) { return PreviewLocation{folder, folder, QString()}; }
 
 QString PreviewLocation::UserFolder()
 {
@@ -39,10 +36,7 @@ QString PreviewLocation::UserFolder()
     return QDir::toNativeSeparators(runtime + QStringLiteral("/valtrove"));
 }
 
-QString PreviewLocation::file(const QString& name) const
-{
-    return inside(fileFolder, name);
-}
+QString PreviewLocation::file(const QString& name) const { return inside(fileFolder, name); }
 
 QUrl PreviewLocation::baseUrl(const QString& name) const
 {

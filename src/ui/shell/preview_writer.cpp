@@ -11,14 +11,14 @@
 namespace valtrove {
 
 PreviewWriter::PreviewWriter(const PreviewLocation& location, const QString& name, QObject* parent)
-    : QObject(parent), m_location(location), m_name(name), m_baseUrl(location.baseUrl(name))
+    : QObject(parent)
+    , m_location(location)
+    , m_name(name)
+    , m_baseUrl(location.baseUrl(name))
 {
 }
 
-QString PreviewWriter::target() const
-{
-    return m_file.isEmpty() ? m_location.file(m_name) : m_file;
-}
+QString PreviewWriter::target() const { return m_file.isEmpty() ? m_location.file(m_name) : m_file; }
 
 void PreviewWriter::setBaseFolder(const QString& folder)
 {
@@ -43,10 +43,7 @@ FileResult PreviewWriter::write(const QByteArray& bytes)
     return FileResult::Done();
 }
 
-void PreviewWriter::remove()
-{
-    RemovePreviewFile(target());
-}
+void PreviewWriter::remove() { RemovePreviewFile(target()); }
 
 FileResult PreviewWriter::writeBrowserCopy(const QByteArray& page, QString* path)
 {
@@ -68,8 +65,8 @@ FileResult PreviewWriter::writeBrowserCopy(const QByteArray& page, QString* path
             copy.insert(end + 1, base);
     }
     try {
-        m_browserCopy = WritePreviewFile(m_location, QFileInfo(m_name).completeBaseName() + QStringLiteral("-browser.htm"),
-                                         copy);
+        m_browserCopy = WritePreviewFile(m_location,
+                                         QFileInfo(m_name).completeBaseName() + QStringLiteral("-browser.htm"), copy);
     } catch (const PreviewWriteError& error) {
         return FileResult::Failed(QString::fromLocal8Bit(error.what()));
     }
@@ -100,10 +97,7 @@ void PreviewWriter::preload()
     show(*m_preloaded);
 }
 
-void PreviewWriter::start()
-{
-    m_file = m_location.file(m_name);
-}
+void PreviewWriter::start() { m_file = m_location.file(m_name); }
 
 void PreviewWriter::queue()
 {
@@ -125,10 +119,7 @@ void PreviewWriter::regenerateNow()
     writeFollowed();
 }
 
-bool PreviewWriter::pending() const
-{
-    return m_queued || m_unwritten.has_value();
-}
+bool PreviewWriter::pending() const { return m_queued || m_unwritten.has_value(); }
 
 void PreviewWriter::stop()
 {

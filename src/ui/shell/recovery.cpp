@@ -72,7 +72,7 @@ Probe takeFile(const QString& path, int& fd, struct stat& info)
 {
     fd = -1;
     const QByteArray name = QFile::encodeName(path);
-    struct stat named {};
+    struct stat named { };
     if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::getuid())
         return Probe::Skipped;
     const int opened = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -88,7 +88,7 @@ Probe takeFile(const QString& path, int& fd, struct stat& info)
     }
     // A living copy may have put a newer file in its place meanwhile and let
     // go of this one: then the name is still held.
-    struct stat now {};
+    struct stat now { };
     if (::lstat(name.constData(), &now) != 0 || !sameFile(now, info)) {
         ::close(opened);
         return Probe::Held;
@@ -101,8 +101,8 @@ Probe takeFile(const QString& path, int& fd, struct stat& info)
 void removeHeld(const QString& path, int fd)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat held {};
-    struct stat named {};
+    struct stat held { };
+    struct stat named { };
     if (::fstat(fd, &held) == 0 && ::lstat(name.constData(), &named) == 0 && sameFile(held, named))
         ::unlink(name.constData());
 }
@@ -192,7 +192,7 @@ QString RecoveryFile::prepareFolder()
     std::filesystem::create_directories(std::filesystem::path(name.toStdString()), error);
     if (error)
         return QString::fromLocal8Bit(error.message());
-    struct stat info {};
+    struct stat info { };
     if (::lstat(name.constData(), &info) != 0)
         return reasonOf(errno);
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
@@ -225,7 +225,7 @@ QString RecoveryFile::writeFile(const QByteArray& bytes)
         }
         // A start-up that took it for left over, in the instant before the
         // lock, has removed it: then another name.
-        struct stat made {};
+        struct stat made { };
         if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
             ::close(fd);
             fd = -1;
@@ -355,7 +355,7 @@ QStringList RecoveryFile::takeOrphans()
         qint64 newest = -1;
         for (const QString& path : copy.value()) {
             int fd = -1;
-            struct stat info {};
+            struct stat info { };
             const Probe probe = takeFile(path, fd, info);
             alive = alive || probe == Probe::Held;
             if (probe != Probe::Taken)

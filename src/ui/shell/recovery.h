@@ -36,8 +36,8 @@ struct UnsavedWork {
         friend bool operator==(const Page&, const Page&) = default;
     };
     bool hasMenu = false;
-    QString menuFile;          // the project file of the menu; empty for none
-    QByteArray projectText;    // the menu as a project file holds it
+    QString menuFile;        // the project file of the menu; empty for none
+    QByteArray projectText;  // the menu as a project file holds it
     QList<Page> pages;
 
     bool isEmpty() const { return !hasMenu && pages.isEmpty(); }

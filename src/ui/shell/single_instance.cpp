@@ -67,8 +67,8 @@ QString currentUser()
 
 QString digest(const QString& text)
 {
-    return QString::fromLatin1(
-        'h' + QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    return QString::fromLatin1('h'
+                               + QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
 // `text` as a part of a file name: bytes other than letters, digits and
@@ -78,8 +78,8 @@ QString fileNamePart(const QString& text)
     const QByteArray bytes = text.toUtf8();
     QByteArray safe;
     for (const char c : bytes) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                           || c == '.' || c == '_' || c == ':' || c == '-';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+                           || c == '_' || c == ':' || c == '-';
         if (plain)
             safe += c;
         else
@@ -171,10 +171,7 @@ HandOver parseHandOver(const QByteArray& waiting)
 
 #ifdef Q_OS_UNIX
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A real folder (not a link) of this user's that nobody else may enter;
 // with `makePrivate`, one of this user's that others may enter is closed.
@@ -224,7 +221,6 @@ bool usableName(const QString& folder, const QString& name)
         return false;
     return true;
 }
-
 
 // This process's PID namespace, as "pid:[inode]"; empty where /proc is missing.
 QByteArray ownPidNamespace()
@@ -285,10 +281,7 @@ bool ownSocketAt(const QString& path)
 // read only to name the holder to the user.
 class ChannelLock {
 public:
-    explicit ChannelLock(const QString& path)
-        : m_path(QFile::encodeName(path))
-    {
-    }
+    explicit ChannelLock(const QString& path) : m_path(QFile::encodeName(path)) { }
     ~ChannelLock()
     {
         if (m_fd < 0)
@@ -332,8 +325,8 @@ public:
                 continue;
             }
             const QByteArray identity = QByteArray::number(qint64(::getpid())) + '\n' + ownPidNamespace() + '\n';
-            if (::ftruncate(fd, 0) == 0)
-                [[maybe_unused]] const ssize_t written = ::pwrite(fd, identity.constData(), identity.size(), 0);
+            if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
+                const ssize_t written = ::pwrite(fd, identity.constData(), identity.size(), 0);
             m_fd = fd;
             return true;
         }
@@ -374,11 +367,7 @@ private:
 // process is gone.
 class ChannelLock {
 public:
-    explicit ChannelLock(const QString& path)
-        : m_file(path)
-    {
-        m_file.setStaleLockTime(0);
-    }
+    explicit ChannelLock(const QString& path) : m_file(path) { m_file.setStaleLockTime(0); }
     bool tryLock() { return m_file.isLocked() || m_file.tryLock(0); }
     bool isLocked() const { return m_file.isLocked(); }
     bool heldElsewhere() const { return m_file.error() == QLockFile::LockFailedError; }
@@ -396,14 +385,9 @@ private:
 
 #endif
 
-SingleInstance::SingleInstance(QObject* parent)
-    : SingleInstance(defaultKey(), parent)
-{
-}
+SingleInstance::SingleInstance(QObject* parent) : SingleInstance(defaultKey(), parent) { }
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent)
-    : QObject(parent)
-    , m_key(key)
+SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent), m_key(key)
 {
 #ifdef Q_OS_UNIX
     m_folder = channelFolder();
@@ -579,10 +563,7 @@ SingleInstance::Waited SingleInstance::askUser(const QString& runningProcess, co
     return wait ? Waited::WaitMore : Waited::EndThisStart;
 }
 
-bool SingleInstance::isListening() const
-{
-    return m_server && m_server->isListening();
-}
+bool SingleInstance::isListening() const { return m_server && m_server->isListening(); }
 
 bool SingleInstance::askRunningCopy(const QByteArray& message, int waitMs)
 {

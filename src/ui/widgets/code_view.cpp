@@ -22,8 +22,7 @@ namespace {
 void appendBytes(QsciScintilla* view, const QByteArray& bytes)
 {
     if (!bytes.isEmpty())
-        view->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()),
-                            bytes.constData());
+        view->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
 }
 
 // Byte to lower case as Windows-1252 reads it: a byte whose character has
@@ -258,10 +257,7 @@ void CodeView::restyleValidMarkup(const QByteArray& bytes)
     SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(bytes.size()), 0l);
 }
 
-QString CodeView::wholeText() const
-{
-    return m_whole.isNull() ? text() : QString::fromUtf8(m_whole);
-}
+QString CodeView::wholeText() const { return m_whole.isNull() ? text() : QString::fromUtf8(m_whole); }
 
 QByteArray CodeView::withLongLinesCut(const QByteArray& text)
 {
@@ -357,10 +353,7 @@ int CodeView::findNoCase(const QByteArray& needle, int from) const
     return -1;
 }
 
-int CodeView::caretPosition() const
-{
-    return static_cast<int>(SendScintilla(SCI_GETCURRENTPOS));
-}
+int CodeView::caretPosition() const { return static_cast<int>(SendScintilla(SCI_GETCURRENTPOS)); }
 
 int CodeView::lineOfPosition(int position) const
 {
@@ -372,10 +365,7 @@ int CodeView::lineStart(int line) const
     return static_cast<int>(SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
 }
 
-void CodeView::moveCaretToLineStart(int line)
-{
-    moveCaretToPosition(lineStart(line));
-}
+void CodeView::moveCaretToLineStart(int line) { moveCaretToPosition(lineStart(line)); }
 
 void CodeView::moveCaretToPosition(int position)
 {
@@ -429,8 +419,7 @@ bool CodeView::event(QEvent* event)
     // the next or previous control, as in Qt's own text widgets.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            && (key->modifiers() & Qt::ControlModifier)) {
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
             const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
             QWidget::focusNextPrevChild(!back);  // the view itself keeps Tab for the text
             return true;

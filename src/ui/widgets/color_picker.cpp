@@ -129,10 +129,7 @@ QSpinBox* ColorPicker::addField(const QString& name, int maximum)
     return field;
 }
 
-QColor ColorPicker::color() const
-{
-    return m_color;
-}
+QColor ColorPicker::color() const { return m_color; }
 
 void ColorPicker::setColor(const QColor& c)
 {
@@ -229,9 +226,12 @@ void ColorPicker::takeHsl(const QColor& color)
 
 void ColorPicker::showColor(QLineEdit* typing)
 {
-    const QSignalBlocker blockers[] = {QSignalBlocker(m_red),      QSignalBlocker(m_green),
-                                       QSignalBlocker(m_blue),     QSignalBlocker(m_hueField),
-                                       QSignalBlocker(m_saturationField), QSignalBlocker(m_lightnessField),
+    const QSignalBlocker blockers[] = {QSignalBlocker(m_red),
+                                       QSignalBlocker(m_green),
+                                       QSignalBlocker(m_blue),
+                                       QSignalBlocker(m_hueField),
+                                       QSignalBlocker(m_saturationField),
+                                       QSignalBlocker(m_lightnessField),
                                        QSignalBlocker(m_lightnessSlider)};
     m_red->setValue(m_color.red());
     m_green->setValue(m_color.green());

@@ -14,22 +14,15 @@ constexpr int Border = 6;  // room for the marker at the rim
 
 }  // namespace
 
-ColorWheel::ColorWheel(QWidget* parent)
-    : QWidget(parent)
+ColorWheel::ColorWheel(QWidget* parent) : QWidget(parent)
 {
     setCursor(Qt::CrossCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-QSize ColorWheel::sizeHint() const
-{
-    return QSize(200, 200);
-}
+QSize ColorWheel::sizeHint() const { return QSize(200, 200); }
 
-QSize ColorWheel::minimumSizeHint() const
-{
-    return QSize(120, 120);
-}
+QSize ColorWheel::minimumSizeHint() const { return QSize(120, 120); }
 
 void ColorWheel::setHueSaturation(int hue, int saturation)
 {
@@ -42,15 +35,9 @@ void ColorWheel::setHueSaturation(int hue, int saturation)
     update();
 }
 
-QPointF ColorWheel::centre() const
-{
-    return QPointF(width() / 2.0, height() / 2.0);
-}
+QPointF ColorWheel::centre() const { return QPointF(width() / 2.0, height() / 2.0); }
 
-double ColorWheel::radius() const
-{
-    return std::max(1.0, std::min(width(), height()) / 2.0 - Border);
-}
+double ColorWheel::radius() const { return std::max(1.0, std::min(width(), height()) / 2.0 - Border); }
 
 QPoint ColorWheel::pointFor(int hue, int saturation) const
 {

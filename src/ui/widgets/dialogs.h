@@ -25,10 +25,10 @@ namespace valtrove::ui {
 
 struct FileDialogOptions {
     QString caption;
-    QString filter;          // "Description|*.a;*.b|All Files (*.*)|*.*"
-    QString defaultSuffix;   // appended, with a dot, to a name typed without one
-    QString proposedName;    // the name shown at first; empty for none
-    QString folder;          // the folder shown at first; empty for the current one
+    QString filter;                // "Description|*.a;*.b|All Files (*.*)|*.*"
+    QString defaultSuffix;         // appended, with a dot, to a name typed without one
+    QString proposedName;          // the name shown at first; empty for none
+    QString folder;                // the folder shown at first; empty for the current one
     bool confirmOverwrite = true;  // save dialogs: ask before replacing a file
     bool confirmCreate = false;    // save dialogs: ask before creating a file
 };
@@ -66,8 +66,7 @@ public:
     // runs `save`. True when the work may go: nothing changed, it was saved,
     // or the user discarded it. False when the user cancelled or the save
     // did not happen.
-    static bool mayDropChanges(QWidget* parent, bool modified, const QString& text,
-                               const std::function<bool()>& save);
+    static bool mayDropChanges(QWidget* parent, bool modified, const QString& text, const std::function<bool()>& save);
 
     // Restore / Discard question about work kept from an earlier run; true
     // for Restore. Answered from the queue by setNextAnswer(Yes or No).

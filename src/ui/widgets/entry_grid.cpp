@@ -37,10 +37,7 @@ constexpr int UrlColumn = EntryListModel::UrlColumn;
 
 const char* const EqualsSignMessage = "Key may not contain equals sign (\"=\")";
 
-bool isBreakOrTab(QChar c)
-{
-    return c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
-}
+bool isBreakOrTab(QChar c) { return c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
 
 // The text as one cell can hold it: every tab and line break a space.
 QString oneLine(QString text)
@@ -80,11 +77,7 @@ core::MenuEntry entryFromPastedLine(const QString& line)
 // lets the grid handle Esc.
 class EntryDelegate : public QStyledItemDelegate {
 public:
-    explicit EntryDelegate(EntryGrid* grid)
-        : QStyledItemDelegate(grid)
-        , m_grid(grid)
-    {
-    }
+    explicit EntryDelegate(EntryGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) { }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -152,10 +145,7 @@ private:
     EntryGrid* m_grid;
 };
 
-QIcon EntryGrid::problemIcon(core::ProblemLevel level)
-{
-    return EntryListModel::problemIcon(level);
-}
+QIcon EntryGrid::problemIcon(core::ProblemLevel level) { return EntryListModel::problemIcon(level); }
 
 void EntryGrid::setProblems(const std::vector<CellProblem>& problems)
 {
@@ -289,10 +279,7 @@ void EntryGrid::syncRowCount()
     viewport()->update();
 }
 
-int EntryGrid::entryCount() const
-{
-    return m_model->entryCount();
-}
+int EntryGrid::entryCount() const { return m_model->entryCount(); }
 
 void EntryGrid::addEntry()
 {
@@ -355,8 +342,7 @@ void EntryGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     QTableView::currentChanged(current, previous);
     // An entry left empty disappears when the user moves to another row.
     // Not while the model changes rows itself (undo, redo): that is no move.
-    if (m_busy || m_model->isChanging() || !current.isValid() || !previous.isValid()
-        || current.row() == previous.row())
+    if (m_busy || m_model->isChanging() || !current.isValid() || !previous.isValid() || current.row() == previous.row())
         return;
     if (isEmptyEntry(previous.row()))
         removeEntryAt(previous.row(), true);
@@ -456,7 +442,7 @@ void EntryGrid::paintEvent(QPaintEvent* event)
         return;
     const int last = m_model->entryCount() - 1;
     const int y = m_dropBefore <= last ? rowViewportPosition(m_dropBefore)
-                                        : rowViewportPosition(last) + rowHeight(last) - 1;
+                                       : rowViewportPosition(last) + rowHeight(last) - 1;
     const int right = columnViewportPosition(UrlColumn) + columnWidth(UrlColumn);
     QPainter painter(viewport());
     painter.fillRect(QRect(0, std::max(0, y - 1), right, 2), palette().color(QPalette::Highlight));
@@ -491,8 +477,7 @@ bool EntryGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
         m_clickEdit->start(QApplication::doubleClickInterval());
         return true;
     }
-    if (trigger == DoubleClicked || trigger == CurrentChanged || trigger == AnyKeyPressed
-        || trigger == EditKeyPressed)
+    if (trigger == DoubleClicked || trigger == CurrentChanged || trigger == AnyKeyPressed || trigger == EditKeyPressed)
         m_clickEdit->stop();
     return QTableView::edit(index, trigger, event);
 }
@@ -634,7 +619,8 @@ void EntryGrid::cellTextEdited(QLineEdit* editor, const QPersistentModelIndex& i
         // Shown once the editor has finished handling the key: a message box
         // takes the focus, which closes (and deletes) the editor.
         const int at = editor->cursorPosition();
-        QMetaObject::invokeMethod(this, [this, index, at] { reportEqualsSign(index, at); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, index, at] { reportEqualsSign(index, at); }, Qt::QueuedConnection);
         return;
     }
     m_model->setCellText(index.row(), index.column(), text, m_editSession ? m_editSession->id() : 0);
@@ -684,10 +670,7 @@ void EntryGrid::escapeInEditor(QLineEdit* editor)
         removeEntryAt(index.row(), true);
 }
 
-bool EntryGrid::isEmptyEntry(int row) const
-{
-    return m_model->isEmptyEntry(row);
-}
+bool EntryGrid::isEmptyEntry(int row) const { return m_model->isEmptyEntry(row); }
 
 void EntryGrid::insertEntryAt(int row)
 {
@@ -708,9 +691,6 @@ void EntryGrid::removeEntryAt(int row, bool leftEmpty)
     m_busy = false;
 }
 
-void EntryGrid::moveTo(int row, int column)
-{
-    setCurrentIndex(m_model->index(row, column));
-}
+void EntryGrid::moveTo(int row, int column) { setCurrentIndex(m_model->index(row, column)); }
 
 }  // namespace valtrove::ui

@@ -130,7 +130,7 @@ private:
     EntryDelegate* m_delegate;
     QTimer* m_clickEdit;  // opens the editor a click on the current cell asked for
     EditTrigger m_lastTrigger = NoEditTriggers;
-    bool m_busy = false;  // rows change under the program's control: no clean-up
+    bool m_busy = false;    // rows change under the program's control: no clean-up
     int m_dropBefore = -1;  // where a row dragged over the grid would go, as for moveEntryTo
     // The cell being edited and its text when editing began, for Esc.
     QPointer<QLineEdit> m_editor;

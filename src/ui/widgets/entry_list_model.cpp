@@ -17,10 +17,7 @@ const char* const RowMimeType = "application/x-valtrove-entry-row";
 // keeps, and the menu generates and saves, the whole text.
 constexpr qsizetype ShownChars = 4000;
 
-bool isUtf8Continuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -191,8 +188,7 @@ int EntryListModel::draggedRow(const QMimeData* data) const
     return space >= 0 && payload.left(space) == m_owner && number && isEntry(row) ? row : -1;
 }
 
-bool EntryListModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
-                                     const QModelIndex&) const
+bool EntryListModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int, const QModelIndex&) const
 {
     return action == Qt::MoveAction && draggedRow(data) >= 0;
 }

@@ -10,14 +10,13 @@ namespace {
 QColor blend(const QColor& from, const QColor& to, int step, int lastStep)
 {
     auto mix = [&](int a, int b) { return a + ((b - a) * step + lastStep / 2) / lastStep; };
-    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
-                  mix(from.blue(), to.blue()));
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
 }
 
 // The band to assistive technology: a line of text, which it says.
 class GradientBandAccessible : public QAccessibleWidget {
 public:
-    explicit GradientBandAccessible(GradientBand* band) : QAccessibleWidget(band, QAccessible::StaticText) {}
+    explicit GradientBandAccessible(GradientBand* band) : QAccessibleWidget(band, QAccessible::StaticText) { }
 
     QString text(QAccessible::Text t) const override
     {
@@ -36,8 +35,7 @@ QAccessibleInterface* bandAccessible(const QString& className, QObject* object)
 
 }  // namespace
 
-GradientBand::GradientBand(QWidget* parent)
-    : QWidget(parent)
+GradientBand::GradientBand(QWidget* parent) : QWidget(parent)
 {
     static const bool described = (QAccessible::installFactory(bandAccessible), true);
     Q_UNUSED(described);

@@ -2,16 +2,9 @@
 
 namespace valtrove::ui {
 
-HotLabel::HotLabel(QWidget* parent)
-    : HotLabel(QString(), parent)
-{
-}
+HotLabel::HotLabel(QWidget* parent) : HotLabel(QString(), parent) { }
 
-HotLabel::HotLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
-{
-    setCursor(Qt::PointingHandCursor);
-}
+HotLabel::HotLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setCursor(Qt::PointingHandCursor); }
 
 void HotLabel::enterEvent(QEnterEvent* event)
 {

@@ -84,10 +84,7 @@ HtmlView::HtmlView(QWidget* parent) : QWebEngineView(parent)
 
 HtmlView::~HtmlView() { *m_alive = false; }
 
-void HtmlView::showHtml(const QByteArray& html, const QUrl& baseUrl)
-{
-    request(Pending{html, baseUrl, std::nullopt});
-}
+void HtmlView::showHtml(const QByteArray& html, const QUrl& baseUrl) { request(Pending{html, baseUrl, std::nullopt}); }
 
 void HtmlView::showMenuPage(const QByteArray& html, const QUrl& baseUrl, const QByteArray& headCode)
 {
@@ -191,7 +188,8 @@ void HtmlView::startHtml(const QByteArray& html, const QUrl& baseUrl)
             QDir(QDir::tempPath()).filePath(QStringLiteral("valtrove-page-XXXXXX.htm")));
     }
     if (!m_largePageMark && m_largePage->open()) {
-        m_largePageMark = std::make_unique<core::FileInUseMark>(QFile::encodeName(m_largePage->fileName()).toStdString());
+        m_largePageMark = std::make_unique<core::FileInUseMark>(
+            QFile::encodeName(m_largePage->fileName()).toStdString());
         if (!m_largePageMark->Held()) {
             // Removed as left over in the instant between its making and
             // the lock: a copy of another name.
@@ -201,8 +199,7 @@ void HtmlView::startHtml(const QByteArray& html, const QUrl& baseUrl)
         }
     }
     static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
-    const QByteArray served = html.startsWith(bom) ? withBase(html.mid(bom.size()), baseUrl)
-                                                   : withBase(html, baseUrl);
+    const QByteArray served = html.startsWith(bom) ? withBase(html.mid(bom.size()), baseUrl) : withBase(html, baseUrl);
     const QString reason = m_largePage->open() ? writeCopy(*m_largePage, bom, served) : m_largePage->errorString();
     if (!reason.isEmpty()) {
         // What was written of the copy goes at once, not when the view goes.
@@ -233,7 +230,8 @@ void HtmlView::onLoadFinished(bool ok)
     // is called as the view is. Only the shown document changes, never the
     // page's bytes.
     if (ok && !accessibleName().isEmpty()) {
-        const QString name = QString::fromUtf8(QJsonDocument(QJsonArray{accessibleName()}).toJson(QJsonDocument::Compact));
+        const QString name = QString::fromUtf8(
+            QJsonDocument(QJsonArray{accessibleName()}).toJson(QJsonDocument::Compact));
         page()->runJavaScript(QStringLiteral("if (!document.title) document.title = %1[0];").arg(name),
                               QWebEngineScript::ApplicationWorld);
     }

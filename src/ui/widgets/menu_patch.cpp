@@ -45,20 +45,24 @@ std::optional<Options> findOptions(std::string_view page)
 QByteArray bodyScript(const QByteArray& page, quint64 pageMark)
 {
     return "(() => {"
-           " if (window.valtroveShownPage !== " + QByteArray::number(pageMark) + ") return 'not the page shown';"
-           " const next = new DOMParser().parseFromString(" + page + ", 'text/html');"
-           " const scripts = d => Array.from(d.head.getElementsByTagName('script'), s => s.text).join('\\0');"
-           " if (scripts(next) !== scripts(document)) return 'other head code';"
-           " document.body.replaceWith(document.adoptNode(next.body));"
-           " return 'ok'; })()";
+           " if (window.valtroveShownPage !== "
+           + QByteArray::number(pageMark)
+           + ") return 'not the page shown';"
+             " const next = new DOMParser().parseFromString("
+           + page
+           + ", 'text/html');"
+             " const scripts = d => Array.from(d.head.getElementsByTagName('script'), s => s.text).join('\\0');"
+             " if (scripts(next) !== scripts(document)) return 'other head code';"
+             " document.body.replaceWith(document.adoptNode(next.body));"
+             " return 'ok'; })()";
 }
 
 // Replaces the options [first, shownCount - kept) of the shown page's
 // select with `code`, the pieces of the new options in their place, and,
 // when `start` is not null, the select's start tag and what follows it up
 // to the first option with those of `start`.
-QByteArray optionsScript(size_t shownCount, size_t first, size_t kept, const QByteArray& code,
-                         const QByteArray& start, quint64 pageMark)
+QByteArray optionsScript(size_t shownCount, size_t first, size_t kept, const QByteArray& code, const QByteArray& start,
+                         quint64 pageMark)
 {
     const QByteArray count = QByteArray::number(qulonglong(shownCount));
     const QByteArray from = QByteArray::number(qulonglong(first));
@@ -68,14 +72,19 @@ QByteArray optionsScript(size_t shownCount, size_t first, size_t kept, const QBy
     script.reserve(code.size() + start.size() + 1536);
     // Every piece is parsed inside a select, as the page's parser read it.
     script.append("(() => {")
-        .append(" if (window.valtroveShownPage !== ").append(QByteArray::number(pageMark))
+        .append(" if (window.valtroveShownPage !== ")
+        .append(QByteArray::number(pageMark))
         .append(") return 'not the page shown';")
         .append(" const s = document.querySelector('select');")
-        .append(" if (!s || s.options.length !== ").append(count).append(") return 'other options';")
+        .append(" if (!s || s.options.length !== ")
+        .append(count)
+        .append(") return 'other options';")
         // No ranges: the document keeps every live range up to date on
         // every change until it is collected, so each patch made the next
         // ones slower.
-        .append(" const start = ").append(start).append(";")
+        .append(" const start = ")
+        .append(start)
+        .append(";")
         .append(" if (start !== null) {")
         // A template parses in the body's way, without a document of its own.
         .append("  const t = document.createElement('template'); t.innerHTML = start + '</select>';")
@@ -85,12 +94,26 @@ QByteArray optionsScript(size_t shownCount, size_t first, size_t kept, const QBy
         .append("  while (s.firstChild !== s.options[0]) s.firstChild.remove();")
         .append("  const f = document.createDocumentFragment(); while (e.firstChild) f.appendChild(e.firstChild);")
         .append("  s.insertBefore(f, s.firstChild); }")
-        .append(" const end = ").append(to).append(" < ").append(count).append(" ? s.options[").append(to)
-        .append("] : s.options[").append(count).append(" - 1].nextSibling;")
-        .append(" if (").append(from).append(" < ").append(to).append(") {")
-        .append("  for (let n = s.options[").append(from)
+        .append(" const end = ")
+        .append(to)
+        .append(" < ")
+        .append(count)
+        .append(" ? s.options[")
+        .append(to)
+        .append("] : s.options[")
+        .append(count)
+        .append(" - 1].nextSibling;")
+        .append(" if (")
+        .append(from)
+        .append(" < ")
+        .append(to)
+        .append(") {")
+        .append("  for (let n = s.options[")
+        .append(from)
         .append("]; n && n !== end;) { const next = n.nextSibling; n.remove(); n = next; } }")
-        .append(" const code = ").append(code).append(";")
+        .append(" const code = ")
+        .append(code)
+        .append(";")
         // Parsed in place, with the select as its context; the mark stands
         // where they go, be that before an option, a text or the select's
         // end.
@@ -126,8 +149,8 @@ QByteArray StringLiteral(QByteArrayView text)
             out += "\\u00";
             out += hex[c >> 4];
             out += hex[c & 15];
-        } else if (c == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80 &&
-                   (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
+        } else if (c == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80
+                   && (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
             // U+2028 and U+2029 end a line inside older script parsers.
             out += static_cast<unsigned char>(p[2]) == 0xA8 ? "\\u2028" : "\\u2029";
             p += 2;
@@ -148,9 +171,9 @@ QString Script(QByteArrayView shown, QByteArrayView next, quint64 pageMark)
     // The select's start tag: the last one before the first option.
     const size_t oldSelect = old ? before.rfind(kSelectStart, old->starts.front()) : std::string_view::npos;
     const size_t newSelect = now ? after.rfind(kSelectStart, now->starts.front()) : std::string_view::npos;
-    const bool sameFrame = oldSelect != std::string_view::npos && newSelect != std::string_view::npos &&
-                           before.substr(0, oldSelect) == after.substr(0, newSelect) &&
-                           before.substr(old->end) == after.substr(now->end);
+    const bool sameFrame = oldSelect != std::string_view::npos && newSelect != std::string_view::npos
+                           && before.substr(0, oldSelect) == after.substr(0, newSelect)
+                           && before.substr(old->end) == after.substr(now->end);
     if (!sameFrame) {
         const QByteArray page = StringLiteral(next);
         return page.isEmpty() ? QString() : QString::fromUtf8(bodyScript(page, pageMark));
@@ -166,8 +189,8 @@ QString Script(QByteArrayView shown, QByteArrayView next, quint64 pageMark)
     while (first < common && old->piece(before, first) == now->piece(after, first))
         ++first;
     size_t kept = 0;
-    while (kept < common - first &&
-           old->piece(before, old->count() - 1 - kept) == now->piece(after, now->count() - 1 - kept))
+    while (kept < common - first
+           && old->piece(before, old->count() - 1 - kept) == now->piece(after, now->count() - 1 - kept))
         ++kept;
     const size_t from = now->begin(first);
     const size_t to = now->begin(now->count() - kept);
@@ -177,9 +200,6 @@ QString Script(QByteArrayView shown, QByteArrayView next, quint64 pageMark)
     return QString::fromUtf8(optionsScript(old->count(), first, kept, code, start, pageMark));
 }
 
-QString MarkScript(quint64 pageMark)
-{
-    return QStringLiteral("window.valtroveShownPage = %1;").arg(pageMark);
-}
+QString MarkScript(quint64 pageMark) { return QStringLiteral("window.valtroveShownPage = %1;").arg(pageMark); }
 
 }  // namespace valtrove::ui::MenuPatch

@@ -9,7 +9,8 @@ constexpr int StepMilliseconds = 15;
 }
 
 SlidingLabel::SlidingLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent), m_timeLine(new QTimeLine(1000, this))
+    : QLabel(text, parent)
+    , m_timeLine(new QTimeLine(1000, this))
 {
     setTextFormat(Qt::PlainText);  // captions such as "<head>" are text, not markup
     setAttribute(Qt::WA_TranslucentBackground);
@@ -45,14 +46,8 @@ void SlidingLabel::finishSliding()
     show();
 }
 
-bool SlidingLabel::isSliding() const
-{
-    return m_timeLine->state() == QTimeLine::Running;
-}
+bool SlidingLabel::isSliding() const { return m_timeLine->state() == QTimeLine::Running; }
 
-void SlidingLabel::showStep(int step)
-{
-    move(qMin(m_startX + step * StepPixels, m_target.x()), m_target.y());
-}
+void SlidingLabel::showStep(int step) { move(qMin(m_startX + step * StepPixels, m_target.x()), m_target.y()); }
 
 }  // namespace valtrove::ui

@@ -22,8 +22,7 @@ constexpr int ButtonHeight = 25;
 }  // namespace
 
 SnippetBox::SnippetBox(Arrangement arrangement, const QString& title, const QString& caption,
-                       CodeView::Language language, const QString& buttonText, const QIcon& buttonIcon,
-                       QWidget* parent)
+                       CodeView::Language language, const QString& buttonText, const QIcon& buttonIcon, QWidget* parent)
     : QGroupBox(title, parent)
     , m_arrangement(arrangement)
     , m_caption(new SlidingLabel(caption, this))

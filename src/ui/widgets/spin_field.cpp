@@ -15,15 +15,11 @@ bool onlySignsAndDigits(const QString& text)
     return true;
 }
 
-QString plain(std::optional<qint64> number)
-{
-    return number ? QString::number(*number) : QString();
-}
+QString plain(std::optional<qint64> number) { return number ? QString::number(*number) : QString(); }
 
 }  // namespace
 
-SpinField::SpinField(QWidget* parent)
-    : QAbstractSpinBox(parent)
+SpinField::SpinField(QWidget* parent) : QAbstractSpinBox(parent)
 {
     connect(lineEdit(), &QLineEdit::textEdited, this, &SpinField::onTextEdited);
     connect(lineEdit(), &QLineEdit::textChanged, this, &SpinField::textChanged);
@@ -43,15 +39,9 @@ std::optional<qint64> SpinField::parse(const QString& text)
     return number;
 }
 
-QString SpinField::text() const
-{
-    return lineEdit()->text();
-}
+QString SpinField::text() const { return lineEdit()->text(); }
 
-qint64 SpinField::value() const
-{
-    return m_value;
-}
+qint64 SpinField::value() const { return m_value; }
 
 void SpinField::setText(const QString& t)
 {

@@ -26,10 +26,7 @@ SwatchPalette* SwatchButton::swatchPalette() const
     return m_palette;
 }
 
-QColor SwatchButton::color() const
-{
-    return m_color;
-}
+QColor SwatchButton::color() const { return m_color; }
 
 void SwatchButton::setColor(const QColor& c)
 {
@@ -49,10 +46,7 @@ void SwatchButton::showColor(const QColor& c)
     update();
 }
 
-QSize SwatchButton::sizeHint() const
-{
-    return QSize(40, std::max(22, fontMetrics().height() + 8));
-}
+QSize SwatchButton::sizeHint() const { return QSize(40, std::max(22, fontMetrics().height() + 8)); }
 
 void SwatchButton::paintEvent(QPaintEvent*)
 {

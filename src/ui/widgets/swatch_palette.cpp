@@ -66,7 +66,7 @@ private:
 // and focused while the palette highlights it.
 class SwatchCellAccessible : public QAccessibleWidget {
 public:
-    explicit SwatchCellAccessible(QWidget* cell) : QAccessibleWidget(cell, QAccessible::ListItem) {}
+    explicit SwatchCellAccessible(QWidget* cell) : QAccessibleWidget(cell, QAccessible::ListItem) { }
 
     QAccessible::State state() const override
     {
@@ -163,11 +163,11 @@ SwatchPalette::SwatchPalette(const QColor& extraColor, QWidget* parent)
 QString SwatchPalette::colorName(const QColor& color)
 {
     static const QHash<QRgb, const char*> names{
-        {0xFFFFFF, "White"},      {0xFF0000, "Red"},        {0x00FF00, "Green"},       {0x0000FF, "Blue"},
-        {0xBFD7BF, "Pale green"}, {0x000000, "Black"},      {0x7F0000, "Maroon"},      {0x007F00, "Dark green"},
-        {0x00007F, "Navy"},       {0x9FBFEF, "Light blue"}, {0xBFBFBF, "Silver"},      {0xFFFF00, "Yellow"},
-        {0x00FFFF, "Cyan"},       {0xFF00FF, "Magenta"},    {0xFFF7EF, "Cream"},       {0x7F7F7F, "Grey"},
-        {0x7F7F00, "Olive"},      {0x007F7F, "Teal"},       {0x7F007F, "Purple"},      {0x9F9F9F, "Medium grey"},
+        {0xFFFFFF, "White"},      {0xFF0000, "Red"},        {0x00FF00, "Green"},  {0x0000FF, "Blue"},
+        {0xBFD7BF, "Pale green"}, {0x000000, "Black"},      {0x7F0000, "Maroon"}, {0x007F00, "Dark green"},
+        {0x00007F, "Navy"},       {0x9FBFEF, "Light blue"}, {0xBFBFBF, "Silver"}, {0xFFFF00, "Yellow"},
+        {0x00FFFF, "Cyan"},       {0xFF00FF, "Magenta"},    {0xFFF7EF, "Cream"},  {0x7F7F7F, "Grey"},
+        {0x7F7F00, "Olive"},      {0x007F7F, "Teal"},       {0x7F007F, "Purple"}, {0x9F9F9F, "Medium grey"},
     };
     const QString hex = color.name().toUpper();
     const auto name = names.constFind(color.rgb() & 0xFFFFFF);
@@ -262,8 +262,8 @@ bool SwatchPalette::event(QEvent* event)
     // assistive technology; as a menu does, the palette says when it opens
     // and closes.
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
-        QAccessibleEvent popup(this, event->type() == QEvent::Show ? QAccessible::PopupMenuStart
-                                                                   : QAccessible::PopupMenuEnd);
+        QAccessibleEvent popup(this,
+                               event->type() == QEvent::Show ? QAccessible::PopupMenuStart : QAccessible::PopupMenuEnd);
         QAccessible::updateAccessibility(&popup);
     }
     return QWidget::event(event);
@@ -348,9 +348,15 @@ void SwatchPalette::moveHighlight(int key)
     int column = m_highlight / Rows;
     int row = m_highlight % Rows;
     switch (key) {
-    case Qt::Key_Left: column = std::max(0, column - 1); break;
-    case Qt::Key_Right: column = std::min(Columns - 1, column + 1); break;
-    case Qt::Key_Up: row = std::max(0, row - 1); break;
+    case Qt::Key_Left:
+        column = std::max(0, column - 1);
+        break;
+    case Qt::Key_Right:
+        column = std::min(Columns - 1, column + 1);
+        break;
+    case Qt::Key_Up:
+        row = std::max(0, row - 1);
+        break;
     case Qt::Key_Down:
         if (row == Rows - 1) {  // below the grid lies the extra cell
             setHighlight(ExtraCell);
@@ -358,7 +364,8 @@ void SwatchPalette::moveHighlight(int key)
         }
         ++row;
         break;
-    default: break;
+    default:
+        break;
     }
     setHighlight(column * Rows + row);
 }

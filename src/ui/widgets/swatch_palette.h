@@ -36,7 +36,7 @@ public:
     // hexadecimal value.
     static QString colorName(const QColor& color);
     QWidget* cellWidget(int index) const;  // the cell as assistive technology sees it
-    int cellAt(const QPoint& pos) const;  // -1 when between cells
+    int cellAt(const QPoint& pos) const;   // -1 when between cells
     int highlighted() const { return m_highlight; }
     QPushButton* otherButton() const { return m_other; }
 

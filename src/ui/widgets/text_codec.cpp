@@ -25,10 +25,7 @@ QString textFromBytes(const std::string& bytes)
     return fromWindows1252(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
-std::string bytesFromText(const QString& text)
-{
-    return text.toStdString();
-}
+std::string bytesFromText(const QString& text) { return text.toStdString(); }
 
 namespace {
 
@@ -125,7 +122,8 @@ QString withReferences(const QString& text, const QByteArray& charset)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text.at(i);
-        const qsizetype length = (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        const qsizetype length = (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2
+                                                                                                                 : 1;
         if (c.unicode() < 0x80) {
             out.append(c);
             ++i;

@@ -16,10 +16,7 @@ constexpr int LastStyle = 127;
 
 }  // namespace
 
-bool IsDarkPalette(const QPalette& palette)
-{
-    return palette.color(QPalette::Base).lightness() < 128;
-}
+bool IsDarkPalette(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
 
 QColor HeaderBandColor(const QPalette& palette)
 {
@@ -145,7 +142,8 @@ void SetLeastSize(QWidget* widget, const QSize& classic)
         return classicSide + HintAir >= needed ? classicSide : needed;
     };
     if (classic.width() > 0)
-        widget->setMinimumWidth(least(classic.width(), need(policy.horizontalPolicy(), hint.width(), leastHint.width())));
+        widget->setMinimumWidth(
+            least(classic.width(), need(policy.horizontalPolicy(), hint.width(), leastHint.width())));
     if (classic.height() > 0)
         widget->setMinimumHeight(
             least(classic.height(), need(policy.verticalPolicy(), hint.height(), leastHint.height())));

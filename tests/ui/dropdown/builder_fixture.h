@@ -23,9 +23,8 @@ namespace valtrove::test {
 // shows its own About box when it asks for one.
 inline void composeWindows(ui::TForm2& builder)
 {
-    builder.setEditorFactory([](QWidget* parent, const PreviewLocation& location) {
-        return new ui::TForm4(parent, location);
-    });
+    builder.setEditorFactory(
+        [](QWidget* parent, const PreviewLocation& location) { return new ui::TForm4(parent, location); });
     auto* about = new ui::TForm1(&builder);
     QObject::connect(&builder, &ui::TForm2::aboutRequested, about, &ui::TForm1::exec);
 }

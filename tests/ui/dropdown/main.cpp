@@ -16,5 +16,6 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return valtrove::test::runTestClasses(argc, argv,
                                           {runTestBuilder, runTestBuilderHistory, runTestCodePage, runTestMenuChecks,
-                                           runTestProjectFiles, runTestSettingsPage, runTestUpdatePages, runTestWorkflow});
+                                           runTestProjectFiles, runTestSettingsPage, runTestUpdatePages,
+                                           runTestWorkflow});
 }

@@ -31,10 +31,9 @@ namespace {
 
 QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); }
 
-const char* kSelectSummary =
-    "(() => { const s = document.querySelector('select'); if (!s) return 'none';"
-    " return s.name + '|' + Array.from(s.options).map(o => o.text + '=' + o.value).join(',')"
-    " + '|' + (s.hasAttribute('style') ? s.getAttribute('style') : '-'); })()";
+const char* kSelectSummary = "(() => { const s = document.querySelector('select'); if (!s) return 'none';"
+                             " return s.name + '|' + Array.from(s.options).map(o => o.text + '=' + o.value).join(',')"
+                             " + '|' + (s.hasAttribute('style') ? s.getAttribute('style') : '-'); })()";
 
 }  // namespace
 
@@ -55,10 +54,7 @@ class TestBuilder : public QObject {
     }
 
     // The preview shows `expected` once the newest page has loaded.
-    bool previewShows(const QString& expected)
-    {
-        return test::waitForJs(c->WebBrowser1, kSelectSummary, expected);
-    }
+    bool previewShows(const QString& expected) { return test::waitForJs(c->WebBrowser1, kSelectSummary, expected); }
 
 private slots:
     void init()
@@ -69,10 +65,7 @@ private slots:
         previewPath = b->folder->filePath("tempfile.tmp");
     }
 
-    void cleanup()
-    {
-        QVERIFY(test::endFixture(b));
-    }
+    void cleanup() { QVERIFY(test::endFixture(b)); }
 
     void startUpShowsTheDefaultMenu()
     {
@@ -124,8 +117,8 @@ private slots:
         QVERIFY(c->CheckBox1->isChecked());
         QVERIFY(previewBytes().contains(" style=\"color:red; \" >"));
         QVERIFY(previewShows("DropMenu1X|[Select Item]=|color:red; "));
-        QVERIFY(test::waitForJs(c->WebBrowser1,
-                                "getComputedStyle(document.querySelector('select')).color", "rgb(255, 0, 0)"));
+        QVERIFY(test::waitForJs(c->WebBrowser1, "getComputedStyle(document.querySelector('select')).color",
+                                "rgb(255, 0, 0)"));
         c->Edit1->selectAll();
         QTest::keyClick(c->Edit1, Qt::Key_Backspace);
         QVERIFY(!c->CheckBox1->isChecked());
@@ -158,8 +151,9 @@ private slots:
         QVERIFY(drop.isAccepted());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(grid->currentIndex(), grid->model()->index(1, 1));
-        QCOMPARE(form->currentDefinition().Entries,
-                 (std::vector<core::MenuEntry>{{"[Select Item]", ""}, {"O'Brien", "o'brien.html"}, {"Home", "index.html"}}));
+        QCOMPARE(
+            form->currentDefinition().Entries,
+            (std::vector<core::MenuEntry>{{"[Select Item]", ""}, {"O'Brien", "o'brien.html"}, {"Home", "index.html"}}));
         QCOMPARE(previewBytes(), bytes(core::BuildPreviewPage(form->currentDefinition())));
         QVERIFY(previewShows("DropMenu1|[Select Item]=,O'Brien=o%27brien.html,Home=index.html|-"));
         const QAbstractItemModel* cells = grid->model();
@@ -230,14 +224,16 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("windows1252");
         const QByteArray fields = "Valtrove Project File. Do Not Edit!\r\n#FFFFFF\r\n\r\n0\r\nbold\r\n";
-        QTest::newRow("Windows-1252")
-            << fields + "Caf\xE9\r\n\x80 5 Preis=preis.html\r\nGr\xFC\xDF" "e=gr\xFC\xDF" "e.html\r\n\r\n"
-            << QStringLiteral("Caf\u00E9") << true;
+        QTest::newRow("Windows-1252") << fields
+                                             + "Caf\xE9\r\n\x80 5 Preis=preis.html\r\nGr\xFC\xDF"
+                                               "e=gr\xFC\xDF"
+                                               "e.html\r\n\r\n"
+                                      << QStringLiteral("Caf\u00E9") << true;
         QTest::newRow("Windows-1252 that also reads as UTF-8 in one field")
-            << fields + "Caf\xC3\xA9\r\n\x80 5=x\r\n\r\n" << QStringLiteral("Caf\u00C3\u00A9") << true;
-        QTest::newRow("UTF-8")
-            << fields + "Caf\xC3\xA9\r\n\xE2\x82\xAC 5 Preis=preis.html\r\n\r\n" << QStringLiteral("Caf\u00E9")
-            << false;
+            << fields + "Caf\xC3\xA9\r\n\x80 5=x\r\n\r\n"
+            << QStringLiteral("Caf\u00C3\u00A9") << true;
+        QTest::newRow("UTF-8") << fields + "Caf\xC3\xA9\r\n\xE2\x82\xAC 5 Preis=preis.html\r\n\r\n"
+                               << QStringLiteral("Caf\u00E9") << false;
     }
     void projectKeepsItsEncoding()
     {
@@ -316,7 +312,9 @@ private slots:
         const QString path = dir.filePath("long.vtm");
         Dialogs::setNextFileName(path);
         test::triggerQueued(c->SaveMenuSettings1);
-        QCOMPARE(core::DefinitionFromProject(core::LoadProject(QFile::encodeName(path).toStdString())).Entries.at(0).URL, url);
+        QCOMPARE(
+            core::DefinitionFromProject(core::LoadProject(QFile::encodeName(path).toStdString())).Entries.at(0).URL,
+            url);
     }
 
     // File > New asks first about unsaved changes: Cancel keeps the menu,
@@ -413,9 +411,8 @@ private slots:
         file.close();
         c->ValueListEditor1->setEntryLines({"[Select Item]=", "Go=valtrove-target.html"});
         QVERIFY(previewShows("DropMenu1|[Select Item]=,Go=valtrove-target.html|-"));
-        test::runJs(c->WebBrowser1,
-                    "const s = document.querySelector('select'); s.selectedIndex = 1;"
-                    " s.dispatchEvent(new Event('change'));");
+        test::runJs(c->WebBrowser1, "const s = document.querySelector('select'); s.selectedIndex = 1;"
+                                    " s.dispatchEvent(new Event('change'));");
         QTRY_COMPARE_WITH_TIMEOUT(c->WebBrowser1->url(), QUrl::fromLocalFile(target), 15000);
         QVERIFY(test::waitForJs(c->WebBrowser1, "document.body.id", "landed"));
         // The next change shows the menu again.
@@ -498,7 +495,8 @@ private slots:
         QCOMPARE(Dialogs::takeMessages().size(), 1);
         QVERIFY(c->CheckBox1->isChecked());
         QVERIFY(!c->CheckBox2->isChecked());
-        const core::MenuDefinition loaded = core::DefinitionFromProject(core::LoadProject(QFile::encodeName(path).toStdString()));
+        const core::MenuDefinition loaded = core::DefinitionFromProject(
+            core::LoadProject(QFile::encodeName(path).toStdString()));
         QCOMPARE(previewBytes(), bytes(core::BuildPreviewPage(loaded)));
         QVERIFY(previewShows("DropMenu1|[Select Item]=|color:red; "));
     }
@@ -652,7 +650,8 @@ private slots:
         QCOMPARE(c->SaveMenuSettings1->shortcut(), QKeySequence(QKeySequence::Save));
         QCOMPARE(c->Help2->shortcut(), QKeySequence(QKeySequence::HelpContents));
         const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
-        QCOMPARE(c->Exit1->shortcuts(), quit.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quit);
+        QCOMPARE(c->Exit1->shortcuts(),
+                 quit.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q)} : quit);
 
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));

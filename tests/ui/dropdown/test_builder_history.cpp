@@ -83,20 +83,16 @@ private slots:
         QVERIFY(test::settlePreview(*b->form));
     }
 
-    void cleanup()
-    {
-        QVERIFY(test::endFixture(b));
-    }
+    void cleanup() { QVERIFY(test::endFixture(b)); }
 
     void changesAreStepsOfUndoAndRedo_data()
     {
         QTest::addColumn<QString>("change");
         const char* const changes[] = {
-            "cell typed",     "add button",   "delete button",  "ctrl+delete",      "pasted lines",
-            "ctrl+down",      "name typed",   "colour typed",   "colour tick",      "palette colour",
-            "picker colour",  "colour clear", "transparent",    "width typed",      "width default",
-            "font weight",    "remove css",   "label typed",    "go button typed",  "open in",
-            "prompt again",   "import",
+            "cell typed",      "add button",   "delete button", "ctrl+delete",    "pasted lines",  "ctrl+down",
+            "name typed",      "colour typed", "colour tick",   "palette colour", "picker colour", "colour clear",
+            "transparent",     "width typed",  "width default", "font weight",    "remove css",    "label typed",
+            "go button typed", "open in",      "prompt again",  "import",
         };
         for (const char* change : changes)
             QTest::newRow(change) << QString::fromLatin1(change);

@@ -40,10 +40,7 @@ private slots:
         c = b->c.get();
     }
 
-    void cleanup()
-    {
-        QVERIFY(test::endFixture(b));
-    }
+    void cleanup() { QVERIFY(test::endFixture(b)); }
 
     void defaultCodeOnEveryShowing()
     {
@@ -89,11 +86,13 @@ private slots:
         c->ViewCode1->trigger();
         QGuiApplication::clipboard()->clear();
         c->dxButton5->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(c->SynMemo1->rawBytes()).replace("\r\n", "\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString::fromUtf8(c->SynMemo1->rawBytes()).replace("\r\n", "\n"));
         QVERIFY(c->SynMemo1->hasSelectedText());
         QCOMPARE(c->SynMemo1->selectedText(), c->SynMemo1->text());
         c->dxButton4->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(c->SynMemo2->rawBytes()).replace("\r\n", "\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString::fromUtf8(c->SynMemo2->rawBytes()).replace("\r\n", "\n"));
         QVERIFY(QGuiApplication::clipboard()->text().endsWith("  </select>"));
     }
 
@@ -102,8 +101,8 @@ private slots:
     void longLinesAreShownCutAndCopiedWhole()
     {
         // The cut falls inside the two bytes of an "é" (after `<option value="`).
-        const std::string url = std::string(ui::CodeView::MaxShownLine - 16, 'u') + "\xC3\xA9" +
-                                std::string(100000, 'v') + ".html";
+        const std::string url = std::string(ui::CodeView::MaxShownLine - 16, 'u') + "\xC3\xA9"
+                                + std::string(100000, 'v') + ".html";
         auto* grid = c->ValueListEditor1;
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 1));
@@ -144,8 +143,7 @@ private slots:
         for (const ui::RecordedMessage& message : ui::Dialogs::takeMessages())
             said << message.text.section(QLatin1Char('\n'), 0, 0);
         QCOMPARE(said, QStringList({"This page holds the menu \"DropMenu1\" already.",
-                                    "The page holds the menu as it is now already.",
-                                    "The page has been changed."}));
+                                    "The page holds the menu as it is now already.", "The page has been changed."}));
         QCOMPARE(after, before);
     }
 

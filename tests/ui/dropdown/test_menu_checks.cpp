@@ -75,10 +75,7 @@ private slots:
         importAction = b->x->ImportFromPage1;
     }
 
-    void cleanup()
-    {
-        QVERIFY(test::endFixture(b));
-    }
+    void cleanup() { QVERIFY(test::endFixture(b)); }
 
     void problemsAreMarkedCountedAndSelected()
     {
@@ -159,7 +156,7 @@ private slots:
         menu.Entries = {{"[Select Item]", ""}, {"O'Brien", "o'brien.html"}, {"A &amp; <B>", "b.html"}};
         menu.Style = core::MenuStyle{true, "navy", false, "", "200", "bold"};
         const QString page = writePage("menus.html", "<html><body><select name=First><option value=a>A</select>\n"
-                                                     + bytes(core::BuildBodyCode(menu)) + "</body></html>");
+                                                         + bytes(core::BuildBodyCode(menu)) + "</body></html>");
         QVERIFY(!page.isEmpty());
 
         // Cancelling the choice changes nothing.

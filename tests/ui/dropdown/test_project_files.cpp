@@ -309,17 +309,24 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("text");
-        QTest::newRow("load missing") << "load" << "%1/missing.vtm"
+        QTest::newRow("load missing") << "load"
+                                      << "%1/missing.vtm"
                                       << "Cannot open file %1/missing.vtm: No such file or directory.";
-        QTest::newRow("load folder") << "load" << "%1/folder.vtm" << "Cannot open file %1/folder.vtm: Is a directory.";
+        QTest::newRow("load folder") << "load"
+                                     << "%1/folder.vtm"
+                                     << "Cannot open file %1/folder.vtm: Is a directory.";
         // Refused at once: reading a pipe nobody writes to would freeze the window.
-        QTest::newRow("load pipe") << "load" << "%1/pipe.vtm"
+        QTest::newRow("load pipe") << "load"
+                                   << "%1/pipe.vtm"
                                    << "Cannot open file %1/pipe.vtm: Is a pipe, not a regular file.";
-        QTest::newRow("load device") << "load" << "/dev/zero"
+        QTest::newRow("load device") << "load"
+                                     << "/dev/zero"
                                      << "Cannot open file /dev/zero: Is a device, not a regular file.";
-        QTest::newRow("save into missing folder") << "save" << "%1/no/such.vtm"
+        QTest::newRow("save into missing folder") << "save"
+                                                  << "%1/no/such.vtm"
                                                   << "Cannot create file %1/no/such.vtm: No such file or directory.";
-        QTest::newRow("save over folder") << "save" << "%1/folder.vtm"
+        QTest::newRow("save over folder") << "save"
+                                          << "%1/folder.vtm"
                                           << "Cannot create file %1/folder.vtm: Is a directory.";
     }
     void errorTextsGiveTheReason()
@@ -388,14 +395,16 @@ private slots:
         Dialogs::setNextAnswer(false);  // keep my version
         QVERIFY(test::replaceByAnotherProgram(path, projectText("Third")));
         QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
-        QCOMPARE(questionsAsked(), QStringList{shown + " changed on disk. Reload it and lose your changes, or keep "
-                                                       "your version?"});
+        QCOMPARE(questionsAsked(), QStringList{shown
+                                               + " changed on disk. Reload it and lose your changes, or keep "
+                                                 "your version?"});
         QCOMPARE(form->currentDefinition().MenuName, std::string("SecondX"));
 
         Dialogs::setNextAnswer(false);  // do not write over it
         c->SaveMenuSettings1->trigger();
-        QCOMPARE(questionsAsked(), QStringList{shown + " changed on disk since it was loaded or saved here.\n"
-                                                       "Save your version over it?"});
+        QCOMPARE(questionsAsked(), QStringList{shown
+                                               + " changed on disk since it was loaded or saved here.\n"
+                                                 "Save your version over it?"});
         QCOMPARE(test::readAll(path), projectText("Third"));
         QVERIFY(form->isWindowModified());
         Dialogs::setNextAnswer(true);
@@ -445,8 +454,8 @@ private slots:
         QTemporaryDir state;
         RecoveryFile recovery(state.filePath("valtrove"));
         recovery.setCollector([this] { return form->unsavedWork(); });
-        const QMetaObject::Connection follows =
-            connect(form.get(), &ui::TForm2::workChanged, &recovery, &RecoveryFile::noteChange);
+        const QMetaObject::Connection follows = connect(form.get(), &ui::TForm2::workChanged, &recovery,
+                                                        &RecoveryFile::noteChange);
 
         QElapsedTimer clock;
         clock.start();

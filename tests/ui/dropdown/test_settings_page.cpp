@@ -63,10 +63,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form));
     }
 
-    void cleanup()
-    {
-        QVERIFY(test::endFixture(b));
-    }
+    void cleanup() { QVERIFY(test::endFixture(b)); }
 
     void paletteColourWritesUpperCaseHexAndTicks()
     {
@@ -153,8 +150,8 @@ private slots:
         QVERIFY(!startTag().contains("style="));
         QTest::keyClicks(c->Edit1, "red");
         QVERIFY(startTag().contains(" style=\"color:red; \" >"));
-        QVERIFY(test::waitForJs(c->WebBrowser1, "document.querySelector('select').getAttribute('style')",
-                                "color:red; "));
+        QVERIFY(
+            test::waitForJs(c->WebBrowser1, "document.querySelector('select').getAttribute('style')", "color:red; "));
     }
 
     void removeCssSettingsLeavesNameAndEntries()
@@ -186,8 +183,10 @@ private slots:
             core::MenuDefinition menu;
             menu.MenuName = ui::bytesFromText(c->LabeledEdit1->text());
             menu.Entries = c->ValueListEditor1->entries();
-            menu.Style = core::MenuStyle{c->CheckBox1->isChecked(), ui::bytesFromText(c->Edit1->text()),
-                                         c->CheckBox2->isChecked(), ui::bytesFromText(c->Edit2->text()),
+            menu.Style = core::MenuStyle{c->CheckBox1->isChecked(),
+                                         ui::bytesFromText(c->Edit1->text()),
+                                         c->CheckBox2->isChecked(),
+                                         ui::bytesFromText(c->Edit2->text()),
                                          ui::bytesFromText(c->JvSpinEdit1->text()),
                                          ui::bytesFromText(c->ComboBox1->currentText())};
             return menu;

@@ -122,7 +122,7 @@ QString summary(const UpdatePagesDialog& dialog) { return child<QLabel>(dialog, 
 bool waitForRun(UpdatePagesDialog& dialog)
 {
     return QTest::qWaitFor([&] { return !dialog.isWorking() && !summary(dialog).isEmpty(); }, 20000)
-        && (test::settle(), true);
+           && (test::settle(), true);
 }
 
 }  // namespace

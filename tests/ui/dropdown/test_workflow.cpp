@@ -43,7 +43,7 @@ class TestWorkflow : public QObject {
     std::unique_ptr<test::BuilderFixture> b;
     ui::TForm2* form = nullptr;
     test::BuilderControls* c = nullptr;  // its controls
-    QDir dir;  // the preview folder
+    QDir dir;                            // the preview folder
 
 private slots:
     void init()
@@ -55,10 +55,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form));
     }
 
-    void cleanup()
-    {
-        QVERIFY(test::endFixture(b));
-    }
+    void cleanup() { QVERIFY(test::endFixture(b)); }
 
     void menuIntoANewPageSavedFromTheEditor()
     {
@@ -104,8 +101,8 @@ private slots:
         QCOMPARE(page, bytes(core::BuildHtml5Page(form->currentDefinition())));
         QVERIFY(page.startsWith("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"));
         const qsizetype select = preview.indexOf("<select");
-        QVERIFY(page.contains("<body>\r\n" + preview.mid(select, preview.indexOf("</select>") + 9 - select) +
-                              "\r\n</body>\r\n</html>\r\n"));
+        QVERIFY(page.contains("<body>\r\n" + preview.mid(select, preview.indexOf("</select>") + 9 - select)
+                              + "\r\n</body>\r\n</html>\r\n"));
 
         // The saved page works in a browser: choosing "Home" opens index.html.
         QFile home(dir.filePath("index.html"));
@@ -192,20 +189,21 @@ private slots:
         core::MenuDefinition menu;
         menu.MenuName = "DropMenu1X";
         // The menu goes on lines of its own just inside the body.
-        const QByteArray expected =
-            "<!DOCTYPE html>\r\n"
-            "<html lang=\"en\">\r\n"
-            "<head>\r\n"
-            "<meta charset=\"utf-8\">\r\n"
-            "<title>Untitled Document</title>\r\n"
-            + bytes(core::BuildHeadCode()) + "\r\n"
-            "</head>\r\n"
-            "<body>\r\n"
-            + bytes(core::BuildBodyCode(menu)) + "\r\n"
-            "\r\n"
-            "\r\n"
-            "</body>\r\n"
-            "</html>\r\n";
+        const QByteArray expected = "<!DOCTYPE html>\r\n"
+                                    "<html lang=\"en\">\r\n"
+                                    "<head>\r\n"
+                                    "<meta charset=\"utf-8\">\r\n"
+                                    "<title>Untitled Document</title>\r\n"
+                                    + bytes(core::BuildHeadCode())
+                                    + "\r\n"
+                                      "</head>\r\n"
+                                      "<body>\r\n"
+                                    + bytes(core::BuildBodyCode(menu))
+                                    + "\r\n"
+                                      "\r\n"
+                                      "\r\n"
+                                      "</body>\r\n"
+                                      "</html>\r\n";
         QCOMPARE(test::readAll(saved), expected);
     }
 };

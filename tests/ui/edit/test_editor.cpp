@@ -25,33 +25,29 @@
 #include "ui/edit/edit.h"
 #include "ui/widgets/html_view.h"
 
-using valtrove::ui::CodeView;
-using valtrove::ui::HtmlView;
-using valtrove::ui::Dialogs;
 using valtrove::test::child;
-using valtrove::test::errors;
 using valtrove::test::EditorFixture;
+using valtrove::test::errors;
+using valtrove::ui::CodeView;
+using valtrove::ui::Dialogs;
+using valtrove::ui::HtmlView;
 using valtrove::ui::TForm4;
 
 namespace {
 
-const QByteArray TemplateCrLf =
-    "<!DOCTYPE html>\r\n"
-    "<html lang=\"en\">\r\n"
-    "<head>\r\n"
-    "<meta charset=\"utf-8\">\r\n"
-    "<title>Untitled Document</title>\r\n"
-    "</head>\r\n"
-    "<body>\r\n"
-    "\r\n"
-    "\r\n"
-    "</body>\r\n"
-    "</html>\r\n";
+const QByteArray TemplateCrLf = "<!DOCTYPE html>\r\n"
+                                "<html lang=\"en\">\r\n"
+                                "<head>\r\n"
+                                "<meta charset=\"utf-8\">\r\n"
+                                "<title>Untitled Document</title>\r\n"
+                                "</head>\r\n"
+                                "<body>\r\n"
+                                "\r\n"
+                                "\r\n"
+                                "</body>\r\n"
+                                "</html>\r\n";
 
-void showPage(TForm4& form, QWidget* page)
-{
-    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(page);
-}
+void showPage(TForm4& form, QWidget* page) { child<QTabWidget>(form, "PageControl1")->setCurrentWidget(page); }
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -168,13 +164,12 @@ private slots:
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QByteArray>("style");
         QTest::newRow("lf") << QByteArray("<p>\n<b>x</b>\n") << QByteArray("<p>\n<b>x</b>\n") << QByteArray("\n");
-        QTest::newRow("crlf") << QByteArray("<p>\r\n\r\nx\r\n") << QByteArray("<p>\r\n\r\nx\r\n")
-                              << QByteArray("\r\n");
+        QTest::newRow("crlf") << QByteArray("<p>\r\n\r\nx\r\n") << QByteArray("<p>\r\n\r\nx\r\n") << QByteArray("\r\n");
         QTest::newRow("no final break") << QByteArray("a\nb") << QByteArray("a\nb\n") << QByteArray("\n");
         QTest::newRow("one line") << QByteArray("abc") << QByteArray("abc\n") << QByteArray("\n");
         QTest::newRow("mixed") << QByteArray("a\nb\r\nc") << QByteArray("a\r\nb\r\nc\r\n") << QByteArray("\r\n");
-        QTest::newRow("lone cr stays in its line") << QByteArray("a\rb\n") << QByteArray("a\rb\r\n")
-                                                   << QByteArray("\r\n");
+        QTest::newRow("lone cr stays in its line")
+            << QByteArray("a\rb\n") << QByteArray("a\rb\r\n") << QByteArray("\r\n");
         QTest::newRow("one empty line") << QByteArray("\n") << QByteArray("\n") << QByteArray("\n");
         QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray("\n");
         QTest::newRow("bom and high bytes") << QByteArray("\xEF\xBB\xBF<p>\xE9\xFF\x80</p>\n")
@@ -315,8 +310,10 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << "missing.htm" << "No such file or directory";
-        QTest::newRow("folder") << "folder" << "Is a directory";
+        QTest::newRow("missing") << "missing.htm"
+                                 << "No such file or directory";
+        QTest::newRow("folder") << "folder"
+                                << "Is a directory";
     }
     void unreadableFileLeavesDocumentUntouched()
     {
@@ -395,9 +392,12 @@ private slots:
         form->SetDocumentText("<html><body><p id=\"x\">First</p></body></html>");
         form->show();
         auto tagControls = [&form] {
-            return QList<bool>{child<QPushButton>(*form, "dxButton15")->isEnabled(), child<QPushButton>(*form, "dxButton2")->isEnabled(),
-                               child<QPushButton>(*form, "dxButton3")->isEnabled(), child<QAction>(*form, "FindHEADpart1")->isEnabled(),
-                               child<QAction>(*form, "Gobeforeclosingheadtag1")->isEnabled(), child<QAction>(*form, "FindBODYpart1")->isEnabled()};
+            return QList<bool>{child<QPushButton>(*form, "dxButton15")->isEnabled(),
+                               child<QPushButton>(*form, "dxButton2")->isEnabled(),
+                               child<QPushButton>(*form, "dxButton3")->isEnabled(),
+                               child<QAction>(*form, "FindHEADpart1")->isEnabled(),
+                               child<QAction>(*form, "Gobeforeclosingheadtag1")->isEnabled(),
+                               child<QAction>(*form, "FindBODYpart1")->isEnabled()};
         };
         const QList<bool> allOn(6, true), allOff(6, false);
         QCOMPARE(tagControls(), allOn);
@@ -407,17 +407,18 @@ private slots:
         QCOMPARE(tagControls(), allOff);
         QCOMPARE(valtrove::test::readAll(previewPath),
                  QByteArray("<html><body><p id=\"x\">First</p></body></html>\r\n"));
-        QTRY_COMPARE(child<HtmlView>(*form, "WebBrowser1")->url().toString(), "file:///" + QString(previewPath).remove(0, 1));
-        QVERIFY(valtrove::test::waitForJs(child<HtmlView>(*form, "WebBrowser1"), "document.getElementById('x').textContent",
-                                          QStringLiteral("First")));
+        QTRY_COMPARE(child<HtmlView>(*form, "WebBrowser1")->url().toString(),
+                     "file:///" + QString(previewPath).remove(0, 1));
+        QVERIFY(valtrove::test::waitForJs(child<HtmlView>(*form, "WebBrowser1"),
+                                          "document.getElementById('x').textContent", QStringLiteral("First")));
 
         showPage(*form, child<QWidget>(*form, "TabSheet1"));
         QCOMPARE(tagControls(), allOn);
         child<CodeView>(*form, "SynEdit1")->selectAll();
         child<CodeView>(*form, "SynEdit1")->replaceSelectionBytes("<p id=\"x\">Second</p>");
         showPage(*form, child<QWidget>(*form, "TabSheet2"));
-        QVERIFY(valtrove::test::waitForJs(child<HtmlView>(*form, "WebBrowser1"), "document.getElementById('x').textContent",
-                                          QStringLiteral("Second")));
+        QVERIFY(valtrove::test::waitForJs(child<HtmlView>(*form, "WebBrowser1"),
+                                          "document.getElementById('x').textContent", QStringLiteral("Second")));
 
         Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);  // the page was changed
         triggerNow(child<QAction>(*form, "CloseEditor1"));
@@ -435,7 +436,7 @@ private slots:
         const auto cleanup = qScopeGuard([&] { QDir().rmdir(previewPath); });
         {
             EditorFixture e;
-        TForm4& form = *e.form;
+            TForm4& form = *e.form;
             form.show();
             Dialogs::setNextAnswer(QMessageBox::Ok);
             showPage(form, child<QWidget>(form, "TabSheet2"));
@@ -544,16 +545,18 @@ private slots:
             menus << menu->text();
         QCOMPARE(menus, (QStringList{"&File", "&Edit", "F&ind...", "&View"}));
 
-        const QList<QPair<const char*, const char*>> buttons{{"ToolButton1", "New1"},  {"ToolButton3", "Open1"},
+        const QList<QPair<const char*, const char*>> buttons{{"ToolButton1", "New1"},    {"ToolButton3", "Open1"},
                                                              {"ToolButton5", "SaveAs1"}, {"ToolButton7", "Cut1"},
-                                                             {"ToolButton8", "Copy1"}, {"ToolButton9", "Paste1"}};
+                                                             {"ToolButton8", "Copy1"},   {"ToolButton9", "Paste1"}};
         for (const auto& [button, action] : buttons)
             QCOMPARE(child<QToolButton>(form, button)->defaultAction(), child<QAction>(form, action));
 
         const QList<QPair<const char*, QKeySequence>> keys{
-            {"Open1", QKeySequence("Ctrl+O")}, {"Save1", QKeySequence("Ctrl+S")}, {"SaveAs1", QKeySequence("Ctrl+Shift+S")}, {"Cut1", QKeySequence("Ctrl+X")},
-            {"Copy1", QKeySequence("Ctrl+C")}, {"Paste1", QKeySequence("Ctrl+V")}, {"Undo1", QKeySequence("Ctrl+Z")},
-            {"Redo1", QKeySequence("Ctrl+Y")}, {"SelectAll1", QKeySequence("Ctrl+A")}, {"Help1", QKeySequence("F1")}};
+            {"Open1", QKeySequence("Ctrl+O")},         {"Save1", QKeySequence("Ctrl+S")},
+            {"SaveAs1", QKeySequence("Ctrl+Shift+S")}, {"Cut1", QKeySequence("Ctrl+X")},
+            {"Copy1", QKeySequence("Ctrl+C")},         {"Paste1", QKeySequence("Ctrl+V")},
+            {"Undo1", QKeySequence("Ctrl+Z")},         {"Redo1", QKeySequence("Ctrl+Y")},
+            {"SelectAll1", QKeySequence("Ctrl+A")},    {"Help1", QKeySequence("F1")}};
         for (const auto& [action, key] : keys)
             QVERIFY2(child<QAction>(form, action)->shortcuts().contains(key), action);
 
@@ -583,25 +586,47 @@ private slots:
     // save keeps the window open.
     void closeAsksAboutUnsavedChanges_data()
     {
-        QTest::addColumn<QString>("change");  // what happens to the page before closing
-        QTest::addColumn<QString>("how");     // "button", "menu" or "title bar"
+        QTest::addColumn<QString>("change");    // what happens to the page before closing
+        QTest::addColumn<QString>("how");       // "button", "menu" or "title bar"
         QTest::addColumn<QString>("answer");    // queued "Save", "Discard" or "Cancel", or "" for none
         QTest::addColumn<QString>("saveName");  // file name for the save dialog; "" cancels it
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("closed");
         const QString none;
-        QTest::newRow("new page") << "new" << "button" << none << "" << false << true;
-        QTest::newRow("handed over") << "hand over" << "title bar" << none << "" << false << true;
-        QTest::newRow("opened") << "open" << "menu" << none << "" << false << true;
-        QTest::newRow("typed then saved") << "type, save" << "button" << none << "" << false << true;
-        QTest::newRow("typed then undone") << "type, undo" << "button" << none << "" << false << true;
-        QTest::newRow("discard") << "type" << "button" << "Discard" << "" << true << true;
-        QTest::newRow("cancel") << "type" << "menu" << "Cancel" << "" << true << false;
-        QTest::newRow("save") << "type" << "title bar" << "Save" << "saved.htm" << true << true;
-        QTest::newRow("save cancelled") << "type" << "button" << "Save" << "" << true << false;
-        QTest::newRow("save fails") << "type" << "menu" << "Save" << "no/such/folder.htm" << true
-                                    << false;
-        QTest::newRow("inserted code") << "insert" << "button" << "Cancel" << "" << true << false;
+        QTest::newRow("new page") << "new"
+                                  << "button" << none << "" << false << true;
+        QTest::newRow("handed over") << "hand over"
+                                     << "title bar" << none << "" << false << true;
+        QTest::newRow("opened") << "open"
+                                << "menu" << none << "" << false << true;
+        QTest::newRow("typed then saved") << "type, save"
+                                          << "button" << none << "" << false << true;
+        QTest::newRow("typed then undone") << "type, undo"
+                                           << "button" << none << "" << false << true;
+        QTest::newRow("discard") << "type"
+                                 << "button"
+                                 << "Discard"
+                                 << "" << true << true;
+        QTest::newRow("cancel") << "type"
+                                << "menu"
+                                << "Cancel"
+                                << "" << true << false;
+        QTest::newRow("save") << "type"
+                              << "title bar"
+                              << "Save"
+                              << "saved.htm" << true << true;
+        QTest::newRow("save cancelled") << "type"
+                                        << "button"
+                                        << "Save"
+                                        << "" << true << false;
+        QTest::newRow("save fails") << "type"
+                                    << "menu"
+                                    << "Save"
+                                    << "no/such/folder.htm" << true << false;
+        QTest::newRow("inserted code") << "insert"
+                                       << "button"
+                                       << "Cancel"
+                                       << "" << true << false;
     }
     void closeAsksAboutUnsavedChanges()
     {
@@ -682,13 +707,20 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("new, cancel") << "New1" << "Cancel" << false;
-        QTest::newRow("new, discard") << "New1" << "Discard" << true;
-        QTest::newRow("new, save") << "New1" << "Save" << true;
-        QTest::newRow("new, save cancelled") << "New1" << "Save, cancelled" << false;
-        QTest::newRow("open, cancel") << "Open1" << "Cancel" << false;
-        QTest::newRow("open, discard") << "Open1" << "Discard" << true;
-        QTest::newRow("open, save") << "Open1" << "Save" << true;
+        QTest::newRow("new, cancel") << "New1"
+                                     << "Cancel" << false;
+        QTest::newRow("new, discard") << "New1"
+                                      << "Discard" << true;
+        QTest::newRow("new, save") << "New1"
+                                   << "Save" << true;
+        QTest::newRow("new, save cancelled") << "New1"
+                                             << "Save, cancelled" << false;
+        QTest::newRow("open, cancel") << "Open1"
+                                      << "Cancel" << false;
+        QTest::newRow("open, discard") << "Open1"
+                                       << "Discard" << true;
+        QTest::newRow("open, save") << "Open1"
+                                    << "Save" << true;
     }
     void newAndOpenAskAboutUnsavedChanges()
     {

@@ -18,8 +18,8 @@
 #include "ui/widgets/code_view.h"
 #include "ui/edit/edit.h"
 
-using valtrove::ui::Dialogs;
 using valtrove::test::errors;
+using valtrove::ui::Dialogs;
 using valtrove::ui::TForm4;
 
 namespace {
@@ -82,7 +82,8 @@ private slots:
         Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Cancel);
         valtrove::test::child<QAction>(fresh, "Open1")->trigger();
         QCOMPARE(Dialogs::takeMessages().size(), 1);
-        QCOMPARE(valtrove::test::child<valtrove::ui::CodeView>(fresh, "SynEdit1")->textBytes(), QByteArray("<p>new</p>\r\n"));
+        QCOMPARE(valtrove::test::child<valtrove::ui::CodeView>(fresh, "SynEdit1")->textBytes(),
+                 QByteArray("<p>new</p>\r\n"));
         Dialogs::setNextSaveChoice(Dialogs::SaveChoice::Discard);
         Dialogs::setNextFileName(QString());
         valtrove::test::child<QAction>(fresh, "Open1")->trigger();
@@ -107,7 +108,7 @@ private slots:
         const passwd* nobody = ::getuid() == 0 ? ::getpwnam("nobody") : nullptr;
         if (nobody != nullptr)
             QCOMPARE(::chown(realName.constData(), nobody->pw_uid, nobody->pw_gid), 0);
-        struct ::stat before {};
+        struct ::stat before { };
         QCOMPARE(::stat(realName.constData(), &before), 0);
 
         TForm4 form;
@@ -116,7 +117,7 @@ private slots:
         QVERIFY(errors().isEmpty());
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(valtrove::test::readAll(real), QByteArray("<p>new</p>\r\n"));
-        struct ::stat after {};
+        struct ::stat after { };
         QCOMPARE(::stat(realName.constData(), &after), 0);
         QCOMPARE(after.st_mode & 07777, 0640u);
         QCOMPARE(after.st_uid, before.st_uid);
@@ -139,10 +140,12 @@ private slots:
         const QByteArray codeAscii = "<p>Caf&#233; &#8364; &#937;</p>\r\n";
         QTest::newRow("declared windows-1252")
             << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
-                          "</head>\r\n<body>Gr\xFC\xDF" "e \x80 5\r\n</body></html>\r\n")
+                          "</head>\r\n<body>Gr\xFC\xDF"
+                          "e \x80 5\r\n</body></html>\r\n")
             << QByteArray("windows-1252") << QStringLiteral("Gr\u00FC\u00DFe \u20AC 5") << code1252;
         QTest::newRow("declared iso-8859-1, read as browsers do")
-            << QByteArray("<head><meta charset=\"ISO-8859-1\"></head>\r\n<body>\x93" "Caf\xE9\x94\r\n")
+            << QByteArray("<head><meta charset=\"ISO-8859-1\"></head>\r\n<body>\x93"
+                          "Caf\xE9\x94\r\n")
             << QByteArray("windows-1252") << QStringLiteral("\u201CCaf\u00E9\u201D") << code1252;
         QTest::newRow("undeclared, not UTF-8")
             << QByteArray("<html><head></head>\r\n<body>Caf\xE9 \x81\x8D\x8F\x90\x9D\r\n</body></html>\r\n")

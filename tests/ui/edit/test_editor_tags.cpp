@@ -13,10 +13,10 @@
 #include "ui/widgets/code_view.h"
 #include "ui/edit/edit.h"
 
-using valtrove::ui::CodeView;
-using valtrove::ui::Dialogs;
 using valtrove::test::child;
 using valtrove::test::EditorFixture;
+using valtrove::ui::CodeView;
+using valtrove::ui::Dialogs;
 using valtrove::ui::TForm4;
 
 Q_DECLARE_METATYPE(valtrove::ui::Dialogs::ReplaceChoice)
@@ -107,34 +107,33 @@ private slots:
         const QByteArray header = "<html>\n<header>site</header>\n<head>\n</head>\n";
         QTest::newRow("header is not head") << header << "FindHEADpart1" << -1 << -1 << 4 << 0 << "";
 
-        QTest::newRow("text before the tag") << QByteArray("x\n  <p>a</p><body>\n") << "FindBODYpart1" << -1 << -1
-                                             << 3 << 0 << "";
+        QTest::newRow("text before the tag")
+            << QByteArray("x\n  <p>a</p><body>\n") << "FindBODYpart1" << -1 << -1 << 3 << 0 << "";
 
         // Tags that share their line: the caret goes to the tag's edge.
-        const QByteArray oneLine =
-            "<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>\n";
+        const QByteArray oneLine = "<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>\n";
         QTest::newRow("one line, head") << oneLine << "FindHEADpart1" << -1 << -1 << 1
                                         << int(oneLine.indexOf("<title>")) << "";
-        QTest::newRow("one line, closing head") << oneLine << "Gobeforeclosingheadtag1" << -1 << -1 << 1
-                                                << int(oneLine.indexOf("</head>")) << "";
-        QTest::newRow("one line, body") << oneLine << "FindBODYpart1" << -1 << -1 << 1
-                                        << int(oneLine.indexOf("<p>")) << "";
+        QTest::newRow("one line, closing head")
+            << oneLine << "Gobeforeclosingheadtag1" << -1 << -1 << 1 << int(oneLine.indexOf("</head>")) << "";
+        QTest::newRow("one line, body") << oneLine << "FindBODYpart1" << -1 << -1 << 1 << int(oneLine.indexOf("<p>"))
+                                        << "";
         QTest::newRow("tag in a comment passed over")
             << QByteArray("<!-- <body> -->\n<body>\n") << "FindBODYpart1" << -1 << -1 << 3 << 0 << "";
 
         QTest::newRow("empty head") << QByteArray() << "FindHEADpart1" << -1 << -1 << 1 << 0 << HeadMessage;
-        QTest::newRow("empty closing head") << QByteArray() << "Gobeforeclosingheadtag1" << -1 << -1 << 1 << 0
-                                            << ClosingHeadMessage;
+        QTest::newRow("empty closing head")
+            << QByteArray() << "Gobeforeclosingheadtag1" << -1 << -1 << 1 << 0 << ClosingHeadMessage;
         QTest::newRow("empty body") << QByteArray() << "FindBODYpart1" << -1 << -1 << 1 << 0 << BodyMessage;
-        QTest::newRow("tbody is no body") << QByteArray("<table><tbody>\n") << "FindBODYpart1" << -1 << -1 << 1 << 0
-                                          << BodyMessage;
+        QTest::newRow("tbody is no body")
+            << QByteArray("<table><tbody>\n") << "FindBODYpart1" << -1 << -1 << 1 << 0 << BodyMessage;
 
         // "aaa\r\nbbb\r\nccc\r\nddd\r\n": line 3 starts at byte 10.
         const QByteArray plain = "aaa\r\nbbb\r\nccc\r\nddd\r\n";
         QTest::newRow("no match, nothing selected") << plain << "dxButton3" << -1 << -1 << 1 << 0 << BodyMessage;
         QTest::newRow("no match, selection") << plain << "dxButton15" << 1 << 12 << 3 << 0 << HeadMessage;
-        QTest::newRow("no match, selection made backwards") << plain << "dxButton2" << 12 << 1 << 3 << 0
-                                                             << ClosingHeadMessage;
+        QTest::newRow("no match, selection made backwards")
+            << plain << "dxButton2" << 12 << 1 << 3 << 0 << ClosingHeadMessage;
         QTest::newRow("match wins over selection") << page << "dxButton3" << 1 << 12 << 8 << 0 << "";
     }
     void goToTag()
@@ -152,8 +151,9 @@ private slots:
         form.SetDocumentText(document);
         const QByteArray before = child<CodeView>(form, "SynEdit1")->rawBytes();
         if (selectFrom >= 0)
-            child<CodeView>(form, "SynEdit1")->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(selectFrom),
-                                         static_cast<long>(selectTo));
+            child<CodeView>(form, "SynEdit1")
+                ->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(selectFrom),
+                                static_cast<long>(selectTo));
         child<QPushButton>(form, "dxButton6")->setFocus();
         if (!message.isEmpty())
             Dialogs::setNextAnswer(QMessageBox::Ok);
@@ -183,12 +183,12 @@ private slots:
             << false;
         QTest::newRow("one-line page, menu with options")
             << QByteArray("<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>\n") << true;
-        QTest::newRow("multi-line LF")
-            << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<title>t</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n")
-            << false;
-        QTest::newRow("CR LF, capitals, comment")
-            << QByteArray("<HTML>\r\n<HEAD><!-- </HEAD> -->\r\n<TITLE>x</TITLE></HEAD>\r\n<BODY class=a>\r\n</BODY>\r\n</HTML>\r\n")
-            << true;
+        QTest::newRow("multi-line LF") << QByteArray(
+            "<!DOCTYPE html>\n<html>\n<head>\n<title>t</title>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>\n")
+                                       << false;
+        QTest::newRow("CR LF, capitals, comment") << QByteArray(
+            "<HTML>\r\n<HEAD><!-- </HEAD> -->\r\n<TITLE>x</TITLE></HEAD>\r\n<BODY class=a>\r\n</BODY>\r\n</HTML>\r\n")
+                                                  << true;
     }
     void tagCommandsAndInsertCodeMatchTheCommandLine()
     {
@@ -224,7 +224,8 @@ private slots:
         const std::string original = page.toStdString();
         const std::string expected = valtrove::core::InsertCodeIntoPage(
             original, valtrove::core::CodeForPage(head, original), valtrove::core::CodeForPage(body, original));
-        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(form.LineBreakStyle()), QByteArray::fromStdString(expected));
+        QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(form.LineBreakStyle()),
+                 QByteArray::fromStdString(expected));
     }
 
     // An edit between the tag command and Insert Code drops the line break
@@ -256,7 +257,8 @@ private slots:
         form.show();
         child<QAction>(form, "FindBODYpart1")->trigger();
         const int first = child<CodeView>(form, "SynEdit1")->firstVisibleLine();
-        const int onScreen = static_cast<int>(child<CodeView>(form, "SynEdit1")->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+        const int onScreen = static_cast<int>(
+            child<CodeView>(form, "SynEdit1")->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
         QVERIFY(onScreen > 2);
         QVERIFY2(first <= 1500 && 1500 < first + onScreen, qPrintable(QString::number(first)));
         form.close();
@@ -371,7 +373,8 @@ private slots:
         before.Entries = {{"[Select]", ""}, {"Caf\xC3\xA9", "cafe.html"}};
         valtrove::core::MenuDefinition now = before;
         now.Entries.push_back({"News", "news.html"});
-        const std::string page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>t</title>\r\n</head>\r\n<body>\r\n"
+        const std::string page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta "
+                                 "charset=\"utf-8\">\r\n<title>t</title>\r\n</head>\r\n<body>\r\n"
                                  "<p>x</p>\r\n</body>\r\n</html>\r\n";
         const auto withMenu = [&page](const valtrove::core::MenuDefinition& menu) {
             return QByteArray::fromStdString(valtrove::core::InsertCodeIntoPage(
@@ -451,9 +454,9 @@ private slots:
     {
         valtrove::core::MenuDefinition menu;
         menu.MenuName = "Nav";
-        const QByteArray other = QByteArray::fromStdString(valtrove::core::InsertCodeIntoPage(
-            "<html><head></head><body></body></html>", valtrove::core::BuildHeadCode({}),
-            valtrove::core::BuildBodyCode({})));
+        const QByteArray other = QByteArray::fromStdString(
+            valtrove::core::InsertCodeIntoPage("<html><head></head><body></body></html>",
+                                               valtrove::core::BuildHeadCode({}), valtrove::core::BuildBodyCode({})));
         EditorFixture e;
         TForm4& form = *e.form;
         form.SetBodyCode("B");

@@ -157,7 +157,7 @@ private slots:
             bytes.append(static_cast<char>(c));
         const QString text = valtrove::ui::fromWindows1252(bytes);
         QCOMPARE(text.size(), 256);
-        const QList<QPair<int, char16_t>> samples{{0x41, u'A'},     {0x80, u'\u20AC'}, {0x81, u'\u0081'},
+        const QList<QPair<int, char16_t>> samples{{0x41, u'A'},      {0x80, u'\u20AC'}, {0x81, u'\u0081'},
                                                   {0x8A, u'\u0160'}, {0x9D, u'\u009D'}, {0x9F, u'\u0178'},
                                                   {0xA0, u'\u00A0'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'}};
         for (const auto& [byte, character] : samples)
@@ -195,7 +195,8 @@ private slots:
         QCOMPARE(label->pos(), place);
         QVERIFY(recorder.xs.size() > 3);
         for (int x : recorder.xs)
-            QVERIFY2((x + label->width()) % SlidingLabel::StepPixels == 0 || x == place.x(), qPrintable(QString::number(x)));
+            QVERIFY2((x + label->width()) % SlidingLabel::StepPixels == 0 || x == place.x(),
+                     qPrintable(QString::number(x)));
         QCOMPARE(label->text(), QStringLiteral("Caption <head> "));
 
         label->startSliding();

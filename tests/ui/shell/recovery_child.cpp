@@ -53,9 +53,8 @@ int main(int argc, char** argv)
 
     if (args[1] == QLatin1String("write") && args.size() == 3) {
         QObject::connect(&recovery, &RecoveryFile::written, [&] { say("written " + recovery.path()); });
-        QObject::connect(&recovery, &RecoveryFile::writeFailed, [](const QString& folder, const QString& reason) {
-            say("failed " + folder + ": " + reason);
-        });
+        QObject::connect(&recovery, &RecoveryFile::writeFailed,
+                         [](const QString& folder, const QString& reason) { say("failed " + folder + ": " + reason); });
         QObject::connect(&recovery, &RecoveryFile::writeRecovered, [] { say(QStringLiteral("recovered")); });
         auto* name = builder.findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"));
         name->selectAll();

@@ -62,10 +62,7 @@ QByteArray pageOf(const TForm2& form)
     return QByteArray(page.data(), qsizetype(page.size()));
 }
 
-QString baseOf(QWebEngineView* view)
-{
-    return test::runJs(view, "document.baseURI").toString();
-}
+QString baseOf(QWebEngineView* view) { return test::runJs(view, "document.baseURI").toString(); }
 
 // Shows the editor's Preview page from the event loop, as a click would.
 void showPreviewPage(TForm4& editor)
@@ -148,7 +145,8 @@ private slots:
             QCOMPARE(editor.EditorPreviewFile(), editorFile);
             QCOMPARE(test::readAll(editorFile), page + "\r\n");
             QVERIFY(!QFileInfo::exists(locked + "/~tmphtm.htm"));
-            QVERIFY(test::waitForJs(test::child<ui::HtmlView>(&editor, "WebBrowser1"), "document.getElementById('a').href",
+            QVERIFY(test::waitForJs(test::child<ui::HtmlView>(&editor, "WebBrowser1"),
+                                    "document.getElementById('a').href",
                                     QUrl::fromLocalFile(locked + "/next.html").toString()));
             editor.close();
             QVERIFY(!QFileInfo::exists(editorFile));
@@ -284,8 +282,7 @@ private slots:
             faults.push_back({"full file system", fixture("full"), QStringLiteral("No space left on device"), [filler] {
                                   QFile file(filler);
                                   if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-                                      while (file.write(QByteArray(16 * 1024, 'f')) > 0) {
-                                      }
+                                      while (file.write(QByteArray(16 * 1024, 'f')) > 0) { }
                                   return std::shared_ptr<void>(nullptr, [filler](void*) { QFile::remove(filler); });
                               }});
         }
@@ -341,7 +338,8 @@ bool makeFolder(const QString& path, mode_t mode, uid_t owner, gid_t group)
 // children only.
 bool mountSmallFileSystem(const QString& path, uid_t owner, gid_t group)
 {
-    const QByteArray options = "size=1m,mode=0755,uid=" + QByteArray::number(owner) + ",gid=" + QByteArray::number(group);
+    const QByteArray options = "size=1m,mode=0755,uid=" + QByteArray::number(owner)
+                               + ",gid=" + QByteArray::number(group);
     return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
            && ::mount("valtrove-test", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
 }
@@ -389,8 +387,7 @@ int main(int argc, char** argv)
         group = nogroup->gr_gid;
     }
     bool ready = makeFolder(root + "/locked", 0755, 0, 0) && makeFolder(root + "/open", 0755, user, group)
-                 && makeFolder(root + "/runtime", 0700, user, group)
-                 && makeFolder(root + "/home", 0755, user, group);
+                 && makeFolder(root + "/runtime", 0700, user, group) && makeFolder(root + "/home", 0755, user, group);
     if (g_asOtherAccount) {
         ready = ready && makeFolder(root + "/full", 0755, user, group)
                 && mountSmallFileSystem(root + "/full", user, group);

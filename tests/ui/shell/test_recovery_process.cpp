@@ -69,8 +69,9 @@ class TestRecoveryProcess : public QObject {
         process.setProcessEnvironment(env);
         QStringList command = wrapper;
         if (::geteuid() == 0)
-            command << "setpriv" << "--reuid=" + QString::number(m_uid) << "--regid=" + QString::number(m_gid)
-                    << "--clear-groups" << "--";
+            command << "setpriv"
+                    << "--reuid=" + QString::number(m_uid) << "--regid=" + QString::number(m_gid) << "--clear-groups"
+                    << "--";
         command << QStringLiteral(VALTROVE_RECOVERY_CHILD) << arguments;
         process.setProgram(command.takeFirst());
         process.setArguments(command);
@@ -90,10 +91,7 @@ class TestRecoveryProcess : public QObject {
     }
 
     // A folder or file of the copies' account.
-    bool own(const QString& path) const
-    {
-        return ::chown(QFile::encodeName(path).constData(), m_uid, m_gid) == 0;
-    }
+    bool own(const QString& path) const { return ::chown(QFile::encodeName(path).constData(), m_uid, m_gid) == 0; }
 
     // The state folder as the program makes it, empty.
     bool freshStateFolder()
@@ -112,8 +110,8 @@ class TestRecoveryProcess : public QObject {
             return false;
         file.close();
         const QDateTime time = QDateTime::currentDateTime().addSecs(-age);
-        return own(path) && ::chmod(QFile::encodeName(path).constData(), 0600) == 0
-               && file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+        return own(path) && ::chmod(QFile::encodeName(path).constData(), 0600) == 0 && file.open(QIODevice::ReadWrite)
+               && file.setFileTime(time, QFileDevice::FileModificationTime);
     }
 
     QStringList namesInStateFolder() const
@@ -156,7 +154,7 @@ private slots:
         const QStringList files = QDir(stateFolder()).entryList({"recovery-*.vtr"}, QDir::Files);
         QCOMPARE(files.size(), 1);
         const QString file = stateFolder() + '/' + files[0];
-        struct stat info {};
+        struct stat info { };
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0600));
         QCOMPARE(info.st_uid, m_uid);
@@ -263,8 +261,7 @@ private slots:
         QFile filler(inside + mount + "/filler");
         QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(64 * 1024, 'f');
-        while (filler.write(block) == block.size()) {
-        }
+        while (filler.write(block) == block.size()) { }
         filler.close();
         copy.write("type B\n");
         QTRY_VERIFY_WITH_TIMEOUT(saidLine("failed " + QFile::encodeName(mount) + "/valtrove: No space left on device"),
@@ -299,7 +296,8 @@ private slots:
         QVERIFY(place("recovery-4242.vtr", RecoveryFile::Encode(menuNamed("LivingOld")), 10));
         QVERIFY(place("recovery-4242.lock", QByteArray(), 10));
         QVERIFY(place("recovery-4243.vtr", RecoveryFile::Encode(menuNamed("EndedOld")), 90));
-        const valtrove::core::FileInUseMark living(QFile::encodeName(stateFolder() + "/recovery-livingcopy.vtr").toStdString());
+        const valtrove::core::FileInUseMark living(
+            QFile::encodeName(stateFolder() + "/recovery-livingcopy.vtr").toStdString());
         const HeldLock livingOld(stateFolder() + "/recovery-4242.lock");
         QVERIFY(living.Held() && livingOld.isHeld());
 
