@@ -9,10 +9,12 @@
 #include <QTimer>
 #include <QWebEngineView>
 #include <cstdio>
+#include <ctime>
 
 #include "app/program.h"
 #include "ui/shell/application.h"
 #include "ui/shell/program_directory.h"
+#include "ui/shell/session_bus.h"
 #include "ui/shell/web_engine_setup.h"
 #include "core/code_generator.h"
 #include "ui/dropdown/dropdown.h"
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     const auto step = [&clock](const char* name) { std::printf("step %s %lld\n", name, clock.elapsed()); };
+    // As main() starts.
+    valtrove::KeepSessionBusFromLaunching();
     valtrove::PrepareWebEngine();
     valtrove::Application app(argc, argv);
     step("application");
@@ -88,6 +92,10 @@ int main(int argc, char** argv)
     }
     QObject::connect(view, &QWebEngineView::loadFinished, &app, [&] {
         step("preview");
+        // The wall clock too, for the time from the process's start.
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::printf("preview_at_ns %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
         std::printf("loaded\n");
         QTimer::singleShot(1000, &app, [&] {
             const QString self = QString::number(QCoreApplication::applicationPid());
