@@ -174,13 +174,9 @@ void ColorRow::showColor(bool ticked, const QString& text)
 // Typing ticks the row exactly when the text is not blank.
 void ColorRow::textEdited(const QString& text) { emit edited(!text.trimmed().isEmpty(), text, m_session->id()); }
 
-// A palette pick becomes the row's colour; the shared picker opens on it
-// next time.
-void ColorRow::swatchPicked(const QColor& color)
-{
-    m_picker()->setColor(color);
-    choose(color);
-}
+// A palette pick becomes the row's colour; the picker opens on it next
+// time, as it opens on the swatch's colour.
+void ColorRow::swatchPicked(const QColor& color) { choose(color); }
 
 // The picker opens on the swatch's colour; OK makes the choice the row's
 // colour, swatch included.

@@ -31,7 +31,7 @@
 
 namespace valtrove::ui {
 
-SettingsPage::SettingsPage(MenuModel* menu, ColorRow::PickerSource picker, HtmlView* preview, QWidget* parent)
+SettingsPage::SettingsPage(MenuModel* menu, std::function<ColorPicker*()> picker, HtmlView* preview, QWidget* parent)
     : QWidget(parent)
     , m_menu(menu)
 {
@@ -40,7 +40,7 @@ SettingsPage::SettingsPage(MenuModel* menu, ColorRow::PickerSource picker, HtmlV
     connectModel();
 }
 
-void SettingsPage::createControls(const ColorRow::PickerSource& picker, HtmlView* preview)
+void SettingsPage::createControls(const std::function<ColorPicker*()>& picker, HtmlView* preview)
 {
     // A view of the menu's entries: every change goes through the model.
     ValueListEditor1 = named(new EntryGrid(new EntryTableModel(m_menu, this), this), "ValueListEditor1");

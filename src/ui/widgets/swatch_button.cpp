@@ -15,13 +15,12 @@ SwatchButton::SwatchButton(QWidget* parent) : QToolButton(parent)
     connect(this, &QToolButton::clicked, this, [this] { swatchPalette()->popup(this, m_color); });
 }
 
-SwatchPalette* SwatchButton::swatchPalette() const
+SwatchPalette* SwatchButton::swatchPalette()
 {
     // Not made while the window starts: most windows never open it.
     if (!m_palette) {
-        auto* self = const_cast<SwatchButton*>(this);
-        m_palette = new SwatchPalette(palette().color(QPalette::Button), self);
-        connect(m_palette, &SwatchPalette::colorPicked, self, &SwatchButton::setColor);
+        m_palette = new SwatchPalette(palette().color(QPalette::Button), this);
+        connect(m_palette, &SwatchPalette::colorPicked, this, &SwatchButton::setColor);
     }
     return m_palette;
 }

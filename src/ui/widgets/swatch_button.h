@@ -20,7 +20,7 @@ public:
     // Shows `c` without reporting it: the colour of a text the window shows.
     void showColor(const QColor& c);
     // The palette drops down from here; made when first asked for.
-    SwatchPalette* swatchPalette() const;
+    SwatchPalette* swatchPalette();
 
     QSize sizeHint() const override;
 
@@ -32,7 +32,7 @@ protected:
 
 private:
     QColor m_color{Qt::black};
-    mutable SwatchPalette* m_palette = nullptr;
+    SwatchPalette* m_palette = nullptr;
 };
 
 }  // namespace valtrove::ui
