@@ -163,6 +163,21 @@ def ancestors(node, top):
         parent = parent.parent
 
 
+def read_faults(app, dump):
+    faults = []
+    for frame in app:
+        if frame is None:
+            continue
+        states = frame.getState()
+        if dump:
+            print(describe(frame), "showing" if states.contains(pyatspi.STATE_SHOWING) else "not showing")
+        if not states.contains(pyatspi.STATE_SHOWING):
+            faults.append("top-level %s is not on the screen" % describe(frame))
+            continue
+        faults += ["%s: %s" % (frame.name, f) for f in faults_of_window(frame, dump)]
+    return faults
+
+
 def main():
     dump = "--dump" in sys.argv
     args = [a for a in sys.argv[1:] if a != "--dump"]
@@ -183,19 +198,17 @@ def main():
         for tab in page_tabs(app, title)[:1]:
             for first in page_tabs(app, title, tab):
                 first.queryAction().doAction(0)
-    # The web views fill their trees as their pages load.
-    time.sleep(3)
-    faults = []
-    for frame in app:
-        if frame is None:
-            continue
-        states = frame.getState()
-        if dump:
-            print(describe(frame), "showing" if states.contains(pyatspi.STATE_SHOWING) else "not showing")
-        if not states.contains(pyatspi.STATE_SHOWING):
-            faults.append("top-level %s is not on the screen" % describe(frame))
-            continue
-        faults += ["%s: %s" % (frame.name, f) for f in faults_of_window(frame, dump)]
+    # The web views fill their trees as their pages load, which takes longer
+    # on a busy machine: the tree is read again until it holds no fault or
+    # the time is up (a fault that stays is reported then).
+    deadline = time.monotonic() + 45
+    while True:
+        time.sleep(1)
+        faults = read_faults(app, dump and time.monotonic() >= deadline)
+        if not faults or time.monotonic() >= deadline:
+            break
+    if dump and not faults:
+        read_faults(app, True)
     for fault in faults:
         print("FAIL:", fault)
     return 1 if faults else 0
