@@ -1,5 +1,10 @@
 #include "core/page_place.h"
 
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+
 #include "core/html_scan.h"
 #include "core/menu_script.h"
 #include "core/page_menu.h"
@@ -28,10 +33,35 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // Whether a start tag named `lowerName` may start somewhere in the page: a
-// page without these bytes has no such element, and needs no walk.
+// page without these bytes has no such element, and needs no walk. Pages
+// hold many tags and few of these, so the page is searched sixteen bytes at
+// a time for "<" followed by the name's first letter in either case.
 bool MayHoldTag(std::string_view page, std::string_view lowerName) {
-    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
-        if (html::SameName(page.substr(at + 1, lowerName.size()), lowerName)) {
+    const auto isTag = [page, lowerName](std::size_t at) {
+        return page[at] == '<' && html::SameName(page.substr(at + 1, lowerName.size()), lowerName);
+    };
+    std::size_t at = 0;
+#if defined(__GNUC__)
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    using Words = std::uint64_t __attribute__((vector_size(16)));
+    const auto letter = static_cast<unsigned char>(lowerName.front());
+    for (; at + 17 <= page.size(); at += 16) {
+        Bytes here;
+        Bytes next;
+        std::memcpy(&here, page.data() + at, sizeof here);
+        std::memcpy(&next, page.data() + at + 1, sizeof next);
+        const Words found = reinterpret_cast<Words>((here == '<') & ((next | 0x20) == letter));
+        if ((found[0] | found[1]) != 0) {
+            for (std::size_t k = 0; k < 16; ++k) {
+                if (isTag(at + k)) {
+                    return true;
+                }
+            }
+        }
+    }
+#endif
+    for (; at < page.size(); ++at) {
+        if (isTag(at)) {
             return true;
         }
     }
@@ -103,6 +133,46 @@ fs::path FolderOf(const fs::path& page) {
 
 }  // namespace
 
+struct PlaceCache::Known {
+    std::mutex Mutex;
+    std::map<std::string, Folder> Folders;
+};
+
+PlaceCache::PlaceCache() : known_(std::make_unique<Known>()) {
+}
+PlaceCache::~PlaceCache() = default;
+
+PlaceCache::Folder PlaceCache::Work(const fs::path& addresses, const std::optional<fs::path>& root,
+                                    const fs::path& scriptFolder) {
+    Folder folder;
+    if (root) {
+        SiteFolder fromRoot = FolderFromRoot(*root, addresses);
+        if (!fromRoot.IsRoot()) {
+            folder.FromRoot = std::move(fromRoot);
+        }
+    }
+    folder.ScriptSrc = ScriptSrc(addresses, scriptFolder);
+    return folder;
+}
+
+PlaceCache::Folder PlaceCache::Find(const fs::path& addresses, const std::optional<fs::path>& root,
+                                    const fs::path& scriptFolder) {
+    std::string key = addresses.native();
+    key += '\0';
+    key += root ? root->native() + "/" : std::string();
+    key += '\0';
+    key += scriptFolder.native();
+    {
+        const std::lock_guard lock(known_->Mutex);
+        if (const auto found = known_->Folders.find(key); found != known_->Folders.end()) {
+            return found->second;
+        }
+    }
+    Folder folder = Work(addresses, root, scriptFolder);
+    const std::lock_guard lock(known_->Mutex);
+    return known_->Folders.try_emplace(std::move(key), std::move(folder)).first->second;
+}
+
 bool IsXhtmlPage(std::string_view page, const fs::path& path) {
     std::string extension = path.extension().string();
     for (char& c : extension) {
@@ -165,7 +235,7 @@ std::optional<std::string> BaseHref(std::string_view page) {
 }
 
 CodePlace PlaceInSite(const MenuDefinition& menu, std::string_view page, const fs::path& pagePath,
-                      const std::optional<fs::path>& root, const fs::path& scriptFolder) {
+                      const std::optional<fs::path>& root, const fs::path& scriptFolder, PlaceCache* cache) {
     CodePlace placed;
     placed.Place.Xhtml = IsXhtmlPage(page, pagePath);
     placed.Place.NamedEntities = placed.Place.Xhtml && DeclaresPublicDoctype(page);
@@ -193,16 +263,15 @@ CodePlace PlaceInSite(const MenuDefinition& menu, std::string_view page, const f
             addresses = BaseFolder(pageFolder, *base);
         }
     }
+    PlaceCache::Folder folder =
+        cache != nullptr ? cache->Find(addresses, root, scriptFolder) : PlaceCache::Work(addresses, root, scriptFolder);
     if (!asTyped) {
-        SiteFolder folder = FolderFromRoot(*root, addresses);
-        if (!folder.IsRoot()) {
-            placed.Place.Folder = std::move(folder);
-        }
+        placed.Place.Folder = std::move(folder.FromRoot);
     }
     if (menu.Options.MarkCurrent && !pagePath.empty()) {
         placed.Place.OwnEntry = OwnEntryOf(MenuInUtf8(menu).Entries, root ? *root : pageFolder, pagePath);
     }
-    placed.ScriptSrc = ScriptSrc(addresses, scriptFolder);
+    placed.ScriptSrc = std::move(folder.ScriptSrc);
     if (NeedsScriptFile(menu)) {
         placed.Refusal = std::move(refusal);
     }

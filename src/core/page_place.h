@@ -5,6 +5,7 @@
 // the address its head code names the script file by.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,32 @@ struct CodePlace {
 // Refused: the script file's form in a page whose base names another host
 // (the script would come from there), or a folder from the root while no
 // root is given.
+// What PlaceInSite works out once for each folder its pages' addresses
+// resolve against (the folder seen from the root, the script file's
+// address), kept for the many pages of one run; safe to share between
+// threads.
+class PlaceCache {
+public:
+    PlaceCache();
+    ~PlaceCache();
+
+    struct Folder {
+        std::optional<SiteFolder> FromRoot;  // none for the root itself, or without a root
+        std::string ScriptSrc;
+    };
+    Folder Find(const std::filesystem::path& addresses, const std::optional<std::filesystem::path>& root,
+                const std::filesystem::path& scriptFolder);
+    // The same, worked out every time.
+    static Folder Work(const std::filesystem::path& addresses, const std::optional<std::filesystem::path>& root,
+                       const std::filesystem::path& scriptFolder);
+
+private:
+    struct Known;
+    std::unique_ptr<Known> known_;
+};
+
 CodePlace PlaceInSite(const MenuDefinition& menu, std::string_view page, const std::filesystem::path& pagePath,
-                      const std::optional<std::filesystem::path>& root, const std::filesystem::path& scriptFolder);
+                      const std::optional<std::filesystem::path>& root, const std::filesystem::path& scriptFolder,
+                      PlaceCache* cache = nullptr);
 
 }  // namespace valtrove::core

@@ -516,6 +516,7 @@ SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& prog
     const MenuUpdate update(request.Menu, request.OldNames);
     const bool inScriptFile = NeedsScriptFile(update.Menu());
     ScriptFiles scripts;
+    PlaceCache places;
     SiteUpdate::Kept* const kept = result.kept_.get();
     const std::vector<PageReport>& pages = result.pages_;
     const auto prepare = [&](std::size_t index) {
@@ -533,7 +534,7 @@ SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& prog
         const fs::path scriptFolder = !request.ScriptDir.empty() ? request.ScriptDir
                                       : root                     ? *root
                                                                  : FolderOf(pages[index].Path);
-        const CodePlace placed = PlaceInSite(update.Menu(), read.Bytes, pages[index].Path, root, scriptFolder);
+        const CodePlace placed = PlaceInSite(update.Menu(), read.Bytes, pages[index].Path, root, scriptFolder, &places);
         PageChange change;
         try {
             change = update.Apply(read.Bytes, placed.Place, placed.ScriptSrc);
