@@ -31,7 +31,7 @@ std::optional<std::string> BaseHref(std::string_view page);
 struct CodePlace {
     PagePlace Place;
     // The address the head code names the script file by.
-    std::string ScriptSrc;
+    std::string ScriptSrc = std::string(kMenuScriptFileName);
     // Why the menu's code cannot go into the page; empty when it can.
     std::string Refusal;
 };
