@@ -509,10 +509,12 @@ std::string Handler(const MenuOptions& options, std::string_view subject, std::s
     return out;
 }
 
-inline char* CopyOption(char* at, const MenuEntry& entry, std::string_view selected) {
+// `selectedText`: how the chosen option's selected attribute is spelled.
+inline char* CopyOption(char* at, const MenuEntry& entry, bool selected, std::string_view selectedText) {
     at = CopyRaw(at, kOptionOpen);
     at = CopyText<TextPlace::OptionValue>(at, entry.URL);
-    at = CopyRaw(at, selected);
+    // Most options are not chosen: their end is a copy of a known size.
+    at = selected ? CopyRaw(at, selectedText) : CopyRaw(at, kOptionPlain);
     at = CopyText<TextPlace::OptionText>(at, entry.Item);
     at = CopyRaw(at, kOptionClose);
     return CopyRaw(at, kBreak);
@@ -523,11 +525,11 @@ inline char* CopyOption(char* at, const MenuEntry& entry, std::string_view selec
 void WriteOptions(DirectWriter& out, const std::vector<MenuEntry>& entries, const Spelling& spelling) {
     const std::string_view selected = spelling.Xhtml ? kXmlOptionSelected : kOptionSelected;
     if (entries.empty()) {
-        out.Advance(CopyOption(out.Room(kMostFixedPerOption), kEmptyEntry, selected));
+        out.Advance(CopyOption(out.Room(kMostFixedPerOption), kEmptyEntry, true, selected));
         return;
     }
     char* at = out.Room(kMostFixedPerOption + MostOptionTexts(entries.front()));
-    at = CopyOption(at, entries.front(), spelling.Chosen == 0 ? selected : kOptionPlain);
+    at = CopyOption(at, entries.front(), spelling.Chosen == 0, selected);
     char* end = out.End();
     const MenuEntry* const chosen = spelling.Chosen < entries.size() ? &entries[spelling.Chosen] : nullptr;
     for (auto entry = entries.begin() + 1; entry != entries.end(); ++entry) {
@@ -537,7 +539,7 @@ void WriteOptions(DirectWriter& out, const std::vector<MenuEntry>& entries, cons
             at = out.Room(most);
             end = out.End();
         }
-        at = CopyOption(at, *entry, &*entry == chosen ? selected : kOptionPlain);
+        at = CopyOption(at, *entry, &*entry == chosen, selected);
     }
     out.Advance(at);
 }
