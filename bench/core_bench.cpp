@@ -63,6 +63,27 @@ void BM_PreviewPage(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
+// The body code a page in a subfolder of its site gets: every address
+// rewritten for the folder, the page's own entry chosen. Beside it the same
+// code for a page without a place (the preview's fast path).
+void BM_BodyCodeInPlace(benchmark::State& state)
+{
+    const MenuDefinition menu = MakeMenu(state.range(0));
+    PagePlace place;
+    if (state.range(1) != 0) {
+        place.Folder = SiteFolder{0, {"pages", "more"}, {}};
+        place.OwnEntry = menu.Entries.size() / 2;
+    }
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::string code = BuildBodyCode(menu, place);
+        size = code.size();
+        benchmark::DoNotOptimize(code.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
 // The least any builder can do: the same bytes, cut into the same number of
 // entry pieces ahead of time, appended into a string reserved once.
 void BM_PreviewFloor(benchmark::State& state)
@@ -206,6 +227,7 @@ void BM_LoadProject(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_PreviewPage)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BodyCodeInPlace)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreviewFloor)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CheckMenu)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ImportPage)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // valtrove-gen: generates a menu's code from a .vtm project without a
 // desktop, for build scripts and static-site pipelines.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -25,8 +26,9 @@
 #include "core/menu_check.h"
 #include "core/menu_script.h"
 #include "core/page_insert.h"
-#include "core/page_policy.h"
 #include "core/page_menu.h"
+#include "core/page_place.h"
+#include "core/page_policy.h"
 #include "core/project_file.h"
 #include "core/site_update.h"
 #include "core/stamped_save.h"
@@ -64,9 +66,20 @@ constexpr std::string_view kUsageText =
     "                        Warns when the page's Content-Security-Policy meta\n"
     "                        tag blocks inline code; refuses a frameset page.\n"
     "                        A page that holds the menu already gets it\n"
-    "                        replaced, not a second copy\n"
+    "                        replaced, not a second copy, and the head code\n"
+    "                        it lacks. An XHTML page gets XHTML's spelling\n"
+    "                        and is refused where it would not be well-formed\n"
     "  -o, --output OUT      write the output to OUT atomically instead of to\n"
     "                        standard output\n"
+    "      --site-root DIR   the site's root folder, which the menu's relative\n"
+    "                        addresses are relative to: each page gets them\n"
+    "                        rewritten for its own folder (or its base's), and\n"
+    "                        --script file names one valtrove-menu.js at DIR\n"
+    "                        (with --insert, --update, --head and --body);\n"
+    "                        without it --insert writes addresses as typed\n"
+    "      --for PAGE        with --head or --body: write the code for PAGE\n"
+    "                        (its folder below --site-root, its own entry, an\n"
+    "                        XHTML page, its base); without it, as typed\n"
     "\n"
     "Updating a site (instead of an output):\n"
     "      --update PATH     bring the menu up to date in every page that holds\n"
@@ -75,11 +88,13 @@ constexpr std::string_view kUsageText =
     "                        (links to folders are not followed); further\n"
     "                        operands after MENU.vtm are more paths. The menu\n"
     "                        is found in every form Valtrove writes; each page\n"
-    "                        keeps one head code serving all its menus. Pages\n"
+    "                        keeps one head code serving all its menus. PATH\n"
+    "                        as a folder is the site root of the pages found\n"
+    "                        in it, unless --site-root names one. Pages\n"
     "                        already current are not written; a summary goes\n"
     "                        to standard error. The menu options below apply,\n"
     "                        --script and --script-dir as for --insert (the\n"
-    "                        file beside each changed page, or in DIR)\n"
+    "                        file once at the root, or in DIR)\n"
     "      --old-name NAME   update also the menu where it still has this name\n"
     "                        (a renamed menu); may be repeated\n"
     "      --include GLOB    search folders also for file names matching GLOB;\n"
@@ -104,6 +119,10 @@ constexpr std::string_view kUsageText =
     "                        by a relative address (also for --head and --body)\n"
     "      --noscript-links  add a list of links after the menu for visitors\n"
     "                        without script\n"
+    "      --mark-current    in each page, show the entry that leads to the\n"
+    "                        page itself as chosen (and choose it again with\n"
+    "                        --show-prompt-again), its link marked as the\n"
+    "                        current page\n"
     "\n"
     "Checks:\n"
     "      --check           report problems of the menu on standard error, each\n"
@@ -136,6 +155,9 @@ struct Options {
     std::optional<core::ScriptStyle> script;  // --script
     std::optional<std::string> scriptDir;     // --script-dir
     bool noScriptLinks = false;
+    bool markCurrent = false;
+    std::optional<std::string> siteRoot;  // --site-root
+    std::optional<std::string> forPage;   // --for
     bool help = false;
     bool version = false;
 };
@@ -257,6 +279,18 @@ Options ParseArguments(int argc, char** argv) {
             options.scriptDir = std::move(folder);
         } else if (argument == "--noscript-links") {
             options.noScriptLinks = true;
+        } else if (argument == "--mark-current") {
+            options.markCurrent = true;
+        } else if (std::optional<std::string> root = text("--site-root")) {
+            if (root->empty()) {
+                throw UsageError{"option --site-root needs a folder name"};
+            }
+            options.siteRoot = std::move(root);
+        } else if (std::optional<std::string> page = text("--for")) {
+            if (page->empty()) {
+                throw UsageError{"option --for needs a file name"};
+            }
+            options.forPage = std::move(page);
         } else if (argument == "--page") {
             SetOutput(options, Output::Page, argument);
         } else if (argument == "--head") {
@@ -314,6 +348,14 @@ Options ParseArguments(int argc, char** argv) {
     }
     if (options.menu == "-" && options.output == Output::Insert && options.page == "-") {
         throw UsageError{"the project and the page cannot both come from standard input"};
+    }
+    const bool placed = options.output == Output::Insert || options.output == Output::Update ||
+                        options.output == Output::Head || options.output == Output::Body;
+    if (options.siteRoot && !placed) {
+        throw UsageError{"--site-root goes with --insert, --update, --head and --body"};
+    }
+    if (options.forPage && options.output != Output::Head && options.output != Output::Body) {
+        throw UsageError{"--for goes with --head and --body"};
     }
     return options;
 }
@@ -382,44 +424,39 @@ bool ReadPage(const std::string& path, std::string& page, std::optional<core::Fi
     }
 }
 
-// True when every text of the menu is UTF-8; a project that is not was
-// written in Windows-1252.
-bool IsUtf8Menu(const core::MenuDefinition& menu) {
-    const core::MenuStyle& style = menu.Style;
-    for (const std::string* text : {&style.Color, &style.Background, &style.Width, &style.FontWeight, &menu.MenuName}) {
-        if (!core::IsUtf8(*text)) {
-            return false;
+// The page the code is written for: the page --insert writes (or reads,
+// writing to standard output), the page --for names; empty for none.
+std::filesystem::path PlacePage(const Options& options) {
+    if (options.output == Output::Insert) {
+        if (options.out && *options.out != "-") {
+            return *options.out;
         }
+        return options.page != "-" ? std::filesystem::path(options.page) : std::filesystem::path();
     }
-    for (const core::MenuEntry& entry : menu.Entries) {
-        if (!core::IsUtf8(entry.Item) || !core::IsUtf8(entry.URL)) {
-            return false;
-        }
-    }
-    return true;
+    return options.forPage ? std::filesystem::path(*options.forPage) : std::filesystem::path();
 }
 
-// Generated code as it goes into the page: in the page's own encoding, or
-// in ASCII for a page that declares no charset.
-std::string ForPage(std::string_view code, bool utf8, std::string_view page) {
-    return core::CodeForPage(utf8 ? std::string(code) : core::Utf8FromWindows1252(code), page);
-}
-
-// The folder of the page the code goes into: the output file's, else the
-// input page's, else the current folder.
+// The folder of the page the code goes into: the page it is written for,
+// else the output file's, else the current folder.
 std::filesystem::path PageFolder(const Options& options) {
-    std::filesystem::path file;
-    if (options.out && *options.out != "-") {
+    std::filesystem::path file = PlacePage(options);
+    if (file.empty() && options.out && *options.out != "-") {
         file = *options.out;
-    } else if (options.output == Output::Insert && options.page != "-") {
-        file = options.page;
     }
     const std::filesystem::path folder = file.parent_path();
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+std::optional<std::filesystem::path> SiteRoot(const Options& options) {
+    if (options.siteRoot) {
+        return std::filesystem::path(*options.siteRoot);
+    }
+    return std::nullopt;
+}
+
 // Where the script file goes for this run, or nothing when none is written:
-// with --script-dir for any code output, else beside the page for --insert.
+// with --script-dir or --site-root (there) for any code output, else beside
+// the page for --insert.
 std::optional<std::filesystem::path> ScriptFolder(const Options& options, const core::MenuDefinition& menu) {
     if (!core::NeedsScriptFile(menu) || options.output == Output::Page || options.output == Output::None) {
         return std::nullopt;
@@ -427,16 +464,43 @@ std::optional<std::filesystem::path> ScriptFolder(const Options& options, const 
     if (options.scriptDir) {
         return std::filesystem::path(*options.scriptDir);
     }
+    if (options.siteRoot) {
+        return std::filesystem::path(*options.siteRoot);
+    }
     if (options.output == Output::Insert) {
         return PageFolder(options);
     }
     return std::nullopt;
 }
 
-// The address the head code names the script file by.
-std::string ScriptSrc(const Options& options, const core::MenuDefinition& menu) {
-    const std::optional<std::filesystem::path> folder = ScriptFolder(options, menu);
-    return folder ? core::ScriptSrc(PageFolder(options), *folder) : std::string(core::kMenuScriptFileName);
+// The page --for names, as far as it can be read: a page not written yet is
+// placed by its name alone. False after the cause has been reported.
+bool ReadPageFor(const std::string& path, std::string& page) {
+    try {
+        page = core::ReadWholeFile(path);
+        return true;
+    } catch (const core::FileError& error) {
+        if (error.Code() == ENOENT) {
+            return true;
+        }
+        const std::string reason = error.Reason();
+        Report(path, reason.empty() ? std::string(error.what()) : "cannot open: " + reason);
+        return false;
+    }
+}
+
+// What the code is written for: the page's place in the site and the
+// script file's address. Without a page to place (--head or --body without
+// --for), the addresses as typed.
+core::CodePlace PlaceOf(const Options& options, const core::MenuDefinition& menu, std::string_view page) {
+    const std::filesystem::path scriptFolder = ScriptFolder(options, menu).value_or(PageFolder(options));
+    const std::filesystem::path placePage = PlacePage(options);
+    if (placePage.empty() && options.output != Output::Insert) {
+        core::CodePlace placed;
+        placed.ScriptSrc = core::ScriptSrc(PageFolder(options), scriptFolder);
+        return placed;
+    }
+    return core::PlaceInSite(menu, page, placePage, SiteRoot(options), scriptFolder);
 }
 
 // The bytes the chosen output asks for, or nothing after the cause has been
@@ -447,24 +511,38 @@ std::optional<std::string> Generate(const Options& options, const core::MenuDefi
     case Output::Page:
         return core::BuildPreviewPage(menu);
     case Output::Head:
-        return core::CodeLines(core::BuildHeadCode(menu, ScriptSrc(options, menu)));
-    case Output::Body:
-        return core::CodeLines(core::BuildBodyCode(menu));
+    case Output::Body: {
+        std::string page;
+        if (options.forPage && !ReadPageFor(*options.forPage, page)) {
+            return std::nullopt;
+        }
+        const core::CodePlace placed = PlaceOf(options, menu, page);
+        if (!placed.Refusal.empty()) {
+            Report(*options.forPage, placed.Refusal);
+            return std::nullopt;
+        }
+        return core::CodeLines(options.output == Output::Head
+                                   ? core::BuildHeadCode(menu, placed.ScriptSrc, placed.Place.Xhtml)
+                                   : core::BuildBodyCode(menu, placed.Place));
+    }
     case Output::Insert: {
         std::string page;
         if (!ReadPage(options.page, page, pageStamp)) {
             return std::nullopt;
         }
         try {
-            std::optional<std::string> inserted = core::MergeMenuIntoPage(page, menu, ScriptSrc(options, menu));
-            if (!inserted) {
-                const bool utf8 = IsUtf8Menu(menu);
-                inserted = core::InsertCodeIntoPage(
-                    page, ForPage(core::BuildHeadCode(menu, ScriptSrc(options, menu)), utf8, page),
-                    ForPage(core::BuildBodyCode(menu), utf8, page));
+            const core::CodePlace placed = PlaceOf(options, menu, page);
+            if (!placed.Refusal.empty()) {
+                Report(DisplayName(options.page), placed.Refusal);
+                return std::nullopt;
             }
+            std::string warning;
+            std::string inserted = core::PutMenuIntoPage(page, menu, placed.Place, placed.ScriptSrc, &warning);
             if (core::PolicyStopsMenu(page, menu)) {
                 Report(DisplayName(options.page), core::kPolicyStopsMenuWarning);
+            }
+            if (!warning.empty()) {
+                Report(DisplayName(options.page), warning);
             }
             return inserted;
         } catch (const core::CannotInsert& error) {
@@ -554,6 +632,9 @@ void ApplyOptions(const Options& options, core::MenuDefinition& menu) {
     if (options.noScriptLinks) {
         menu.Options.NoScriptLinks = true;
     }
+    if (options.markCurrent) {
+        menu.Options.MarkCurrent = true;
+    }
 }
 
 // `pageStamp`: the version of the page read for --insert; when OUT is that
@@ -641,6 +722,9 @@ bool UpdatePages(const Options& options, const core::MenuDefinition& menu) {
     if (options.scriptDir) {
         request.ScriptDir = *options.scriptDir;
     }
+    if (options.siteRoot) {
+        request.SiteRoot = *options.siteRoot;
+    }
 
     core::SiteUpdate update;
     {
@@ -657,8 +741,10 @@ bool UpdatePages(const Options& options, const core::MenuDefinition& menu) {
         if (page.State == core::PageState::WillChange) {
             changing += page.Path.string() + "\n";
         }
-        if (!page.Warning.empty()) {
-            failures += page.Path.string() + ": " + page.Warning + "\n";
+        for (std::size_t at = 0; at < page.Warning.size();) {
+            const std::size_t end = std::min(page.Warning.find('\n', at), page.Warning.size());
+            failures += page.Path.string() + ": " + page.Warning.substr(at, end - at) + "\n";
+            at = end + 1;
         }
         if (page.State == core::PageState::Failed) {
             failures += page.Path.string() + ": " + page.Reason + "\n";

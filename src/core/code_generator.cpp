@@ -39,10 +39,16 @@ constexpr std::string_view kOpenLine =
     "window.open(selected.options[selected.selectedIndex].value,\"_blank\",\"noopener\");";
 
 constexpr std::string_view kSelectOpen = "<select name=\"";
-constexpr std::string_view kSelectHandler = "\" onChange=\"QVL_Menu('parent',this)\"";
 constexpr std::string_view kLabelOpen = "\" aria-label=\"";
 constexpr std::string_view kChangeOpen = "\" onChange=\"";
 constexpr std::string_view kButtonOpen = "<button type=\"button\" onClick=\"";
+// XHTML's spellings: handler names in lower case (XML tells cases apart, and
+// only these are handlers there), attributes with values.
+constexpr std::string_view kXmlChangeOpen = "\" onchange=\"";
+constexpr std::string_view kXmlButtonOpen = "<button type=\"button\" onclick=\"";
+constexpr std::string_view kXmlOptionSelected = "\" selected=\"selected\">";
+constexpr std::string_view kXmlScriptSrcClose = "\" defer=\"defer\"></script>";
+constexpr std::string_view kCurrentLink = "\" aria-current=\"page";
 constexpr std::string_view kButtonClose = "</button>";
 constexpr std::string_view kFromChange = "this";
 constexpr std::string_view kFromButton = "this.previousElementSibling";
@@ -73,6 +79,17 @@ constexpr std::string_view kOptionClose = "</option>";
 constexpr std::string_view kPageOpen = "<html><head>";
 constexpr std::string_view kHeadClose = "</head><body>";
 constexpr std::string_view kPageClose = "</body></html>";
+
+// How the code of one page is spelled: the option chosen (and chosen again
+// when the prompt shows again), whether its link is marked as the current
+// page, and XHTML's spellings.
+struct Spelling {
+    std::size_t Chosen = 0;
+    bool Marked = false;
+    bool Xhtml = false;
+};
+
+constexpr Spelling kHtml{};
 
 std::string_view Trimmed(std::string_view text) {
     constexpr std::string_view kBlanks = " \t";
@@ -475,8 +492,9 @@ std::size_t SelectCapacity(const MenuDefinition& menu, const std::string& style)
     return fixed + all + all / 4;
 }
 
-// The script a choice runs: `subject` is the select as the handler reaches it.
-std::string Handler(const MenuOptions& options, std::string_view subject) {
+// The script a choice runs: `subject` is the select as the handler reaches it;
+// showing the prompt again, it chooses the option `promptIndex`.
+std::string Handler(const MenuOptions& options, std::string_view subject, std::size_t promptIndex) {
     std::string out;
     if (options.Target == OpenIn::NewWindow) {
         out.append("QVL_MenuOpen(").append(subject).append(")");
@@ -486,30 +504,34 @@ std::string Handler(const MenuOptions& options, std::string_view subject) {
         out.append("',").append(subject).append(")");
     }
     if (options.ShowPromptAgain) {
-        out.append(";").append(subject).append(".selectedIndex=0");
+        out.append(";").append(subject).append(".selectedIndex=").append(std::to_string(promptIndex));
     }
     return out;
 }
 
-inline char* CopyOption(char* at, const MenuEntry& entry, bool selected) {
+// `selectedText`: how the chosen option's selected attribute is spelled.
+inline char* CopyOption(char* at, const MenuEntry& entry, bool selected, std::string_view selectedText) {
     at = CopyRaw(at, kOptionOpen);
     at = CopyText<TextPlace::OptionValue>(at, entry.URL);
-    at = CopyRaw(at, selected ? kOptionSelected : kOptionPlain);
+    // Most options are not chosen: their end is a copy of a known size.
+    at = selected ? CopyRaw(at, selectedText) : CopyRaw(at, kOptionPlain);
     at = CopyText<TextPlace::OptionText>(at, entry.Item);
     at = CopyRaw(at, kOptionClose);
     return CopyRaw(at, kBreak);
 }
 
-// The options, the first one selected; a menu without entries gets one
-// empty option.
-void WriteOptions(DirectWriter& out, const std::vector<MenuEntry>& entries) {
+// The options, the chosen one (the first unless the spelling says another)
+// selected; a menu without entries gets one empty option.
+void WriteOptions(DirectWriter& out, const std::vector<MenuEntry>& entries, const Spelling& spelling) {
+    const std::string_view selected = spelling.Xhtml ? kXmlOptionSelected : kOptionSelected;
     if (entries.empty()) {
-        out.Advance(CopyOption(out.Room(kMostFixedPerOption), kEmptyEntry, true));
+        out.Advance(CopyOption(out.Room(kMostFixedPerOption), kEmptyEntry, true, selected));
         return;
     }
     char* at = out.Room(kMostFixedPerOption + MostOptionTexts(entries.front()));
-    at = CopyOption(at, entries.front(), true);
+    at = CopyOption(at, entries.front(), spelling.Chosen == 0, selected);
     char* end = out.End();
+    const MenuEntry* const chosen = spelling.Chosen < entries.size() ? &entries[spelling.Chosen] : nullptr;
     for (auto entry = entries.begin() + 1; entry != entries.end(); ++entry) {
         const std::size_t most = kMostFixedPerOption + MostOptionTexts(*entry);
         if (static_cast<std::size_t>(end - at) < most) {
@@ -517,7 +539,7 @@ void WriteOptions(DirectWriter& out, const std::vector<MenuEntry>& entries) {
             at = out.Room(most);
             end = out.End();
         }
-        at = CopyOption(at, *entry, false);
+        at = CopyOption(at, *entry, &*entry == chosen, selected);
     }
     out.Advance(at);
 }
@@ -566,7 +588,7 @@ void WriteDataAttributes(DirectWriter& out, const MenuDefinition& menu) {
 
 // The select alone; `style` is its style attribute (unused in the script
 // file's form).
-void WriteSelect(DirectWriter& out, const MenuDefinition& menu, const std::string& style) {
+void WriteSelect(DirectWriter& out, const MenuDefinition& menu, const std::string& style, const Spelling& spelling) {
     const MenuOptions& options = menu.Options;
     out.Raw(kSelectOpen);
     out.Text<TextPlace::AttributeText>(menu.MenuName);
@@ -579,20 +601,20 @@ void WriteSelect(DirectWriter& out, const MenuDefinition& menu, const std::strin
         WriteDataAttributes(out, menu);
     } else {
         if (options.GoButtonText.empty()) {
-            out.Raw(kChangeOpen);
-            out.Raw(Handler(options, kFromChange));
+            out.Raw(spelling.Xhtml ? kXmlChangeOpen : kChangeOpen);
+            out.Raw(Handler(options, kFromChange, spelling.Chosen));
         }
         out.Raw("\"");
         out.Raw(style);
     }
     out.Raw(kSelectOpenEnd);
     out.Raw(kBreak);
-    WriteOptions(out, menu.Entries);
+    WriteOptions(out, menu.Entries, spelling);
     out.Raw(kSelectClose);
 }
 
 // The Go button; nothing for a menu without one.
-void WriteGoButton(DirectWriter& out, const MenuDefinition& menu) {
+void WriteGoButton(DirectWriter& out, const MenuDefinition& menu, const Spelling& spelling) {
     const MenuOptions& options = menu.Options;
     if (options.GoButtonText.empty()) {
         return;
@@ -600,8 +622,8 @@ void WriteGoButton(DirectWriter& out, const MenuDefinition& menu) {
     if (InScriptFile(menu)) {
         out.Raw(kDataButtonOpen);
     } else {
-        out.Raw(kButtonOpen);
-        out.Raw(Handler(options, kFromButton));
+        out.Raw(spelling.Xhtml ? kXmlButtonOpen : kButtonOpen);
+        out.Raw(Handler(options, kFromButton, spelling.Chosen));
         out.Raw("\">");
     }
     out.Text<TextPlace::OptionText>(options.GoButtonText);
@@ -609,11 +631,12 @@ void WriteGoButton(DirectWriter& out, const MenuDefinition& menu) {
 }
 
 // The select, then the Go button on the next line.
-void WriteSelectElement(DirectWriter& out, const MenuDefinition& menu, const std::string& style) {
-    WriteSelect(out, menu, style);
+void WriteSelectElement(DirectWriter& out, const MenuDefinition& menu, const std::string& style,
+                        const Spelling& spelling) {
+    WriteSelect(out, menu, style, spelling);
     if (!menu.Options.GoButtonText.empty()) {
         out.Raw(kBreak);
-        WriteGoButton(out, menu);
+        WriteGoButton(out, menu, spelling);
     }
 }
 
@@ -651,8 +674,9 @@ void AppendHref(std::string& out, std::string_view url) {
 }
 
 // The links for visitors without script: one per entry with a URL, labelled
-// like the menu; an entry without a caption shows its URL.
-void WriteNoScriptList(std::string& out, const MenuDefinition& menu) {
+// like the menu; an entry without a caption shows its URL. The chosen
+// entry's link is marked as the current page when the spelling says so.
+void WriteNoScriptList(std::string& out, const MenuDefinition& menu, const Spelling& spelling) {
     out += kNoScriptOpen;
     if (!menu.Options.Label.empty()) {
         out += kListLabelOpen;
@@ -661,12 +685,16 @@ void WriteNoScriptList(std::string& out, const MenuDefinition& menu) {
     }
     out += '>';
     out += kBreak;
-    for (const MenuEntry& entry : menu.Entries) {
+    for (std::size_t i = 0; i < menu.Entries.size(); ++i) {
+        const MenuEntry& entry = menu.Entries[i];
         if (IsBlankText(entry.URL)) {
             continue;
         }
         out += kLinkOpen;
         AppendHref(out, entry.URL);
+        if (spelling.Marked && i == spelling.Chosen) {
+            out += kCurrentLink;
+        }
         out += "\">";
         if (IsBlankText(entry.Item)) {
             AppendEncoded(out, entry.URL, TextPlace::AttributeText);
@@ -682,6 +710,108 @@ void WriteNoScriptList(std::string& out, const MenuDefinition& menu) {
 // Whether the options need the second head function.
 bool OpensNewWindows(const MenuDefinition& menu) {
     return menu.Options.Target == OpenIn::NewWindow;
+}
+
+// Whether a numeric character reference or one of XML's five entities (or,
+// with `named`, any named reference) starts at `at` ("&").
+bool StartsXmlReference(std::string_view text, std::size_t at, bool named) {
+    const std::string_view rest = text.substr(at + 1);
+    for (const std::string_view entity : {"amp;", "lt;", "gt;", "quot;", "apos;"}) {
+        if (rest.starts_with(entity)) {
+            return true;
+        }
+    }
+    if (named) {
+        std::size_t end = 0;
+        while (end < rest.size() && ((rest[end] >= 'a' && rest[end] <= 'z') || (rest[end] >= 'A' && rest[end] <= 'Z') ||
+                                     (end > 0 && rest[end] >= '0' && rest[end] <= '9'))) {
+            ++end;
+        }
+        if (end > 0 && end < rest.size() && rest[end] == ';') {
+            return true;
+        }
+    }
+    if (!rest.starts_with("#")) {
+        return false;
+    }
+    const bool hex = rest.size() > 1 && rest[1] == 'x';
+    std::size_t end = hex ? 2 : 1;
+    const std::size_t first = end;
+    while (end < rest.size() && (hex ? IsHexDigit(rest[end]) : (rest[end] >= '0' && rest[end] <= '9'))) {
+        ++end;
+    }
+    return end > first && end < rest.size() && rest[end] == ';';
+}
+
+// A text (a caption) made ready for an XHTML page: "&" that starts no
+// reference XML knows (or, with `named`, no named reference) becomes
+// "&amp;", ">" becomes "&gt;" (so "]]>" never stands in the text); "<" the
+// text's place rewrites anyway.
+std::string XmlText(std::string_view text, bool named) {
+    if (text.find_first_of("&>") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '&' && !StartsXmlReference(text, at, named)) {
+            out += "&amp;";
+        } else if (text[at] == '>') {
+            out += "&gt;";
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
+}
+
+// An address for an option's value in an XHTML page: "<", which an XML
+// attribute value cannot hold, as its percent code (a browser sends it so).
+std::string XmlAddress(std::string_view url) {
+    std::string out;
+    for (const char c : url) {
+        if (c == '<') {
+            out += "%3C";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The menu as a page at `place` shows it: the entries' addresses for the
+// page's folder, and its texts ready for XHTML.
+MenuDefinition PlacedMenu(const MenuDefinition& menu, const PagePlace& place) {
+    MenuDefinition placed = menu;
+    for (MenuEntry& entry : placed.Entries) {
+        if (place.Folder) {
+            entry.URL = RebasedUrl(entry.URL, *place.Folder);
+        }
+        if (place.Xhtml) {
+            entry.URL = XmlAddress(entry.URL);
+            entry.Item = XmlText(entry.Item, place.NamedEntities);
+        }
+    }
+    if (place.Xhtml) {
+        placed.Options.GoButtonText = XmlText(placed.Options.GoButtonText, place.NamedEntities);
+        // noscript has no effect in a page read as XML, where it must not
+        // stand at all.
+        placed.Options.NoScriptLinks = false;
+    }
+    return placed;
+}
+
+// The inline head script as an XHTML page holds it: without the comment
+// around its lines, which XML would read as a comment.
+std::string WithoutScriptComment(std::string head) {
+    const std::string open = std::string(kCommentOpen) + std::string(kBreak);
+    const std::string close = std::string(kCommentClose) + std::string(kBreak);
+    if (const std::size_t at = head.find(open); at != std::string::npos) {
+        head.erase(at, open.size());
+    }
+    if (const std::size_t at = head.rfind(close); at != std::string::npos) {
+        head.erase(at, close.size());
+    }
+    return head;
 }
 
 }  // namespace
@@ -701,18 +831,18 @@ std::string BuildHeadCode() {
     return out;
 }
 
-std::string BuildScriptTag(std::string_view src) {
+std::string BuildScriptTag(std::string_view src, bool xhtml) {
     std::string out(kScriptSrcOpen);
     AppendEncoded(out, src, TextPlace::AttributeText);
-    out += kScriptSrcClose;
+    out += xhtml ? kXmlScriptSrcClose : kScriptSrcClose;
     return out;
 }
 
-std::string BuildHeadCode(const MenuDefinition& menu, std::string_view scriptSrc) {
+std::string BuildHeadCode(const MenuDefinition& menu, std::string_view scriptSrc, bool xhtml) {
     if (InScriptFile(menu)) {
-        return BuildScriptTag(scriptSrc);
+        return BuildScriptTag(scriptSrc, xhtml);
     }
-    return BuildHeadCode(menu);
+    return xhtml ? WithoutScriptComment(BuildHeadCode(menu)) : BuildHeadCode(menu);
 }
 
 std::string BuildHeadCode(const MenuDefinition& menu) {
@@ -728,7 +858,7 @@ std::string BuildHeadCode(const MenuDefinition& menu) {
     return out;
 }
 
-std::string BuildPageHeadCode(const std::vector<MenuDefinition>& menus, std::string_view scriptSrc) {
+std::string BuildPageHeadCode(const std::vector<MenuDefinition>& menus, std::string_view scriptSrc, bool xhtml) {
     bool inPage = menus.empty();
     bool newWindows = false;
     bool inFile = false;
@@ -744,13 +874,13 @@ std::string BuildPageHeadCode(const std::vector<MenuDefinition>& menus, std::str
     if (inPage) {
         MenuDefinition all;
         all.Options.Target = newWindows ? OpenIn::NewWindow : OpenIn::Parent;
-        out = BuildHeadCode(all);
+        out = BuildHeadCode(all, kMenuScriptFileName, xhtml);
     }
     if (inFile) {
         if (!out.empty()) {
             out += kBreak;
         }
-        out += BuildScriptTag(scriptSrc);
+        out += BuildScriptTag(scriptSrc, xhtml);
     }
     return out;
 }
@@ -804,8 +934,8 @@ std::string BuildStyleAttribute(const MenuStyle& style) {
     return out;
 }
 
-std::string ChoiceScript(const MenuOptions& options, bool fromButton) {
-    return Handler(options, fromButton ? kFromButton : kFromChange);
+std::string ChoiceScript(const MenuOptions& options, bool fromButton, std::size_t promptIndex) {
+    return Handler(options, fromButton ? kFromButton : kFromChange, promptIndex);
 }
 
 std::string BuildSelect(const MenuDefinition& menu) {
@@ -813,7 +943,7 @@ std::string BuildSelect(const MenuDefinition& menu) {
     std::string out;
     {
         DirectWriter writer(out, SelectCapacity(menu, style));
-        WriteSelect(writer, menu, style);
+        WriteSelect(writer, menu, style, kHtml);
     }
     return out;
 }
@@ -822,7 +952,7 @@ std::string BuildGoButton(const MenuDefinition& menu) {
     std::string out;
     {
         DirectWriter writer(out, 128 + menu.Options.GoButtonText.size() * kMostPerByte);
-        WriteGoButton(writer, menu);
+        WriteGoButton(writer, menu, kHtml);
     }
     return out;
 }
@@ -830,7 +960,7 @@ std::string BuildGoButton(const MenuDefinition& menu) {
 std::string BuildNoScriptList(const MenuDefinition& menu) {
     std::string out;
     if (menu.Options.NoScriptLinks) {
-        WriteNoScriptList(out, menu);
+        WriteNoScriptList(out, menu, kHtml);
     }
     return out;
 }
@@ -840,7 +970,7 @@ std::string BuildSelectElement(const MenuDefinition& menu) {
     std::string out;
     {
         DirectWriter writer(out, SelectCapacity(menu, style));
-        WriteSelectElement(writer, menu, style);
+        WriteSelectElement(writer, menu, style, kHtml);
     }
     return out;
 }
@@ -849,7 +979,31 @@ std::string BuildBodyCode(const MenuDefinition& menu) {
     std::string out = BuildSelectElement(menu);
     if (menu.Options.NoScriptLinks) {
         out += kBreak;
-        WriteNoScriptList(out, menu);
+        WriteNoScriptList(out, menu, kHtml);
+    }
+    return out;
+}
+
+std::string BuildBodyCode(const MenuDefinition& menu, const PagePlace& place) {
+    if (place.IsDefault()) {
+        return BuildBodyCode(menu);
+    }
+    const MenuDefinition placed = PlacedMenu(menu, place);
+    Spelling spelling;
+    spelling.Xhtml = place.Xhtml;
+    if (place.OwnEntry && *place.OwnEntry < menu.Entries.size()) {
+        spelling.Chosen = *place.OwnEntry;
+        spelling.Marked = true;
+    }
+    const std::string style = BuildStyleAttribute(placed.Style);
+    std::string out;
+    {
+        DirectWriter writer(out, SelectCapacity(placed, style));
+        WriteSelectElement(writer, placed, style, spelling);
+    }
+    if (placed.Options.NoScriptLinks) {
+        out += kBreak;
+        WriteNoScriptList(out, placed, spelling);
     }
     return out;
 }
@@ -885,11 +1039,11 @@ std::string BuildPreviewPage(const MenuDefinition& menu) {
     }
     {
         DirectWriter writer(out, capacity);
-        WriteSelectElement(writer, menu, style);
+        WriteSelectElement(writer, menu, style, kHtml);
     }
     if (menu.Options.NoScriptLinks) {
         out += kBreak;
-        WriteNoScriptList(out, menu);
+        WriteNoScriptList(out, menu, kHtml);
     }
     out += kBreak;
     out += kPageClose;

@@ -3,14 +3,49 @@
 // Go button after it when the menu has one) and a preview page. Every line
 // break written is CR LF.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/menu_definition.h"
 #include "core/menu_script.h"
+#include "core/site_address.h"
 
 namespace valtrove::core {
+
+// Where a page stands in its site and how it is written: what the code
+// differs in from one page to the next. The default place gives the code
+// every page got before pages had places: the entries' addresses as typed,
+// the first option chosen, HTML.
+struct PagePlace {
+    // The folder the page's relative addresses resolve against (the page's
+    // own, or its base's), seen from the site root: the entries' relative
+    // addresses are rewritten for it (RebasedUrl). None: as typed.
+    std::optional<SiteFolder> Folder;
+    // The entry that leads to the page itself: its option is chosen instead
+    // of the first one, the prompt shown again is this one, and its
+    // noscript link carries aria-current="page". None: the first entry,
+    // unmarked.
+    std::optional<std::size_t> OwnEntry;
+    // The page is XHTML, which a browser reads as XML: attributes with values
+    // (selected="selected", defer="defer"), handler attributes in lower case
+    // (onchange, onclick; XML tells cases apart), "&" in texts written as
+    // "&amp;" unless it starts a numeric reference or one of XML's five
+    // entities, ">" in texts as "&gt;", "<" in an option's value as "%3C",
+    // the inline head script without the comment around its lines, and no
+    // noscript list (noscript has no effect in XML and must not be used
+    // there).
+    bool Xhtml = false;
+    // For an XHTML page whose document type names a public DTD, from which
+    // browsers know named entities such as "&nbsp;": those typed in texts
+    // stay as they are.
+    bool NamedEntities = false;
+
+    bool IsDefault() const { return !Folder && !OwnEntry && !Xhtml; }
+    friend bool operator==(const PagePlace&, const PagePlace&) = default;
+};
 
 // Where a text lands in the select element, which decides the characters
 // rewritten so the text cannot end its attribute, become markup or break
@@ -34,22 +69,25 @@ std::string BuildHeadCode();
 // file gets BuildScriptTag(kMenuScriptFileName) instead.
 std::string BuildHeadCode(const MenuDefinition& menu);
 // The same, the script file's tag naming `scriptSrc` (a URL relative to the
-// page) when the menu uses the file.
-std::string BuildHeadCode(const MenuDefinition& menu, std::string_view scriptSrc);
-// "<script src=\"SRC\" defer></script>", SRC written as attribute text.
-std::string BuildScriptTag(std::string_view scriptSrc);
+// page) when the menu uses the file; for an XHTML page (see PagePlace) with
+// `xhtml`.
+std::string BuildHeadCode(const MenuDefinition& menu, std::string_view scriptSrc, bool xhtml = false);
+// "<script src=\"SRC\" defer></script>", SRC written as attribute text;
+// with `xhtml`, defer="defer".
+std::string BuildScriptTag(std::string_view scriptSrc, bool xhtml = false);
 // The one head code that serves every menu of `menus` in a page: what each
 // of them needs, together, each piece once. The inline head script when one
 // of them keeps its script in the page (with the function for new windows
 // when one of those opens them), then, on a line of its own, the script
 // file's tag naming `scriptSrc` when one of them uses the file. With no
-// menu, BuildHeadCode().
+// menu, BuildHeadCode(). With `xhtml`, in XHTML's spelling.
 std::string BuildPageHeadCode(const std::vector<MenuDefinition>& menus,
-                              std::string_view scriptSrc = kMenuScriptFileName);
+                              std::string_view scriptSrc = kMenuScriptFileName, bool xhtml = false);
 std::string BuildStyleAttribute(const MenuStyle& style);
 // The script a choice runs, as written in the select's onChange or, with a
-// Go button, in the button's onClick.
-std::string ChoiceScript(const MenuOptions& options, bool fromButton);
+// Go button, in the button's onClick; showing the prompt again, it chooses
+// the option `promptIndex` again.
+std::string ChoiceScript(const MenuOptions& options, bool fromButton, std::size_t promptIndex = 0);
 // The pieces of the body code, each on its own, in the order they are
 // written. In the page the select ends "  </select>"; the Go button (empty
 // text for a menu without one) and the noscript list (empty unless the menu
@@ -76,6 +114,8 @@ std::string BuildNoScriptList(const MenuDefinition& menu);
 std::string BuildSelectElement(const MenuDefinition& menu);
 // The select, the Go button and the noscript list.
 std::string BuildBodyCode(const MenuDefinition& menu);
+// The same for a page at `place`.
+std::string BuildBodyCode(const MenuDefinition& menu, const PagePlace& place);
 // With the script file, the preview page holds the file's text in an
 // inline script instead of naming the file, so it works on its own.
 std::string BuildPreviewPage(const MenuDefinition& menu);

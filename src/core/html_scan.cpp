@@ -284,4 +284,55 @@ std::optional<Tag> NextTag(std::string_view page, std::size_t at) {
     return std::nullopt;
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> AttributeValue(std::string_view page, const Tag& tag,
+                                                                  std::string_view lowerName) {
+    std::size_t at = tag.Start + 1 + tag.Name.size();
+    const std::size_t end = tag.End;
+    while (at < end) {
+        while (at < end && (IsHtmlBlank(page[at]) || page[at] == '/')) {
+            ++at;
+        }
+        if (at >= end || page[at] == '>') {
+            break;
+        }
+        const std::size_t nameStart = at;
+        while (at < end && !IsHtmlBlank(page[at]) && page[at] != '/' && page[at] != '>' &&
+               (page[at] != '=' || at == nameStart)) {
+            ++at;
+        }
+        const std::string_view name = page.substr(nameStart, at - nameStart);
+        std::size_t after = at;
+        while (after < end && IsHtmlBlank(page[after])) {
+            ++after;
+        }
+        if (after >= end || page[after] != '=') {
+            if (SameName(name, lowerName)) {
+                return std::make_pair(at, at);
+            }
+            continue;
+        }
+        at = after + 1;
+        while (at < end && IsHtmlBlank(page[at])) {
+            ++at;
+        }
+        std::size_t first = at;
+        std::size_t last = at;
+        if (at < end && (page[at] == '"' || page[at] == '\'')) {
+            const std::size_t close = page.find(page[at], at + 1);
+            first = at + 1;
+            last = close == std::string_view::npos || close > end ? end : close;
+            at = last + 1;
+        } else {
+            while (at < end && !IsHtmlBlank(page[at]) && page[at] != '>') {
+                ++at;
+            }
+            last = at;
+        }
+        if (SameName(name, lowerName)) {
+            return std::make_pair(first, last);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace valtrove::core::html

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace valtrove::core::html {
 
@@ -40,5 +41,12 @@ struct Tag {
 // The first start or end tag at or after `at`, or nothing when the page
 // holds none (or ends inside one).
 std::optional<Tag> NextTag(std::string_view page, std::size_t at);
+
+// Where the value of the start tag's attribute `lowerName` stands in the
+// page, as [first, last) offsets without its quotes; the tag's attributes
+// are read as the tokenizer reads them. Nothing when the tag does not have
+// it (an attribute without a value has an empty one).
+std::optional<std::pair<std::size_t, std::size_t>> AttributeValue(std::string_view page, const Tag& tag,
+                                                                  std::string_view lowerName);
 
 }  // namespace valtrove::core::html

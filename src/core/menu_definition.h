@@ -41,6 +41,10 @@ struct MenuOptions {
     bool ShowPromptAgain = false;  // after a choice the menu shows its first entry again
     ScriptStyle Script = ScriptStyle::InPage;
     bool NoScriptLinks = false;  // a noscript list of links after the menu
+    // In each page, the entry that leads to the page itself is the one shown
+    // as chosen (and the one the prompt returns to), its link marked as the
+    // current page.
+    bool MarkCurrent = false;
     friend bool operator==(const MenuOptions&, const MenuOptions&) = default;
 };
 

@@ -69,8 +69,18 @@ constexpr std::string_view kScriptSource =
       }
     }
     if (select.getAttribute("data-menu-prompt-again") === "1") {
-      select.selectedIndex = 0;
+      select.selectedIndex = chosenByPage(select);
     }
+  }
+
+  // The option the page itself chose (its own entry, else the first).
+  function chosenByPage(select) {
+    for (var i = 0; i < select.options.length; ++i) {
+      if (select.options[i].defaultSelected) {
+        return i;
+      }
+    }
+    return 0;
   }
 
   function setUp(select) {

@@ -222,19 +222,58 @@ MenuStyle StyleFromAttribute(std::string_view source) {
     return style;
 }
 
+// The option a handler that shows the prompt again chooses: the number it
+// ends with after "selectedIndex=".
+std::size_t PromptIndexOf(std::string_view script) {
+    constexpr std::string_view kIndex = "selectedIndex=";
+    const std::size_t at = script.rfind(kIndex);
+    if (at == std::string_view::npos) {
+        return 0;
+    }
+    std::size_t index = 0;
+    for (const char c : script.substr(at + kIndex.size())) {
+        if (c < '0' || c > '9' || index > 1'000'000'000) {
+            return 0;
+        }
+        index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return index;
+}
+
 // The options whose script the generator writes as `script`, if any.
 std::optional<MenuOptions> OptionsOfScript(std::string_view script, bool fromButton) {
+    const std::size_t promptIndex = PromptIndexOf(script);
     for (const OpenIn target : {OpenIn::Parent, OpenIn::Top, OpenIn::Self, OpenIn::NewWindow}) {
         for (const bool again : {false, true}) {
             MenuOptions options;
             options.Target = target;
             options.ShowPromptAgain = again;
-            if (ChoiceScript(options, fromButton) == script) {
+            if (ChoiceScript(options, fromButton, promptIndex) == script) {
                 return options;
             }
         }
     }
     return std::nullopt;
+}
+
+// Whether a link inside the element carries aria-current.
+bool MarksCurrentLink(const GumboNode& node) {
+    std::vector<const GumboNode*> pending{&node};
+    while (!pending.empty()) {
+        const GumboNode* child = pending.back();
+        pending.pop_back();
+        if (child->type != GUMBO_NODE_ELEMENT) {
+            continue;
+        }
+        const GumboElement& element = child->v.element;
+        if (element.tag == GUMBO_TAG_A && gumbo_get_attribute(&element.attributes, "aria-current") != nullptr) {
+            return true;
+        }
+        for (unsigned i = 0; i < element.children.length; ++i) {
+            pending.push_back(static_cast<const GumboNode*>(element.children.data[i]));
+        }
+    }
+    return false;
 }
 
 // The element of `tag` right after `node` beside it, with only blanks
@@ -344,9 +383,12 @@ PageMenu MenuFromSelect(const GumboNode& node) {
     }
     // The links for visitors without script follow the menu; their content
     // is the entries'.
-    menu.Options.NoScriptLinks = ElementAfter(*last, GUMBO_TAG_NOSCRIPT) != nullptr;
+    const GumboNode* const links = ElementAfter(*last, GUMBO_TAG_NOSCRIPT);
+    menu.Options.NoScriptLinks = links != nullptr;
+    result.MarksCurrent = links != nullptr && MarksCurrentLink(*links);
 
     // Options in document order, also those inside option groups.
+    bool chosen = false;
     std::vector<const GumboNode*> pending;
     for (unsigned i = select.children.length; i-- > 0;) {
         pending.push_back(static_cast<const GumboNode*>(select.children.data[i]));
@@ -362,6 +404,14 @@ PageMenu MenuFromSelect(const GumboNode& node) {
             MenuEntry entry;
             entry.Item = WithoutLineBreaks(Decoded(SourceText(element), Written::Text));
             entry.URL = WithoutLineBreaks(Decoded(SourceValue(element, "value"), Written::Value));
+            if (const GumboAttribute* selected = gumbo_get_attribute(&element.attributes, "selected");
+                selected != nullptr && !chosen) {
+                chosen = true;
+                result.ChosenOption = menu.Entries.size();
+                // A value in quotes; the bare attribute's source has none.
+                const std::string_view source(selected->original_value.data, selected->original_value.length);
+                result.XhtmlSpelling = !source.empty() && (source.front() == '"' || source.front() == '\'');
+            }
             menu.Entries.push_back(std::move(entry));
         } else {
             for (unsigned i = element.children.length; i-- > 0;) {

@@ -18,7 +18,9 @@
 // script file's form (a select with data-menu-open: the target, the prompt
 // and the style from its data- attributes, and a Go button right after it
 // that carries data-menu-go); and the noscript list (a noscript element
-// right after the menu, after its Go button when it has one).
+// right after the menu, after its Go button when it has one). The handler
+// that shows the prompt again may choose any option again (the page's own
+// entry).
 
 #include <cstddef>
 #include <string_view>
@@ -31,6 +33,13 @@ namespace valtrove::core {
 struct PageMenu {
     MenuDefinition Menu;      // name, entries (option text and value) and style
     std::size_t OptionCount;  // the number of options, as shown when choosing
+    // What the generator writes differently from page to page, as read: the
+    // option chosen (the first with a selected attribute; 0 without one),
+    // whether a link of the noscript list carries aria-current, and whether
+    // that option's selected attribute has a value, as XHTML writes it.
+    std::size_t ChosenOption = 0;
+    bool MarksCurrent = false;
+    bool XhtmlSpelling = false;
 };
 
 // Every select element of the page, in page order; empty when it has none.

@@ -1,14 +1,17 @@
 #include "core/page_menu.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "core/code_generator.h"
 #include "core/html_scan.h"
 #include "core/page_import.h"
 #include "core/page_insert.h"
+#include "core/xml_check.h"
 
 namespace valtrove::core {
 
@@ -84,9 +87,11 @@ const std::vector<std::string>& HeadForms() {
         for (const MenuOptions& options : OptionShapes()) {
             MenuDefinition menu;
             menu.Options = options;
-            std::string head = BuildHeadCode(menu);
-            if (std::find(heads.begin(), heads.end(), head) == heads.end()) {
-                heads.push_back(std::move(head));
+            for (const bool xhtml : {false, true}) {
+                std::string head = BuildHeadCode(menu, kMenuScriptFileName, xhtml);
+                if (std::find(heads.begin(), heads.end(), head) == heads.end()) {
+                    heads.push_back(std::move(head));
+                }
             }
         }
         std::vector<std::string> all;
@@ -135,18 +140,21 @@ bool IsScriptSrcForm(std::string_view src) {
     return segment == 0;
 }
 
-// The address of a script file tag as the generator writes it, or nothing
-// when `source` is not one.
+// The address of a script file tag as the generator writes it (HTML's or
+// XHTML's spelling), or nothing when `source` is not one.
 std::optional<std::string_view> ScriptTagSrc(std::string_view source) {
-    const std::string empty = BuildScriptTag("");
-    const std::size_t open = empty.find('"') + 1;
-    const std::string_view before = std::string_view(empty).substr(0, open);
-    const std::string_view after = std::string_view(empty).substr(open);
-    if (source.size() <= empty.size() || !source.starts_with(before) || !source.ends_with(after)) {
-        return std::nullopt;
+    for (const bool xhtml : {false, true}) {
+        const std::string empty = BuildScriptTag("", xhtml);
+        const std::size_t open = empty.find('"') + 1;
+        const std::string_view before = std::string_view(empty).substr(0, open);
+        const std::string_view after = std::string_view(empty).substr(open);
+        if (source.size() <= empty.size() || !source.starts_with(before) || !source.ends_with(after)) {
+            continue;
+        }
+        const std::string_view src = source.substr(open, source.size() - empty.size());
+        return IsScriptSrcForm(src) ? std::optional(src) : std::nullopt;
     }
-    const std::string_view src = source.substr(open, source.size() - empty.size());
-    return IsScriptSrcForm(src) ? std::optional(src) : std::nullopt;
+    return std::nullopt;
 }
 
 bool IsHeadForm(std::string_view source) {
@@ -322,15 +330,29 @@ struct Generated {
     MenuDefinition Menu;
 };
 
+// The place a menu read back was written for, as far as the code tells:
+// its chosen option and marked link, and its spelling. Its addresses are
+// read as they stand.
+PagePlace WrittenPlace(const PageMenu& read) {
+    PagePlace place;
+    place.Xhtml = read.XhtmlSpelling;
+    if (read.ChosenOption != 0 || read.MarksCurrent) {
+        place.OwnEntry = read.ChosenOption;
+    }
+    return place;
+}
+
 // Whether the generator wrote the menu read back as `read` at `start`, as
-// it stands: the menu written again, in the page's code form and with the
-// line break the code has there, gives the very bytes. The menu read back
-// keeps the character references (and, in a page without a charset, the
-// percent codes of its URLs) the page's form made the code use; they are
-// tried also as the characters they stand for. A noscript element after the
-// menu that is not its list of links (one an author wrote) is left out.
+// it stands: the menu written again for the place it was written for, in
+// the page's code form and with the line break the code has there, gives
+// the very bytes. The menu read back keeps the character references (and,
+// in a page without a charset, the percent codes of its URLs) the page's
+// form made the code use; they are tried also as the characters they stand
+// for. A noscript element after the menu that is not its list of links (one
+// an author wrote) is left out.
 std::optional<Generated> GeneratedAt(std::string_view page, std::size_t start, const MenuDefinition& read,
-                                     CodeForm form, const std::vector<std::string>& names, bool& named) {
+                                     const PagePlace& written, CodeForm form, const std::vector<std::string>& names,
+                                     bool& named) {
     std::vector<MenuDefinition> candidates{read};
     if (form != CodeForm::Utf8 && HasReferences(read)) {
         MenuDefinition decoded = read;
@@ -352,14 +374,23 @@ std::optional<Generated> GeneratedAt(std::string_view page, std::size_t start, c
         }
     }
     const std::string_view lineBreak = LineBreakAt(page, start);
+    // XHTML's texts were written for a page that knew named entities or for
+    // one that did not.
+    std::vector<PagePlace> places{written};
+    if (written.Xhtml) {
+        places.push_back(written);
+        places.back().NamedEntities = true;
+    }
     for (MenuDefinition& candidate : candidates) {
         if (!NameIn(candidate.MenuName, names)) {
             continue;
         }
         named = true;
-        const std::string code = WithLineBreak(CodeInForm(BuildBodyCode(candidate), form), lineBreak);
-        if (page.compare(start, code.size(), code) == 0) {
-            return Generated{code.size(), std::move(candidate)};
+        for (const PagePlace& place : places) {
+            const std::string code = WithLineBreak(CodeInForm(BuildBodyCode(candidate, place), form), lineBreak);
+            if (page.compare(start, code.size(), code) == 0) {
+                return Generated{code.size(), std::move(candidate)};
+            }
         }
     }
     return std::nullopt;
@@ -372,7 +403,9 @@ struct Edit {
 };
 
 std::string Edited(std::string_view page, std::vector<Edit> edits) {
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.Start < b.Start; });
+    // Code put in (an empty span) goes before code replaced at the same place.
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.Start < b.Start || (a.Start == b.Start && a.End < b.End); });
     std::string out;
     out.reserve(page.size() + 1024);
     std::size_t at = 0;
@@ -383,6 +416,22 @@ std::string Edited(std::string_view page, std::vector<Edit> edits) {
     }
     out.append(page.substr(at));
     return out;
+}
+
+// For an XHTML page changed from `before` to `after`: nothing when `after` is
+// well-formed; a warning when `before` was not well-formed either (the code
+// written is); else NotWellFormed.
+std::string CheckedXhtml(std::string_view before, std::string_view after) {
+    const std::string problem = XmlProblem(after);
+    if (problem.empty()) {
+        return {};
+    }
+    if (const std::string was = XmlProblem(before); !was.empty()) {
+        return "warning: the XHTML page is not well-formed XML (" + was +
+               "); the menu's code in it is written in XML's spelling all the same";
+    }
+    throw NotWellFormed("the page is XHTML, and with the menu it would not be well-formed XML (" + problem +
+                        "); not written");
 }
 
 // A span to remove with its line when nothing else stands on it.
@@ -455,16 +504,106 @@ std::vector<MenuDefinition> OtherNeeds(std::string_view page, const PageCode& co
     return needs;
 }
 
+// What the page's own script elements (not the generator's head code)
+// provide of the head code: the script file's part, from one that loads a
+// file named valtrove-menu.js by any address, and the inline part, from an
+// inline one that defines QVL_Menu.
+struct OwnHeadCode {
+    bool Inline = false;
+    bool File = false;
+};
+
+bool DefinesMenuFunction(std::string_view script) {
+    constexpr std::string_view kName = "QVL_Menu";
+    for (std::size_t at = script.find(kName); at != std::string_view::npos; at = script.find(kName, at + 1)) {
+        std::size_t after = at + kName.size();
+        if (after < script.size() &&
+            (std::isalnum(static_cast<unsigned char>(script[after])) || script[after] == '_')) {
+            continue;  // QVL_MenuOpen and the like
+        }
+        while (after < script.size() && html::IsHtmlBlank(script[after])) {
+            ++after;
+        }
+        if (after < script.size() && script[after] == '=' && script.substr(after, 2) != "==") {
+            return true;
+        }
+        std::size_t before = at;
+        while (before > 0 && html::IsHtmlBlank(script[before - 1])) {
+            --before;
+        }
+        if (before >= 8 && script.substr(before - 8, 8) == "function") {
+            return true;
+        }
+    }
+    return false;
+}
+
+OwnHeadCode FindOwnHeadCode(std::string_view page) {
+    OwnHeadCode own;
+    for (std::optional<html::Tag> tag = html::NextTag(page, 0); tag; tag = html::NextTag(page, tag->Next)) {
+        if (tag->IsEnd || !html::SameName(tag->Name, "script")) {
+            continue;
+        }
+        if (const auto src = html::AttributeValue(page, *tag, "src")) {
+            std::string_view address = page.substr(src->first, src->second - src->first);
+            address = address.substr(0, address.find_first_of("?#"));
+            const std::size_t slash = address.find_last_of("/\\");
+            own.File =
+                own.File || address.substr(slash == std::string_view::npos ? 0 : slash + 1) == kMenuScriptFileName;
+        } else if (tag->Next != kEnd) {
+            own.Inline = own.Inline || DefinesMenuFunction(page.substr(tag->End, tag->Next - tag->End));
+        }
+        if (tag->Next == kEnd) {
+            break;
+        }
+    }
+    return own;
+}
+
+// Of the head code serving `served`, the part the page lacks: none when the
+// page's own script elements provide it.
+std::vector<MenuDefinition> MissingHeadCode(std::string_view page, const std::vector<MenuDefinition>& served) {
+    const OwnHeadCode own = FindOwnHeadCode(page);
+    std::vector<MenuDefinition> missing;
+    for (const MenuDefinition& menu : served) {
+        if (!(NeedsScriptFile(menu) ? own.File : own.Inline)) {
+            missing.push_back(menu);
+        }
+    }
+    return missing;
+}
+
+// For a page without head code of the generator: the head code it lacks,
+// put in where insertion puts head code.
+void AddMissingHeadCode(std::string_view page, const std::vector<MenuDefinition>& served, std::string_view scriptSrc,
+                        CodeForm form, bool xhtml, std::vector<Edit>& edits) {
+    const std::vector<MenuDefinition> missing = MissingHeadCode(page, served);
+    if (missing.empty()) {
+        return;
+    }
+    std::optional<InsertPoint> point = FindInsertPoint(page, PageTag::HeadEnd);
+    if (!point) {
+        point = ParsedInsertPoint(page, PageTag::HeadEnd);
+    }
+    if (!point) {
+        throw TagNotFound(std::string(kClosingHeadTagMissing));
+    }
+    edits.push_back({point->At, point->At,
+                     CodeForPoint(CodeInForm(BuildPageHeadCode(missing, scriptSrc, xhtml), form), point->BreakBefore,
+                                  PageLineBreak(page))});
+}
+
 // The page's head codes made one, serving `served`: the first replaced, the
-// others removed.
+// others removed. A page without any gets what it lacks.
 void EditHeadScripts(std::string_view page, const PageCode& code, const std::vector<MenuDefinition>& served,
-                     std::string_view scriptSrc, CodeForm form, std::vector<Edit>& edits) {
+                     std::string_view scriptSrc, CodeForm form, bool xhtml, std::vector<Edit>& edits) {
     if (code.HeadScripts.empty()) {
+        AddMissingHeadCode(page, served, scriptSrc, form, xhtml, edits);
         return;
     }
     const CodeSpan first = code.HeadScripts.front();
     std::string head =
-        WithLineBreak(CodeInForm(BuildPageHeadCode(served, scriptSrc), form), LineBreakAt(page, first.Start));
+        WithLineBreak(CodeInForm(BuildPageHeadCode(served, scriptSrc, xhtml), form), LineBreakAt(page, first.Start));
     // Head code of several pieces (the inline script and the file's tag) that
     // stands in the page as it is written is one span.
     const std::size_t last = code.HeadScripts.back().End;
@@ -531,12 +670,20 @@ std::size_t LastTagOfInterest(std::string_view page) {
 
 }  // namespace
 
+// Spans of pages already found to be the generator's code, byte for byte,
+// kept for each place a page may have (PlaceKey): the pages of one folder
+// mostly hold the same few versions of the menu, written for that folder.
+// Also the menu's code as it is now for each place, made once.
 class KnownCode {
 public:
     // The span known to start at `start`, if any.
-    std::optional<Generated> Match(std::string_view page, std::size_t start, CodeForm form) {
+    std::optional<Generated> Match(const std::string& place, std::string_view page, std::size_t start, CodeForm form) {
         const std::lock_guard lock(mutex_);
-        for (const Span& span : spans_) {
+        const auto found = places_.find(place);
+        if (found == places_.end()) {
+            return std::nullopt;
+        }
+        for (const Span& span : found->second.Spans) {
             if (span.Form == form && page.compare(start, span.Bytes.size(), span.Bytes) == 0) {
                 return Generated{span.Bytes.size(), span.Menu};
             }
@@ -544,13 +691,25 @@ public:
         return std::nullopt;
     }
 
-    void Remember(std::string_view bytes, const MenuDefinition& menu, CodeForm form) {
+    void Remember(const std::string& place, std::string_view bytes, const MenuDefinition& menu, CodeForm form) {
         const std::lock_guard lock(mutex_);
-        const bool known = std::any_of(spans_.begin(), spans_.end(),
-                                       [&](const Span& span) { return span.Form == form && span.Bytes == bytes; });
-        if (!known && spans_.size() < kMostSpans) {
-            spans_.push_back({std::string(bytes), menu, form});
+        RememberLocked(places_[place], bytes, menu, form);
+    }
+
+    // The code `make` gives the menu as it is now for the place, in the form,
+    // made the first time it is asked for; known from then on.
+    template <typename Make>
+    const std::string& Body(const std::string& place, CodeForm form, const MenuDefinition& menu, Make make) {
+        const std::lock_guard lock(mutex_);
+        Place& known = places_[place];
+        std::optional<std::string>& body = known.Bodies[static_cast<int>(form)];
+        if (!body) {
+            body = make();
+            for (const std::string_view lineBreak : kLineBreaks) {
+                RememberLocked(known, WithLineBreak(*body, lineBreak), menu, form);
+            }
         }
+        return *body;
     }
 
 private:
@@ -559,9 +718,25 @@ private:
         MenuDefinition Menu;
         CodeForm Form;
     };
-    static constexpr std::size_t kMostSpans = 64;
+    struct Place {
+        std::vector<Span> Spans;
+        std::optional<std::string> Bodies[4];
+    };
+
+    void RememberLocked(Place& known, std::string_view bytes, const MenuDefinition& menu, CodeForm form) {
+        const bool found = std::any_of(known.Spans.begin(), known.Spans.end(),
+                                       [&](const Span& span) { return span.Form == form && span.Bytes == bytes; });
+        if (!found && known.Spans.size() < kMostSpansOfPlace && spans_ < kMostSpans) {
+            known.Spans.push_back({std::string(bytes), menu, form});
+            ++spans_;
+        }
+    }
+
+    static constexpr std::size_t kMostSpansOfPlace = 64;
+    static constexpr std::size_t kMostSpans = 4096;
     std::mutex mutex_;
-    std::vector<Span> spans_;
+    std::map<std::string, Place> places_;  // its elements stay where they are
+    std::size_t spans_ = 0;
 };
 
 namespace {
@@ -580,7 +755,28 @@ bool FollowedByMenuPart(std::string_view page, std::size_t at) {
     return tag && tag->Start == at && !tag->IsEnd && html::NameIn(tag->Name, {"button", "noscript"});
 }
 
-PageCode FindCode(std::string_view page, const std::vector<std::string>& names, KnownCode* known) {
+// The key of a place among the known spans.
+std::string PlaceKey(const PagePlace& place) {
+    std::string key;
+    if (place.Folder) {
+        key += "f" + std::to_string(place.Folder->Up);
+        for (const std::string& name : place.Folder->Names) {
+            key += '/';
+            key += name;
+        }
+        key += '\0';
+    }
+    if (place.OwnEntry) {
+        key += "e" + std::to_string(*place.OwnEntry);
+    }
+    if (place.Xhtml) {
+        key += place.NamedEntities ? "X" : "x";
+    }
+    return key;
+}
+
+PageCode FindCode(std::string_view page, const std::vector<std::string>& names, KnownCode* known,
+                  const std::string& place = {}) {
     PageCode code;
     std::optional<CodeForm> form;
     const std::size_t last = LastTagOfInterest(page);
@@ -591,7 +787,7 @@ PageCode FindCode(std::string_view page, const std::vector<std::string>& names, 
             if (!form) {
                 form = CodeFormOf(page);
             }
-            std::optional<Generated> generated = known ? known->Match(page, tag->Start, *form) : std::nullopt;
+            std::optional<Generated> generated = known ? known->Match(place, page, tag->Start, *form) : std::nullopt;
             if (generated && FollowedByMenuPart(page, tag->Start + generated->Length)) {
                 generated.reset();
             }
@@ -602,10 +798,11 @@ PageCode FindCode(std::string_view page, const std::vector<std::string>& names, 
                 sourceEnd = SelectSourceEnd(page, *tag);
                 std::vector<PageMenu> read = MenusFromPage(page.substr(tag->Start, sourceEnd - tag->Start));
                 if (!read.empty()) {
+                    const PagePlace written = WrittenPlace(read.front());
                     other = ReadInUtf8(std::move(read.front().Menu), *form);
-                    generated = GeneratedAt(page, tag->Start, *other, *form, names, named);
+                    generated = GeneratedAt(page, tag->Start, *other, written, *form, names, named);
                     if (generated && known) {
-                        known->Remember(page.substr(tag->Start, generated->Length), generated->Menu, *form);
+                        known->Remember(place, page.substr(tag->Start, generated->Length), generated->Menu, *form);
                     }
                 }
             }
@@ -670,22 +867,23 @@ MenuUpdate::MenuUpdate(const MenuDefinition& menu, std::vector<std::string> oldN
         }
     }
     needles_ = NameNeedles(names_);
-    // The menu's own code, as every page would hold it, is known from the
-    // start.
+    // The menu's own code, as a page without a place would hold it, is
+    // known from the start.
     known_ = std::make_shared<KnownCode>();
     const std::string body = BuildBodyCode(menu_);
     for (const CodeForm form : kForms) {
-        std::string& inPage = bodies_[static_cast<int>(form)];
-        inPage = CodeInForm(body, form);
-        for (const std::string_view lineBreak : kLineBreaks) {
-            known_->Remember(WithLineBreak(inPage, lineBreak), menu_, form);
-        }
+        bodies_[static_cast<int>(form)] =
+            known_->Body({}, form, menu_, [&body, form] { return CodeInForm(body, form); });
     }
 }
 
 MenuUpdate::~MenuUpdate() = default;
 
 PageChange MenuUpdate::Apply(std::string_view page, std::string_view scriptSrc) const {
+    return Apply(page, PagePlace{}, scriptSrc);
+}
+
+PageChange MenuUpdate::Apply(std::string_view page, const PagePlace& place, std::string_view scriptSrc) const {
     PageChange change;
     if (!HoldsAny(page, needles_)) {
         return change;
@@ -693,20 +891,23 @@ PageChange MenuUpdate::Apply(std::string_view page, std::string_view scriptSrc) 
     if (IsFramesetPage(page)) {
         throw FramesetPage(std::string(kFramesetPage));
     }
-    const PageCode code = FindCode(page, names_, known_.get());
+    const std::string key = PlaceKey(place);
+    const PageCode code = FindCode(page, names_, known_.get(), key);
     change.ByHand = code.ChangedByHand.size();
     if (code.Menus.empty()) {
         return change;
     }
     const CodeForm form = CodeFormOf(page);
-    const std::string& body = bodies_[static_cast<int>(form)];
+    const std::string& body = place.IsDefault() ? bodies_[static_cast<int>(form)] : known_->Body(key, form, menu_, [&] {
+        return CodeInForm(BuildBodyCode(menu_, place), form);
+    });
     std::vector<Edit> edits;
     for (const MenuInPage& menu : code.Menus) {
         edits.push_back({menu.Start, menu.End, WithLineBreak(body, LineBreakAt(page, menu.Start))});
     }
     std::vector<MenuDefinition> served = OtherNeeds(page, code);
     served.push_back(menu_);
-    EditHeadScripts(page, code, served, HeadScriptSrc(code, scriptSrc), form, edits);
+    EditHeadScripts(page, code, served, HeadScriptSrc(code, scriptSrc), form, place.Xhtml, edits);
     if (std::all_of(edits.begin(), edits.end(),
                     [page](const Edit& edit) { return page.substr(edit.Start, edit.End - edit.Start) == edit.Text; })) {
         change.Outcome = PageOutcome::Current;
@@ -714,7 +915,14 @@ PageChange MenuUpdate::Apply(std::string_view page, std::string_view scriptSrc) 
     }
     change.Outcome = PageOutcome::Changed;
     change.Bytes = Edited(page, std::move(edits));
+    if (place.Xhtml) {
+        change.Warning = CheckedXhtml(page, change.Bytes);
+    }
     return change;
+}
+
+bool MenuUpdate::MayHold(std::string_view page) const {
+    return HoldsAny(page, needles_);
 }
 
 std::string_view MenuUpdate::HeadScriptSrc(const PageCode& code, std::string_view scriptSrc) const {
@@ -726,8 +934,13 @@ std::string_view MenuUpdate::HeadScriptSrc(const PageCode& code, std::string_vie
 
 std::optional<std::string> MergeMenuIntoPage(std::string_view page, const MenuDefinition& menu,
                                              std::string_view scriptSrc) {
+    return MergeMenuIntoPage(page, menu, PagePlace{}, scriptSrc);
+}
+
+std::optional<std::string> MergeMenuIntoPage(std::string_view page, const MenuDefinition& menu, const PagePlace& place,
+                                             std::string_view scriptSrc) {
     const MenuUpdate update(menu);
-    PageChange change = update.Apply(page, scriptSrc);
+    PageChange change = update.Apply(page, place, scriptSrc);
     if (change.Outcome == PageOutcome::Changed) {
         return std::move(change.Bytes);
     }
@@ -735,19 +948,29 @@ std::optional<std::string> MergeMenuIntoPage(std::string_view page, const MenuDe
         return std::string(page);
     }
     const PageCode code = FindPageCode(page, update.Names());
+    const CodeForm form = CodeFormOf(page);
+    const std::string bodyCode = CodeInForm(BuildBodyCode(update.Menu(), place), form);
+    std::vector<MenuDefinition> served = OtherNeeds(page, code);
+    served.push_back(update.Menu());
     if (code.HeadScripts.empty()) {
-        return std::nullopt;
+        // Head code of the page's own serves the menu, or none does.
+        const std::vector<MenuDefinition> missing = MissingHeadCode(page, served);
+        if (missing.size() == served.size()) {
+            return std::nullopt;
+        }
+        const std::string headCode =
+            missing.empty()
+                ? std::string()
+                : CodeInForm(BuildPageHeadCode(missing, update.HeadScriptSrc(code, scriptSrc), place.Xhtml), form);
+        return InsertCodeIntoPage(page, headCode, bodyCode);
     }
     if (IsFramesetPage(page)) {
         throw FramesetPage(std::string(kFramesetPage));
     }
     // The head code there serves the new menu too; the body code goes where
     // InsertCodeIntoPage puts it.
-    const CodeForm form = CodeFormOf(page);
-    std::vector<MenuDefinition> served = OtherNeeds(page, code);
-    served.push_back(update.Menu());
     std::vector<Edit> edits;
-    EditHeadScripts(page, code, served, update.HeadScriptSrc(code, scriptSrc), form, edits);
+    EditHeadScripts(page, code, served, update.HeadScriptSrc(code, scriptSrc), form, place.Xhtml, edits);
     const std::string withHead = Edited(page, std::move(edits));
     std::optional<InsertPoint> body = FindInsertPoint(withHead, PageTag::BodyStart);
     if (!body) {
@@ -756,11 +979,27 @@ std::optional<std::string> MergeMenuIntoPage(std::string_view page, const MenuDe
     if (!body) {
         throw TagNotFound(std::string(kBodyTagMissing));
     }
-    const std::string bodyCode =
-        CodeForPoint(CodeInForm(BuildBodyCode(update.Menu()), form), body->BreakBefore, PageLineBreak(page));
     std::string out = withHead;
-    out.insert(body->At, bodyCode);
+    out.insert(body->At, CodeForPoint(bodyCode, body->BreakBefore, PageLineBreak(page)));
     return out;
+}
+
+std::string PutMenuIntoPage(std::string_view page, const MenuDefinition& menu, const PagePlace& place,
+                            std::string_view scriptSrc, std::string* warning) {
+    std::optional<std::string> out = MergeMenuIntoPage(page, menu, place, scriptSrc);
+    if (!out) {
+        const MenuDefinition utf8 = MenuInUtf8(menu);
+        const CodeForm form = CodeFormOf(page);
+        out = InsertCodeIntoPage(page, CodeInForm(BuildHeadCode(utf8, scriptSrc, place.Xhtml), form),
+                                 CodeInForm(BuildBodyCode(utf8, place), form));
+    }
+    if (place.Xhtml && *out != page) {
+        std::string problem = CheckedXhtml(page, *out);
+        if (warning != nullptr) {
+            *warning = std::move(problem);
+        }
+    }
+    return std::move(*out);
 }
 
 }  // namespace valtrove::core

@@ -20,9 +20,20 @@
 // is in the file's form and nothing else in the page names the file. A page
 // that needs both keeps both: the inline script, then the tag on the next
 // line. The head code goes where the page's first head code of the
-// generator stands; the others go, with their lines. A page without any
-// head code of the generator keeps its head as it is (its head code lives
-// elsewhere, an include for instance).
+// generator stands; the others go, with their lines.
+//
+// A menu works only with its head code: a page that holds none of the
+// generator's gets what its menus need where insertion puts head code (just
+// before the head end tag), in its line breaks and encoding, unless a
+// script element of its own provides it already: one that loads a file
+// named valtrove-menu.js by any address provides the script file's part,
+// an inline one that defines QVL_Menu the inline part.
+//
+// The code of each page is written for its place in the site (PagePlace):
+// the addresses for its folder, its own entry chosen, XHTML's spellings.
+// The page's code is recognised whatever place it was written for: the
+// chosen option, the option the prompt returns to, the marked link and the
+// spellings are read back with the rest.
 
 #include <cstddef>
 #include <memory>
@@ -31,7 +42,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/code_generator.h"
 #include "core/menu_definition.h"
+#include "core/page_insert.h"
 #include "core/menu_script.h"
 #include "core/text_encoding.h"
 
@@ -85,6 +98,17 @@ struct PageChange {
     PageOutcome Outcome = PageOutcome::WithoutMenu;
     std::string Bytes;       // the new page, when Changed
     std::size_t ByHand = 0;  // select elements of the names left alone: not the generator's code
+    // For a changed XHTML page that was not well-formed before the change
+    // either: the first reason (the code written is well-formed all the
+    // same). Empty otherwise.
+    std::string Warning;
+};
+
+// Raised for an XHTML page the change would leave not well-formed although it
+// was before (the menu holds what XML cannot).
+class NotWellFormed : public CannotInsert {
+public:
+    using CannotInsert::CannotInsert;
 };
 
 // Spans of pages already found to be the generator's code, byte for byte.
@@ -114,6 +138,13 @@ public:
     // Raises FramesetPage (kFramesetPage) for a frameset page that holds the
     // bytes of one of the names: it has no body to hold a menu.
     PageChange Apply(std::string_view page, std::string_view scriptSrc = kMenuScriptFileName) const;
+    // The same for a page at `place` (NotWellFormed for an XHTML page the
+    // change would make not well-formed).
+    PageChange Apply(std::string_view page, const PagePlace& place, std::string_view scriptSrc) const;
+
+    // Whether the page holds the bytes of one of the names; a page that does
+    // not holds none of the menus (Apply finds it WithoutMenu at once).
+    bool MayHold(std::string_view page) const;
 
     const MenuDefinition& Menu() const { return menu_; }
     const std::vector<std::string>& Names() const { return names_; }
@@ -129,7 +160,7 @@ private:
     // The names' bytes as a page holds them: a page without any holds none
     // of the menus and is not parsed.
     std::vector<std::string> needles_;
-    std::string bodies_[4];  // the menu's code in each CodeForm
+    std::string bodies_[4];  // the menu's code in each CodeForm, for the default place
     std::shared_ptr<KnownCode> known_;
 };
 
@@ -143,7 +174,20 @@ private:
 // page holds no such code (the code then goes in as InsertCodeIntoPage puts
 // it). FramesetPage for a frameset page; TagNotFound when no body start is
 // found.
+// A page whose head code comes another way (a script element of its own,
+// see above) gets the body code, and only the head code it lacks.
 std::optional<std::string> MergeMenuIntoPage(std::string_view page, const MenuDefinition& menu,
                                              std::string_view scriptSrc = kMenuScriptFileName);
+// The same for a page at `place`.
+std::optional<std::string> MergeMenuIntoPage(std::string_view page, const MenuDefinition& menu, const PagePlace& place,
+                                             std::string_view scriptSrc);
+
+// `page` with `menu` put in for a page at `place`, as valtrove-gen --insert
+// does: MergeMenuIntoPage, else InsertCodeIntoPage with the code in the
+// page's form (CodeFormOf). An XHTML page that was well-formed and would
+// not be any more is refused (NotWellFormed); `warning` gets the reason of
+// one that was not well-formed before either.
+std::string PutMenuIntoPage(std::string_view page, const MenuDefinition& menu, const PagePlace& place,
+                            std::string_view scriptSrc, std::string* warning = nullptr);
 
 }  // namespace valtrove::core

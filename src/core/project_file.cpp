@@ -105,6 +105,9 @@ std::string OptionsText(const MenuOptions& options) {
     if (options.NoScriptLinks) {
         AppendOption(out, "noscript-links", "1");
     }
+    if (options.MarkCurrent) {
+        AppendOption(out, "mark-current", "1");
+    }
     return out;
 }
 
@@ -145,6 +148,8 @@ MenuOptions OptionsFromHeader(std::string_view line) {
             options.Script = value == "file" ? ScriptStyle::SeparateFile : ScriptStyle::InPage;
         } else if (key == "noscript-links") {
             options.NoScriptLinks = value == "1";
+        } else if (key == "mark-current") {
+            options.MarkCurrent = value == "1";
         }
     }
     return options;

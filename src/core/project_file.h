@@ -5,8 +5,8 @@
 // The header line is the fixed text "Valtrove Project File. Do Not Edit!",
 // followed, for a menu with options, by one space and the options as
 // key=value pairs joined by "&": label=TEXT, go-button=TEXT,
-// open-in=top|self|new, prompt-again=1, script=file, noscript-links=1. Only options that differ from the
-// default are written, so a menu without options gives the fixed text
+// open-in=top|self|new, prompt-again=1, script=file, noscript-links=1,
+// mark-current=1. Only options that differ from the default are written, so a menu without options gives the fixed text
 // alone. Values are percent-encoded: every byte outside "!" to "~", and
 // "%", "&", "=", as %XX with upper-case digits. Readers ignore keys they do
 // not know; a reader that does not know options at all never looks at the

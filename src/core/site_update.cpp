@@ -24,6 +24,7 @@
 #include "core/menu_script.h"
 #include "core/page_insert.h"
 #include "core/page_menu.h"
+#include "core/page_place.h"
 #include "core/page_policy.h"
 #include "core/stamped_save.h"
 
@@ -64,6 +65,7 @@ struct FoundPage {
     fs::path Key;        // the file it is, for leaving out a file found twice
     std::string Reason;  // a path that could not be searched
     bool ViaLink = false;
+    fs::path Root{};  // the folder it was found in, as given; empty for a page named on its own
 };
 
 // The pages under the request's paths, each file once, in order of their
@@ -112,12 +114,12 @@ std::vector<FoundPage> FindPages(const SiteUpdateRequest& request, std::stop_tok
                     folders.emplace_back(entry.path(), key / name);
                 } else if (fs::is_regular_file(own)) {
                     if (MatchesAny(name.string(), request.Include)) {
-                        found.push_back({entry.path(), key / name, {}});
+                        found.push_back({entry.path(), key / name, {}, false, given});
                     }
                 } else if (fs::is_symlink(own) && MatchesAny(name.string(), request.Include)) {
                     std::error_code ignored;
                     if (fs::is_regular_file(entry.status(ignored))) {
-                        found.push_back({entry.path(), fs::weakly_canonical(entry.path(), ignored), {}, true});
+                        found.push_back({entry.path(), fs::weakly_canonical(entry.path(), ignored), {}, true, given});
                     }
                 }
             }
@@ -494,7 +496,9 @@ bool SiteUpdate::CanRestore() const {
 
 SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& progress, std::stop_token stop) {
     SiteUpdate result;
+    std::vector<fs::path> roots;  // of each page; empty for none
     for (FoundPage& page : FindPages(request, stop)) {
+        roots.push_back(request.SiteRoot.empty() ? std::move(page.Root) : request.SiteRoot);
         PageReport& report = result.pages_.emplace_back();
         report.Path = std::move(page.Path);
         if (!page.Reason.empty()) {
@@ -512,21 +516,34 @@ SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& prog
     const MenuUpdate update(request.Menu, request.OldNames);
     const bool inScriptFile = NeedsScriptFile(update.Menu());
     ScriptFiles scripts;
+    PlaceCache places;
     SiteUpdate::Kept* const kept = result.kept_.get();
     const std::vector<PageReport>& pages = result.pages_;
     const auto prepare = [&](std::size_t index) {
         Step step;
         StampedBytes read = ReadWholeFileStamped(pages[index].Path);
-        const fs::path folder = FolderOf(pages[index].Path);
-        // Where the head code names the script file, and where it goes.
-        const fs::path scriptFolder = request.ScriptDir.empty() ? folder : request.ScriptDir;
-        const std::string src = inScriptFile && !request.ScriptDir.empty() ? ScriptSrc(folder, request.ScriptDir)
-                                                                           : std::string(kMenuScriptFileName);
+        if (!update.MayHold(read.Bytes)) {
+            step.State = PageState::WithoutMenu;
+            return step;
+        }
+        // The page's place in the site, and where the script file goes.
+        std::optional<fs::path> root;
+        if (!roots[index].empty()) {
+            root = roots[index];
+        }
+        const fs::path scriptFolder = !request.ScriptDir.empty() ? request.ScriptDir
+                                      : root                     ? *root
+                                                                 : FolderOf(pages[index].Path);
+        const CodePlace placed = PlaceInSite(update.Menu(), read.Bytes, pages[index].Path, root, scriptFolder, &places);
         PageChange change;
         try {
-            change = update.Apply(read.Bytes, src);
+            change = update.Apply(read.Bytes, placed.Place, placed.ScriptSrc);
         } catch (const CannotInsert& error) {
             step.Reason = error.what();
+            return step;
+        }
+        if (change.Outcome != PageOutcome::WithoutMenu && !placed.Refusal.empty()) {
+            step.Reason = placed.Refusal;
             return step;
         }
         if (change.ByHand > 0 && change.Outcome == PageOutcome::WithoutMenu) {
@@ -535,6 +552,9 @@ SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& prog
         }
         if (change.Outcome != PageOutcome::WithoutMenu && PolicyStopsMenu(read.Bytes, update.Menu())) {
             step.Warning = kPolicyStopsMenuWarning;
+        }
+        if (!change.Warning.empty()) {
+            step.Warning += (step.Warning.empty() ? "" : "\n") + change.Warning;
         }
         switch (change.Outcome) {
         case PageOutcome::WithoutMenu:

@@ -33,12 +33,19 @@ struct SiteUpdateRequest {
     // are not followed, links to pages are. A page named here is taken
     // whatever its name.
     std::vector<std::filesystem::path> Paths;
+    // The site's root folder: the menu's relative addresses are relative to
+    // it, and each page gets them rewritten for its own folder (see
+    // core/site_address.h and PlaceInSite). Empty: each folder of Paths is
+    // the root of the pages found in it; a page named on its own has none
+    // (its addresses as typed).
+    std::filesystem::path SiteRoot;
     std::vector<std::string> Include;  // more file name patterns, as the shell's ("*.php")
     bool DryRun = false;               // find what would change; write nothing
     // Where the script file goes when the menu uses it (ScriptStyle::
     // SeparateFile): each page's head code names it by an address relative
-    // to the page, and the file is written there once. Empty: beside each
-    // page, named "valtrove-menu.js". The file is written (atomically, a
+    // to the page, and the file is written there once. Empty: at the root,
+    // one file for the site, or beside a page that has no root. The file is
+    // written (atomically, a
     // link of its name replaced rather than followed; see WriteMenuScript)
     // before the first page that names it, never in a dry run; a page whose
     // script file cannot be written fails and stays as it was.
@@ -65,8 +72,9 @@ struct PageReport {
     std::string Reason;  // why it failed, without the path; empty otherwise
     // For a page that holds the menu (will change, updated, current): what
     // keeps the menu from working there (kPolicyStopsMenuWarning, for a
-    // page whose Content-Security-Policy stops the menu's inline code);
-    // empty otherwise.
+    // page whose Content-Security-Policy stops the menu's inline code), or
+    // what else the author should know (an XHTML page that was not
+    // well-formed before), one warning a line; empty otherwise.
     std::string Warning;
 };
 
@@ -120,10 +128,12 @@ private:
     std::shared_ptr<Kept> kept_;  // the previous versions
 };
 
-// Finds the pages and brings the menu up to date in each. Requests with
-// `stop` stop it between pages: pages not reached stay Waiting, pages under
-// way are finished. A frameset page that holds the bytes of one of the
-// menu's names fails with kFramesetPage.
+// Finds the pages and brings the menu up to date in each, written for its
+// place in the site. Requests with `stop` stop it between pages: pages not
+// reached stay Waiting, pages under way are finished. A frameset page that
+// holds the bytes of one of the menu's names fails with kFramesetPage; a
+// page PlaceInSite refuses fails with its reason, and so does an XHTML page
+// that would not be well-formed (NotWellFormed).
 SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& progress = {}, std::stop_token stop = {});
 
 // Puts back the bytes each page the update wrote had before it (the update

@@ -291,58 +291,6 @@ std::string TextInPageEncoding(std::string_view utf8, PageEncoding encoding) {
     return AsciiFromUtf8(utf8);
 }
 
-namespace {
-
-// The value of the attribute `lowerName` in the tag whose attributes start
-// at `at` and which ends just before `end`, as [first, last) offsets; the
-// tag's attributes are read as the tokenizer reads them.
-std::optional<std::pair<std::size_t, std::size_t>> AttributeValue(std::string_view code, std::size_t at,
-                                                                  std::size_t end, std::string_view lowerName) {
-    while (at < end) {
-        while (at < end && (html::IsHtmlBlank(code[at]) || code[at] == '/')) {
-            ++at;
-        }
-        if (at >= end || code[at] == '>') {
-            break;
-        }
-        const std::size_t nameStart = at;
-        while (at < end && !html::IsHtmlBlank(code[at]) && code[at] != '/' && code[at] != '>' &&
-               (code[at] != '=' || at == nameStart)) {
-            ++at;
-        }
-        const std::string_view name = code.substr(nameStart, at - nameStart);
-        while (at < end && html::IsHtmlBlank(code[at])) {
-            ++at;
-        }
-        if (at >= end || code[at] != '=') {
-            continue;
-        }
-        ++at;
-        while (at < end && html::IsHtmlBlank(code[at])) {
-            ++at;
-        }
-        std::size_t first = at;
-        std::size_t last = at;
-        if (at < end && (code[at] == '"' || code[at] == '\'')) {
-            const std::size_t close = code.find(code[at], at + 1);
-            first = at + 1;
-            last = close == std::string_view::npos || close > end ? end : close;
-            at = last + 1;
-        } else {
-            while (at < end && !html::IsHtmlBlank(code[at]) && code[at] != '>') {
-                ++at;
-            }
-            last = at;
-        }
-        if (html::SameName(name, lowerName)) {
-            return std::make_pair(first, last);
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 bool DeclaresCharset(std::string_view page) {
     return StartsWithByteOrderMark(page) || !DeclaredCharset(page).empty();
 }
@@ -356,8 +304,7 @@ std::string CodeInAscii(std::string_view utf8Code) {
                                         : html::SameName(tag->Name, "a")      ? std::string_view("href")
                                                                               : std::string_view();
         if (!wanted.empty()) {
-            const std::size_t attributes = tag->Start + 1 + tag->Name.size();
-            if (auto value = AttributeValue(utf8Code, attributes, tag->End, wanted)) {
+            if (auto value = html::AttributeValue(utf8Code, *tag, wanted)) {
                 addresses.push_back(*value);
             }
         }

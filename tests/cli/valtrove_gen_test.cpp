@@ -25,9 +25,10 @@
 #include "core/code_generator.h"
 #include "core/menu_check.h"
 #include "core/menu_script.h"
-#include "core/page_policy.h"
 #include "core/page_insert.h"
+#include "core/page_policy.h"
 #include "core/project_file.h"
+#include "core/xml_check.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +60,15 @@ std::string WithBreak(std::string text, const std::string& lineBreak) {
         out += text.substr(0, at) + lineBreak;
     }
     return out + text + lineBreak;
+}
+
+// The place of a page in `folder` below the site root.
+core::PagePlace PlaceBelow(std::vector<std::string> folder) {
+    core::PagePlace place;
+    if (!folder.empty()) {
+        place.Folder = core::SiteFolder{0, std::move(folder), {}};
+    }
+    return place;
 }
 
 class ValtroveGenTest : public ::testing::Test {
@@ -726,6 +736,11 @@ TEST_F(ValtroveGenTest, UsageErrorsExitTwo) {
         {"menu.vtm", "--script", "inline"},
         {"menu.vtm", "--script-dir="},
         {"menu.vtm", "--script-dir"},
+        {"menu.vtm", "--site-root="},
+        {"menu.vtm", "--page", "--site-root", "site"},
+        {"menu.vtm", "--check", "--site-root", "site"},
+        {"menu.vtm", "--insert", "page.html", "--for", "other.html"},
+        {"menu.vtm", "--body", "--for="},
     };
     for (const std::vector<std::string>& args : cases) {
         const Result result = Run(args);
@@ -758,9 +773,11 @@ TEST_F(ValtroveGenTest, HelpAndVersion) {
 TEST_F(ValtroveGenTest, UpdateBringsTheMenuUpToDateInEveryPageThatHoldsIt) {
     core::MenuDefinition old = SampleMenu();
     old.MenuName = "OldName";
-    const auto withMenu = [](const std::string& title, const core::MenuDefinition& menu) {
+    const auto withMenu = [](const std::string& title, const core::MenuDefinition& menu,
+                             std::vector<std::string> folder = {}) {
         const std::string page = "<html>\n<head>\n<title>" + title + "</title>\n</head>\n<body>\n</body>\n</html>\n";
-        return core::InsertCodeIntoPage(page, core::BuildHeadCode(menu), core::BuildBodyCode(menu));
+        return core::InsertCodeIntoPage(page, core::BuildHeadCode(menu),
+                                        core::BuildBodyCode(menu, PlaceBelow(std::move(folder))));
     };
     fs::create_directories(dir_ / "site/sub");
     WriteBytes(dir_ / "site/a.html", withMenu("a", old));
@@ -785,15 +802,16 @@ TEST_F(ValtroveGenTest, UpdateBringsTheMenuUpToDateInEveryPageThatHoldsIt) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "valtrove-gen: 3 updated, 1 already current, 1 without the menu, 0 failed\n");
-    for (const char* name : {"site/a.html", "site/sub/b.htm", "one.html"}) {
-        const std::string title = fs::path(name).stem().string();
-        EXPECT_EQ(ReadBytes(dir_ / name), withMenu(title, SampleMenu())) << name;
-    }
+    // The folder is the root of its pages; a page named on its own keeps
+    // the addresses as typed.
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), withMenu("a", SampleMenu()));
+    EXPECT_EQ(ReadBytes(dir_ / "site/sub/b.htm"), withMenu("b", SampleMenu(), {"sub"}));
+    EXPECT_EQ(ReadBytes(dir_ / "one.html"), withMenu("one", SampleMenu()));
     EXPECT_EQ(Files(), (std::set<std::string>{"menu.vtm", "one.html", "site"}));
 
     // A folder named like a page is searched; a missing path fails.
     fs::create_directory(dir_ / "site/folder.html");
-    WriteBytes(dir_ / "site/folder.html/c.html", withMenu("c", SampleMenu()));
+    WriteBytes(dir_ / "site/folder.html/c.html", withMenu("c", SampleMenu(), {"folder.html"}));
     result = Run({"menu.vtm", "--update", "site", "missing"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
@@ -852,8 +870,10 @@ TEST_F(ValtroveGenTest, UpdateWritesTheScriptFileWhereTheHeadCodeNamesIt) {
     core::MenuDefinition inFile = SampleMenu();
     inFile.Options.Script = core::ScriptStyle::SeparateFile;
     inFile.Options.NoScriptLinks = true;
-    const auto inserted = [&plain](const core::MenuDefinition& menu, const std::string& src) {
-        return core::InsertCodeIntoPage(plain, core::BuildHeadCode(menu, src), core::BuildBodyCode(menu));
+    const auto inserted = [&plain](const core::MenuDefinition& menu, const std::string& src,
+                                   std::vector<std::string> folder = {}) {
+        return core::InsertCodeIntoPage(plain, core::BuildHeadCode(menu, src),
+                                        core::BuildBodyCode(menu, PlaceBelow(std::move(folder))));
     };
     const auto reset = [&] {
         fs::remove_all(dir_ / "site");
@@ -883,16 +903,16 @@ TEST_F(ValtroveGenTest, UpdateWritesTheScriptFileWhereTheHeadCodeNamesIt) {
     EXPECT_EQ(result.out, "site/a.html\nsite/sub/b.html\n");
     EXPECT_EQ(scripts(), std::set<std::string>{});
 
-    // Beside each page, where a link another program planted points
+    // Once at the site's root, where a link another program planted points
     // elsewhere.
     WriteBytes(dir_ / "elsewhere.txt", "not a script");
-    fs::create_symlink(dir_ / "elsewhere.txt", dir_ / "site/sub" / core::kMenuScriptFileName);
+    fs::create_symlink(dir_ / "elsewhere.txt", dir_ / "site" / core::kMenuScriptFileName);
     result = Run({"menu.vtm", "--script", "file", "--noscript-links", "--update", "site"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "valtrove-gen: 2 updated, 0 already current, 2 without the menu, 0 failed\n");
     EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), inserted(inFile, "valtrove-menu.js"));
-    EXPECT_EQ(ReadBytes(dir_ / "site/sub/b.html"), inserted(inFile, "valtrove-menu.js"));
-    EXPECT_EQ(scripts(), (std::set<std::string>{"site/valtrove-menu.js", "site/sub/valtrove-menu.js"}));
+    EXPECT_EQ(ReadBytes(dir_ / "site/sub/b.html"), inserted(inFile, "../valtrove-menu.js", {"sub"}));
+    EXPECT_EQ(scripts(), (std::set<std::string>{"site/valtrove-menu.js"}));
     EXPECT_EQ(ReadBytes(dir_ / "elsewhere.txt"), "not a script");
 
     // Once in --script-dir; the pages already in the file's form get the
@@ -900,9 +920,8 @@ TEST_F(ValtroveGenTest, UpdateWritesTheScriptFileWhereTheHeadCodeNamesIt) {
     result = Run({"menu.vtm", "--script", "file", "--noscript-links", "--script-dir", "js", "--update", "site"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), inserted(inFile, "../js/valtrove-menu.js"));
-    EXPECT_EQ(ReadBytes(dir_ / "site/sub/b.html"), inserted(inFile, "../../js/valtrove-menu.js"));
-    EXPECT_EQ(scripts(),
-              (std::set<std::string>{"js/valtrove-menu.js", "site/valtrove-menu.js", "site/sub/valtrove-menu.js"}));
+    EXPECT_EQ(ReadBytes(dir_ / "site/sub/b.html"), inserted(inFile, "../../js/valtrove-menu.js", {"sub"}));
+    EXPECT_EQ(scripts(), (std::set<std::string>{"js/valtrove-menu.js", "site/valtrove-menu.js"}));
     result = Run({"menu.vtm", "--script", "file", "--noscript-links", "--script-dir", "js", "--update", "site"});
     EXPECT_EQ(result.err, "valtrove-gen: 0 updated, 2 already current, 2 without the menu, 0 failed\n");
 
@@ -999,7 +1018,8 @@ TEST_F(ValtroveGenTest, KilledUpdateLeavesEveryPageOldOrNew) {
         pages.push_back(dir_ / "site" / std::to_string(i % 7) / (std::to_string(i) + ".html"));
         olds.push_back(core::InsertCodeIntoPage(page, core::BuildHeadCode(old), core::BuildBodyCode(old)));
         news.push_back(
-            core::InsertCodeIntoPage(page, core::BuildHeadCode(SampleMenu()), core::BuildBodyCode(SampleMenu())));
+            core::InsertCodeIntoPage(page, core::BuildHeadCode(SampleMenu()),
+                                     core::BuildBodyCode(SampleMenu(), PlaceBelow({std::to_string(i % 7)}))));
     }
     const auto reset = [&] {
         for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -1068,6 +1088,135 @@ TEST_F(ValtroveGenTest, KilledUpdateLeavesEveryPageOldOrNew) {
         ASSERT_EQ(ReadBytes(pages[i]), news[i]) << pages[i];
     }
     EXPECT_EQ(temporaries(), 0u) << "what the killed update left is removed";
+}
+
+// With a site root each page gets the addresses for its folder, and with
+// --mark-current its own entry chosen; --head and --body write the code for
+// the page --for names. Without a root the addresses are as typed.
+TEST_F(ValtroveGenTest, EachPageGetsTheCodeForItsPlaceInTheSite) {
+    core::MenuDefinition menu = SampleMenu();
+    menu.Entries = {{"[Select Item]", ""}, {"Home", "index.html"}, {"Guide", "guide/"}, {"Step", "guide/step.html"}};
+    core::SaveProject(menu, dir_ / "site.vtm");
+    const std::string plain = "<html>\n<head>\n<title>t</title>\n</head>\n<body>\n</body>\n</html>\n";
+    WriteBytes(dir_ / "page.html", plain);
+    fs::create_directories(dir_ / "site/guide");
+    core::MenuDefinition marked = menu;
+    marked.Options.MarkCurrent = true;
+    const auto placed = [](std::vector<std::string> folder, std::optional<std::size_t> own) {
+        core::PagePlace place = PlaceBelow(std::move(folder));
+        place.OwnEntry = own;
+        return place;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;  // empty: standard output
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"--insert", "page.html", "-o", "site/guide/step.html", "--site-root", "site", "--mark-current"},
+         "site/guide/step.html",
+         core::InsertCodeIntoPage(plain, core::BuildHeadCode(marked),
+                                  core::BuildBodyCode(marked, placed({"guide"}, 3)))},
+        {{"--insert", "page.html", "-o", "site/guide/step.html"},
+         "site/guide/step.html",
+         core::InsertCodeIntoPage(plain, core::BuildHeadCode(menu), core::BuildBodyCode(menu))},
+        {{"--body", "--site-root=site", "--for", "site/guide/index.html", "--mark-current"},
+         "",
+         WithBreak(core::BuildBodyCode(marked, placed({"guide"}, 2)), "\r\n")},
+        {{"--body", "--for", "site/guide/step.html"}, "", WithBreak(core::BuildBodyCode(menu), "\r\n")},
+        {{"--body", "--site-root", "site"}, "", WithBreak(core::BuildBodyCode(menu), "\r\n")},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"site.vtm"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(args[1] + " " + args[3]);
+        const Result result = Run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(c.output.empty() ? result.out : ReadBytes(dir_ / c.output), c.expected);
+    }
+
+    // The script file once at the root, named from the page's folder; an
+    // XHTML page gets XHTML's spelling.
+    Result result =
+        Run({"site.vtm", "--script", "file", "--head", "--site-root", "site", "--for", "site/guide/x.xhtml"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, core::BuildScriptTag("../valtrove-menu.js", true) + "\r\n");
+    EXPECT_EQ(ReadBytes(dir_ / "site/valtrove-menu.js"), core::MenuScriptText());
+
+    // --update: the folder is the root unless --site-root names another.
+    WriteBytes(dir_ / "site/guide/step.html",
+               core::InsertCodeIntoPage(plain, core::BuildHeadCode(menu), core::BuildBodyCode(menu)));
+    result = Run({"site.vtm", "--mark-current", "--update", "site/guide", "--site-root", "site"});
+    EXPECT_EQ(result.err, "valtrove-gen: 1 updated, 0 already current, 0 without the menu, 0 failed\n");
+    EXPECT_EQ(ReadBytes(dir_ / "site/guide/step.html"),
+              core::InsertCodeIntoPage(plain, core::BuildHeadCode(marked),
+                                       core::BuildBodyCode(marked, placed({"guide"}, 3))));
+    result = Run({"site.vtm", "--mark-current", "--update", "site"});
+    EXPECT_EQ(result.err, "valtrove-gen: 0 updated, 1 already current, 0 without the menu, 0 failed\n");
+    result = Run({"site.vtm", "--update", "site/guide"});
+    EXPECT_EQ(result.err, "valtrove-gen: 1 updated, 0 already current, 0 without the menu, 0 failed\n");
+    EXPECT_EQ(ReadBytes(dir_ / "site/guide/step.html"),
+              core::InsertCodeIntoPage(plain, core::BuildHeadCode(menu), core::BuildBodyCode(menu)));
+}
+
+// A page that holds the menu without its head code is not current: --update
+// and --insert add the head code, in the page's line breaks.
+TEST_F(ValtroveGenTest, TheHeadCodeAPageLacksIsAdded) {
+    const std::string plain = "<html>\r\n<head>\r\n<title>t</title>\r\n</head>\r\n<body>\r\n</body>\r\n</html>\r\n";
+    const std::string bodyOnly = core::InsertCodeIntoPage(plain, "", core::BuildBodyCode(SampleMenu()));
+    const std::string whole =
+        core::InsertCodeIntoPage(plain, core::BuildHeadCode(SampleMenu()), core::BuildBodyCode(SampleMenu()));
+    fs::create_directory(dir_ / "site");
+    WriteBytes(dir_ / "site/a.html", bodyOnly);
+    Result result = Run({"menu.vtm", "--update", "site"});
+    EXPECT_EQ(result.err, "valtrove-gen: 1 updated, 0 already current, 0 without the menu, 0 failed\n");
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.html"), whole);
+    result = Run({"menu.vtm", "--update", "site"});
+    EXPECT_EQ(result.err, "valtrove-gen: 0 updated, 1 already current, 0 without the menu, 0 failed\n");
+
+    WriteBytes(dir_ / "b.html", bodyOnly);
+    result = Run({"menu.vtm", "--insert", "b.html"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, whole);
+}
+
+// An XHTML page whose menu XML cannot hold is refused and stays as it was;
+// a page whose base names another host refuses the script file.
+TEST_F(ValtroveGenTest, PagesTheCodeCannotGoIntoAreRefused) {
+    const std::string xhtml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+        "<title>x</title>\n</head>\n<body>\n</body>\n</html>\n";
+    fs::create_directory(dir_ / "site");
+    WriteBytes(dir_ / "site/a.xhtml", xhtml);
+    Result result = Run({"menu.vtm", "--insert", "site/a.xhtml", "-o", "site/a.xhtml"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string written = ReadBytes(dir_ / "site/a.xhtml");
+    EXPECT_EQ(core::XmlProblem(written), "");
+    EXPECT_NE(written.find(" selected=\"selected\">"), std::string::npos) << written;
+    EXPECT_NE(written.find(" onchange=\"QVL_Menu("), std::string::npos) << written;
+
+    core::MenuDefinition control = SampleMenu();
+    control.Entries[1].Item = "Home\x01";
+    core::SaveProject(control, dir_ / "control.vtm");
+    result = Run({"control.vtm", "--update", "site"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "site/a.xhtml: the page is XHTML, and with the menu it would not be well-formed XML (line 13: "
+              "character U+0001 is not allowed in XML); not written\n"
+              "valtrove-gen: 0 updated, 0 already current, 0 without the menu, 1 failed\n");
+    EXPECT_EQ(ReadBytes(dir_ / "site/a.xhtml"), written);
+
+    WriteBytes(dir_ / "based.html", "<html><head><base href=\"https://cdn.example/\"></head><body></body></html>");
+    result = Run({"menu.vtm", "--script", "file", "--insert", "based.html", "-o", "out.html"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "based.html: its base address \"https://cdn.example/\" names another host, from which a "
+              "browser would load the menu's script file; the menu with its script in the page works "
+              "there\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.html"));
+    EXPECT_FALSE(fs::exists(dir_ / "valtrove-menu.js"));
+    EXPECT_EQ(Run({"menu.vtm", "--insert", "based.html", "-o", "out.html"}).status, 0) << "the script in the page";
 }
 
 }  // namespace

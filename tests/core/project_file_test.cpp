@@ -100,6 +100,8 @@ TEST(ProjectOptionsTest, OptionsGoOnTheHeaderLineAndComeBack) {
          "Valtrove Project File. Do Not Edit! script=file"},
         {"noscript links", MenuOptions{"L", "", OpenIn::Top, false, ScriptStyle::InPage, true},
          "Valtrove Project File. Do Not Edit! label=L&open-in=top&noscript-links=1"},
+        {"current page marked", MenuOptions{"", "", OpenIn::Parent, false, ScriptStyle::InPage, true, true},
+         "Valtrove Project File. Do Not Edit! noscript-links=1&mark-current=1"},
         {"escaped bytes", MenuOptions{"a&b=c%d e\r\n\xC3\xA9", "'\"<>", OpenIn::Parent, false},
          "Valtrove Project File. Do Not Edit! label=a%26b%3Dc%25d%20e%0D%0A%C3%A9&go-button='\"<>"},
     };

@@ -43,6 +43,13 @@ std::string WithMenu(const std::string& page, const MenuDefinition& menu) {
     return InsertCodeIntoPage(page, BuildHeadCode(menu), BuildBodyCode(menu));
 }
 
+// The menu as a page in `folder` below the site root holds it.
+std::string WithMenuIn(const std::vector<std::string>& folder, const std::string& page, const MenuDefinition& menu) {
+    PagePlace place;
+    place.Folder = SiteFolder{0, folder, {}};
+    return InsertCodeIntoPage(page, BuildHeadCode(menu), BuildBodyCode(menu, place));
+}
+
 struct FileTime {
     ino_t inode;
     std::int64_t modifiedNs;
@@ -102,7 +109,7 @@ TEST_F(SiteUpdateTest, UpdatesThePagesThatHoldTheMenuOnceAndOnlyThem) {
     Put("a/LOUD.HTML", WithMenu(Page("loud"), kOld));
     Put("a/page.xhtml", WithMenu(Page("x"), kOld));
     Put("a/page.shtml", Page("no menu"));
-    Put("a/current.html", WithMenu(Page("current"), kNew));
+    Put("a/current.html", WithMenuIn({"a"}, Page("current"), kNew));
     Put("a/page.php", WithMenu(Page("php"), kOld));       // only with a pattern for it
     Put("a/notes.txt", WithMenu(Page("notes"), kOld));    // never
     Put("a/page.html.bak", WithMenu(Page("bak"), kOld));  // never
@@ -145,6 +152,8 @@ TEST_F(SiteUpdateTest, UpdatesThePagesThatHoldTheMenuOnceAndOnlyThem) {
     EXPECT_EQ(summary.Failed, 0u);
     EXPECT_FALSE(update.Cancelled());
     EXPECT_EQ(ReadBytes(site_ / "index.html"), WithMenu(Page("home"), kNew));
+    EXPECT_EQ(ReadBytes(site_ / "a/b/c/deep.htm"), WithMenuIn({"a", "b", "c"}, Page("deep"), kNew))
+        << "the addresses for the page's folder below the root";
     EXPECT_TRUE(fs::is_symlink(site_ / "a/home.html"));
     EXPECT_EQ(ReadBytes(site_ / "a/notes.txt"), WithMenu(Page("notes"), kOld));
     EXPECT_EQ(ReadBytes(root_ / "outside.html"), WithMenu(Page("outside"), kOld));

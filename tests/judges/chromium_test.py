@@ -16,7 +16,14 @@ message, exception and policy report of every page is collected. The tables:
 - a page without <body> gets the menu into its body;
 - a site's page that holds the menu inline, updated by valtrove-gen --update
   to the script file (in a folder of its own, --script-dir), navigates under
-  default-src 'self' with the console empty.
+  default-src 'self' with the console empty;
+- a site of nested folders whose pages got the menu as typed, updated with
+  --mark-current (inline and in the script file): from a page in each
+  folder, choosing each entry reaches an existing page, the page's own entry
+  is the chosen option, an XHTML page served as application/xhtml+xml shows
+  the menu and navigates, the prompt shown again is the page's own entry, a
+  second update writes nothing, and the Nu Html Checker (where installed)
+  finds no error the pages did not have.
 
 Usage: chromium_test.py VALTROVE-GEN [--shots DIR]. Exits 77 (skipped) when
 Chromium is missing.
@@ -88,6 +95,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 
     def guess_type(self, path):
+        if path.endswith(".xhtml"):
+            return "application/xhtml+xml"
         if path.endswith(".html"):
             charset = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("charset")
             return "text/html" + ("; charset=" + charset[0] if charset else "")
@@ -519,10 +528,13 @@ def test_pages_without_charset_or_body(gen, browser, base, root, results, shots)
 
 def test_updated_site(gen, browser, base, root, results):
     """A page of a site updated from inline code to the script file works
-    under the policy header; before the update the policy stops it."""
+    under the policy header; before the update the policy stops it. The
+    menu's addresses are relative to the site's root, where arrived.html
+    is."""
     site = os.path.join(root, "header", "site")
     write(os.path.join(site, "plain.html"), page("menu"))
-    write(os.path.join(site, "sub", "arrived.html"), page("arrived"))
+    write(os.path.join(site, "arrived.html"), page("arrived"))
+    os.makedirs(os.path.join(site, "sub"), exist_ok=True)
     status, _, err = run_gen(gen, ["menu.vtm", "--insert", "header/site/plain.html",
                                    "-o", "header/site/sub/page.html"], root)
     results.check("updated site: valtrove-gen --insert", status == 0, err)
@@ -547,6 +559,134 @@ def test_updated_site(gen, browser, base, root, results):
         results.check("updated site: console empty", tab.console == [], tab.console)
     finally:
         tab.close()
+
+
+# The site of nested folders: each page's path, title (the caption of its
+# entry) and whether it is XHTML.
+SITE_PAGES = [("index.html", "Home"), ("git.html", "Git"), ("sub/index.html", "Sub"), ("sub/guide.html", "Guide"),
+              ("sub/deep/page.html", "Deep"), ("sub/deep/page.xhtml", "Deep XHTML")]
+# The menu's entries, relative to the site's root; "sub/" leads to sub/index.html.
+SITE_ENTRIES = [("[Choose a page]", ""), ("Home", "index.html"), ("Git", "git.html"), ("Sub", "sub/"),
+                ("Guide", "sub/guide.html"), ("Deep", "sub/deep/page.html"), ("Deep XHTML", "sub/deep/page.xhtml")]
+VNU_JAR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules/vnu-jar/build/dist/vnu.jar")
+
+
+def site_page(title, xhtml):
+    if xhtml:
+        return ('<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE html>\n'
+                '<html xmlns="http://www.w3.org/1999/xhtml" lang="en">\n<head>\n<meta charset="UTF-8" />\n'
+                "<title>%s</title>\n</head>\n<body>\n<main><h1>%s</h1><p>A page<br />read as XML.</p></main>\n"
+                "</body>\n</html>\n" % (title, title))
+    return page(title, body="<p>A page of the site.</p>")
+
+
+def nu_errors(paths):
+    """The Nu Html Checker's errors of each file, as (type, text) lists; None
+    when Java or the checker is missing."""
+    java = shutil.which("java")
+    if java is None or not os.path.exists(VNU_JAR):
+        return None
+    result = subprocess.run([java, "-jar", VNU_JAR, "--format", "json", "--exit-zero-always"] + paths,
+                            capture_output=True, stdin=subprocess.DEVNULL)
+    errors = {path: [] for path in paths}
+    for message in json.loads(result.stderr.decode("utf-8") or "{}").get("messages", []):
+        path = urllib.parse.unquote(urllib.parse.urlsplit(message.get("url", "")).path)
+        if message.get("type") == "error" and path in errors:
+            errors[path].append(message.get("message"))
+    return errors
+
+
+def test_site_folders(gen, browser, base, root, results, shots):
+    """Pages in nested folders, each with the menu as typed (as --insert
+    writes it without a root), updated with --mark-current: every entry of
+    every page leads to an existing page, its own entry chosen."""
+    entries = "".join("%s=%s\r\n" % entry for entry in SITE_ENTRIES)
+    write(os.path.join(root, "site.vtm"), ("Valtrove Project File. Do Not Edit! label=Site\r\n\r\n\r\n0\r\n\r\n"
+                                           "Docs\r\n%s\r\n" % entries).encode("utf-8"))
+    for form, options in (("inline", []), ("file", ["--script", "file"])):
+        name = "site of folders, " + form
+        folder = "folders-" + form
+        paths = []
+        for path, title in SITE_PAGES:
+            write(os.path.join(root, folder, path), site_page(title, path.endswith(".xhtml")))
+            paths.append(os.path.join(root, folder, path))
+        bare = nu_errors(paths)
+        for path, _ in SITE_PAGES:
+            page_path = "%s/%s" % (folder, path)
+            run_gen(gen, ["site.vtm"] + options + ["--insert", page_path, "-o", page_path], root)
+        status, _, err = run_gen(gen, ["site.vtm", "--mark-current"] + options + ["--update", folder], root)
+        results.check(name + ": --update", status == 0 and err == "valtrove-gen: 6 updated, 0 already current, "
+                      "0 without the menu, 0 failed\n", err)
+        times = [os.stat(path).st_mtime_ns for path in paths]
+        status, _, err = run_gen(gen, ["site.vtm", "--mark-current"] + options + ["--update", folder], root)
+        results.check(name + ": a second --update writes nothing", status == 0 and "0 updated, 6 already current"
+                      in err and times == [os.stat(path).st_mtime_ns for path in paths], err)
+        checked = nu_errors(paths)
+        if bare is not None:
+            added = {path: [e for e in checked[path] if e not in bare[path]] for path in paths}
+            results.check(name + ": the Nu Html Checker finds no new error", not any(added.values()), added)
+        for path, title in SITE_PAGES:
+            url = "%s/%s/%s" % (base, folder, path)
+            tab = Tab(browser)
+            try:
+                del browser_requests(base)[:]
+                if not results.check("%s: %s loads" % (name, path), tab.open(url) and tab.wait("document.title", title)):
+                    continue
+                chosen = tab.evaluate("(() => { const s = document.querySelector('select');"
+                                      " return s.options[s.selectedIndex].text; })()")
+                results.check("%s: %s has its own entry chosen" % (name, path), chosen == title, chosen)
+                if path.endswith(".xhtml"):
+                    kind = tab.evaluate("document.contentType")
+                    results.check("%s: %s is read as XML" % (name, path), kind == "application/xhtml+xml", kind)
+                if form == "file":
+                    scripts = [r for r in browser_requests(base) if r.endswith("valtrove-menu.js")]
+                    results.check("%s: %s loads the one script file at the root" % (name, path),
+                                  scripts == ["/%s/valtrove-menu.js" % folder], scripts)
+                if shots and form == "inline" and path == "sub/guide.html":
+                    # The list shown open, the chosen entry marked.
+                    tab.evaluate("(() => { document.querySelector('select').size = %d;"
+                                 " const p = document.createElement('p'); p.style.font = '14px sans-serif';"
+                                 " p.textContent = %s + location.pathname; document.body.append(p); return 1; })()"
+                                 % (len(SITE_ENTRIES), json.dumps("The menu shows the page's own entry as chosen: ")))
+                    tab.screenshot(os.path.join(shots, "site-subfolder-own-entry.png"))
+                reached = []
+                for index, (caption, _) in enumerate(SITE_ENTRIES):
+                    if index == 0:
+                        continue
+                    tab.open(url)
+                    tab.evaluate("(() => { const s = document.querySelector('select'); s.selectedIndex = %d;"
+                                 " s.dispatchEvent(new Event('change')); return 1; })()" % index)
+                    if not tab.wait("document.title", caption):
+                        reached.append((caption, tab.evaluate("location.href + ' ' + document.title")))
+                results.check("%s: from %s every entry reaches its page" % (name, path), reached == [], reached)
+                time.sleep(0.1)
+                results.check("%s: %s console empty" % (name, path), tab.console == [], tab.console)
+            finally:
+                tab.close()
+
+        # Shown again after a choice, the prompt is the page's own entry.
+        again = ["site.vtm", "--mark-current", "--show-prompt-again", "--open-in", "new"] + options
+        status, _, err = run_gen(gen, again + ["--update", folder], root)
+        results.check(name + ": --update, prompt shown again", status == 0, err)
+        tab = Tab(browser)
+        try:
+            tab.open("%s/%s/sub/guide.html" % (base, folder))
+            # A key, as a visitor chooses: a window opens only for a user's act.
+            tab.evaluate("document.querySelector('select').focus()")
+            tab.key("ArrowUp", "ArrowUp", 38)
+            opened = browser.wait_for(lambda e: e.get("method") == "Target.targetCreated"
+                                      and e["params"]["targetInfo"]["type"] == "page"
+                                      and e["params"]["targetInfo"].get("openerId") == tab.target)
+            arrived = opened is not None and wait_target_url(browser, opened["params"]["targetInfo"]["targetId"],
+                                                             "%s/%s/sub/" % (base, folder))
+            results.check(name + ": the new window shows sub/", arrived, opened)
+            if opened is not None:
+                browser.send("Target.closeTarget", {"targetId": opened["params"]["targetInfo"]["targetId"]})
+            results.check(name + ": the menu shows the page's own entry again",
+                          tab.wait("document.querySelector('select').selectedIndex", 4),
+                          tab.evaluate("document.querySelector('select').selectedIndex"))
+        finally:
+            tab.close()
 
 
 _servers = {}
@@ -590,6 +730,7 @@ def main():
             shoot_menu(options.gen, browser, base, root, options.shots)
         test_pages_without_charset_or_body(options.gen, browser, base, root, results, options.shots)
         test_updated_site(options.gen, browser, base, root, results)
+        test_site_folders(options.gen, browser, base, root, results, options.shots)
     finally:
         browser.close()
         server.shutdown()

@@ -557,7 +557,8 @@ TEST_P(ValidatorTest, UpdateAddsNoError) {
     const bool inFile = std::find(options.begin(), options.end(), "file") != options.end();
     EXPECT_EQ(count("<select"), 1u) << row.updated;
     EXPECT_EQ(count("function qvl_menu("), inFile ? 0u : 1u) << row.updated;
-    EXPECT_EQ(count("<script src=\"valtrove-menu.js\" defer></script>"), inFile ? 1u : 0u) << row.updated;
+    // (An XHTML page's tag spells defer="defer".)
+    EXPECT_EQ(count("<script src=\"valtrove-menu.js\" defer"), inFile ? 1u : 0u) << row.updated;
     if (inFile) {
         EXPECT_TRUE(fs::exists(dir_ / "valtrove-menu.js"));
     }

@@ -37,6 +37,10 @@ OptionsPage::OptionsPage(MenuModel* menu, QWidget* parent) : QWidget(parent), m_
     form->addRow(QStringLiteral("&Script:"), ScriptStyle1);
     NoScriptLinks1 = named(new QCheckBox(QStringLiteral("Lin&ks for visitors without script"), this), "NoScriptLinks1");
     form->addRow(QString(), NoScriptLinks1);
+    MarkCurrent1 = named(new QCheckBox(tr("Show each page's own entry as &chosen"), this), "MarkCurrent1");
+    MarkCurrent1->setToolTip(tr("In each page, the entry that leads to that page is the one the menu shows, and "
+                                "its link is marked as the current page."));
+    form->addRow(QString(), MarkCurrent1);
     for (QLineEdit* field : {MenuLabel1, GoButtonText1})
         keepOnOneLine(field);
     // Typing into a field from the moment it takes the focus to the moment
@@ -76,6 +80,9 @@ void OptionsPage::connectModel()
         m_menu->updateOptions([on](core::MenuOptions& options) { options.NoScriptLinks = on; },
                               QStringLiteral("Links Without Script"));
     });
+    connect(MarkCurrent1, &QCheckBox::clicked, this, [this](bool on) {
+        m_menu->updateOptions([on](core::MenuOptions& options) { options.MarkCurrent = on; }, tr("Own Entry Chosen"));
+    });
     showOptions();
 }
 
@@ -92,6 +99,7 @@ void OptionsPage::showOptions()
     ShowPromptAgain1->setChecked(options.ShowPromptAgain);
     ScriptStyle1->setCurrentIndex(int(options.Script));
     NoScriptLinks1->setChecked(options.NoScriptLinks);
+    MarkCurrent1->setChecked(options.MarkCurrent);
 }
 
 bool OptionsPage::holds(const core::MenuProblem& problem) const

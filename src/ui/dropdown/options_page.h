@@ -1,8 +1,8 @@
 #pragma once
 // The builder's options page ("TabSheet3"): the menu's label for screen
 // readers, a Go button, where a chosen page opens, showing the prompt
-// again, where the menu's script goes, and links for visitors without
-// script. Each control asks the MenuModel for its own change, and the page
+// again, where the menu's script goes, links for visitors without script,
+// and each page's own entry shown as chosen. Each control asks the MenuModel for its own change, and the page
 // shows the options as the model holds them.
 
 #include <QWidget>
@@ -37,6 +37,7 @@ private:
     QCheckBox* ShowPromptAgain1 = nullptr;
     QComboBox* ScriptStyle1 = nullptr;
     QCheckBox* NoScriptLinks1 = nullptr;
+    QCheckBox* MarkCurrent1 = nullptr;
 
     void connectModel();
     // The options as the model holds them; a field already showing its

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -231,6 +232,11 @@ void TForm4::createLayout(const QWidgetList& buttonRows)
     layout->addLayout(frameHolder, 1);
     for (QWidget* row : buttonRows)
         layout->addWidget(row);
+    // Says which site root Insert Code wrote the menu's addresses for.
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
 
     // What assistive technology calls the views, which have no caption.
     SynEdit1->setAccessibleName(QStringLiteral("Page"));
@@ -606,7 +612,7 @@ bool TForm4::writeDocument(const QString& path)
     markUnchanged();
     setFileCaption(path);
     // The page is saved; the script file its menu loads goes beside it.
-    if (const FileResult script = m_document->writeMenuScriptBeside(text); !script)
+    if (const FileResult script = m_document->writeMenuScriptBeside(text, m_projectFolder); !script)
         showError(script.error());
     return true;
 }
@@ -911,7 +917,10 @@ bool TForm4::replaceMenuInstead()
         break;
     }
     warnOfPolicy();
-    const PageDocument::MenuReplaced replaced = m_document->replaceMenu(text, *m_menu);
+    const std::optional<PageDocument::MenuPlace> place = placeMenu();
+    if (!place)
+        return true;
+    const PageDocument::MenuReplaced replaced = m_document->replaceMenu(text, *m_menu, *place);
     if (!replaced.result) {
         showError(replaced.result.error());
         return true;
@@ -945,14 +954,38 @@ bool TForm4::replaceMenuInstead()
     return true;
 }
 
+std::optional<PageDocument::MenuPlace> TForm4::placeMenu()
+{
+    const PageDocument::MenuPlace place = m_document->placeMenu(SynEdit1->textBytes(), *m_menu, m_projectFolder);
+    StatusBar1->showMessage(
+        place.root.isEmpty()
+            ? tr("Menu addresses as typed: the page is not saved in the menu project's folder.")
+            : tr("Menu addresses written for the site root %1.").arg(QDir::toNativeSeparators(place.root)));
+    if (!place.code.Refusal.empty()) {
+        showError(tr("The menu cannot go into this page: %1.").arg(QString::fromStdString(place.code.Refusal)));
+        return std::nullopt;
+    }
+    return place;
+}
+
 void TForm4::InsertCode(const CodeView* viewer)
 {
     if (replaceMenuInstead())
         return;
     warnOfPolicy();
+    QByteArray code = viewer->textBytes();
+    // The builder's menu, written for the page's place in its site where
+    // that differs from the code shown.
+    if (m_menu) {
+        const std::optional<PageDocument::MenuPlace> place = placeMenu();
+        if (!place)
+            return;
+        if (!place->code.Place.IsDefault() || place->code.ScriptSrc != core::kMenuScriptFileName)
+            code = PageDocument::placedCode(*m_menu, *place, viewer == SynMemo1);
+    }
     // The code is UTF-8; in a page of another encoding, what the page cannot
     // hold goes in as character references.
-    QByteArray code = m_document->codeForPage(viewer->textBytes(), SynEdit1->textBytes());
+    code = m_document->codeForPage(code, SynEdit1->textBytes());
     // At a tag that shares its line with other markup, the code starts a
     // line of its own.
     if (m_breakBeforeAt >= 0 && !code.isEmpty() && !SynEdit1->hasSelectedText()

@@ -27,6 +27,7 @@ class QGroupBox;
 class QMenuBar;
 class QPushButton;
 class QScrollArea;
+class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -149,6 +150,10 @@ private:
     // Before code goes in: says once when the page's policy would stop the
     // side panel's menu.
     void warnOfPolicy();
+    // Where the builder's menu goes in the page; the status bar says which
+    // site root its addresses are written for. Nothing, after saying why,
+    // for a page the menu cannot go into.
+    std::optional<PageDocument::MenuPlace> placeMenu();
     void showCodeView();
     // The view types lines with the document's line break.
     void applyLineBreak();
@@ -201,6 +206,7 @@ private:
     QPushButton* dxButton3;
     QPushButton* dxButton6;
     QPushButton* dxButton1;
+    QStatusBar* StatusBar1;
 
     QAction* New1;
     QAction* Open1;

@@ -1,11 +1,13 @@
 #include "ui/edit/page_document.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/code_generator.h"
 #include "core/text_encoding.h"
 #include "core/files.h"
 #include "core/menu_script.h"
@@ -19,12 +21,18 @@ namespace valtrove::ui {
 
 namespace {
 
-// The page loads the menus' script file from its own folder.
-bool namesMenuScript(const QByteArray& page)
+// The page loads the menus' script file by the address `address`.
+bool namesMenuScript(const QByteArray& page, std::string_view address)
 {
-    const std::string_view name = core::kMenuScriptFileName;
-    const QByteArray src = QByteArrayLiteral("src=\"") + QByteArray(name.data(), qsizetype(name.size())) + '"';
+    const QByteArray src = QByteArrayLiteral("src=\"") + QByteArray(address.data(), qsizetype(address.size())) + '"';
     return page.contains(src);
+}
+
+std::filesystem::path fileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+std::string_view bytesOf(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
 }
 
 }  // namespace
@@ -77,16 +85,58 @@ FileResult PageDocument::write(const QString& path, const QByteArray& text)
     return FileResult::Done();
 }
 
-FileResult PageDocument::writeMenuScriptBeside(const QByteArray& text)
+FileResult PageDocument::writeMenuScriptBeside(const QByteArray& text, const QString& projectFolder)
 {
-    if (m_folder.isEmpty() || !namesMenuScript(text))
+    if (m_folder.isEmpty())
         return FileResult::Done();
+    QString folder;
+    if (namesMenuScript(text, core::kMenuScriptFileName)) {
+        folder = m_folder;
+    } else if (const QString root = siteRoot(projectFolder);
+               !root.isEmpty() && namesMenuScript(text, core::ScriptSrc(fileName(m_folder), fileName(root)))) {
+        folder = root;
+    } else {
+        return FileResult::Done();
+    }
     try {
-        core::WriteMenuScript(QFile::encodeName(m_folder).toStdString());
+        core::WriteMenuScript(fileName(folder));
     } catch (const core::FileError& error) {
         return FileResult::Failed(error);
     }
     return FileResult::Done();
+}
+
+QString PageDocument::siteRoot(const QString& projectFolder) const
+{
+    if (m_path.isEmpty() || projectFolder.isEmpty())
+        return QString();
+    const QString root = QDir::cleanPath(QFileInfo(projectFolder).absoluteFilePath());
+    return m_path.startsWith(root.endsWith('/') ? root : root + '/') ? root : QString();
+}
+
+PageDocument::MenuPlace PageDocument::placeMenu(const QByteArray& text, const core::MenuDefinition& menu,
+                                                const QString& projectFolder) const
+{
+    MenuPlace placed;
+    placed.root = siteRoot(projectFolder);
+    std::optional<std::filesystem::path> root;
+    if (!placed.root.isEmpty())
+        root = fileName(placed.root);
+    const std::filesystem::path scriptFolder = root ? *root
+                                                    : fileName(m_folder.isEmpty() ? QStringLiteral(".") : m_folder);
+    const QByteArray page = documentBytes(text);
+    placed.code = core::PlaceInSite(menu, bytesOf(page), m_path.isEmpty() ? std::filesystem::path() : fileName(m_path),
+                                    root, scriptFolder);
+    return placed;
+}
+
+QByteArray PageDocument::placedCode(const core::MenuDefinition& menu, const MenuPlace& place, bool head)
+{
+    const core::MenuDefinition utf8 = core::MenuInUtf8(menu);
+    // Every line followed by CR LF, as the code views give their code.
+    return QByteArray::fromStdString(
+        core::CodeLines(head ? core::BuildHeadCode(utf8, place.code.ScriptSrc, place.code.Place.Xhtml)
+                             : core::BuildBodyCode(utf8, place.code.Place)));
 }
 
 QByteArray PageDocument::documentBytes(const QByteArray& text) const
@@ -110,14 +160,15 @@ bool PageDocument::holdsMenu(const QByteArray& text, const core::MenuDefinition&
                                core::MenuInUtf8(menu).MenuName);
 }
 
-PageDocument::MenuReplaced PageDocument::replaceMenu(const QByteArray& text, const core::MenuDefinition& menu) const
+PageDocument::MenuReplaced PageDocument::replaceMenu(const QByteArray& text, const core::MenuDefinition& menu,
+                                                     const MenuPlace& place) const
 {
     // The page's own bytes, so the code is found and written in its form.
     const QByteArray page = documentBytes(text);
     MenuReplaced replaced;
     std::optional<std::string> merged;
     try {
-        merged = core::MergeMenuIntoPage(std::string_view(page.constData(), std::size_t(page.size())), menu);
+        merged = core::MergeMenuIntoPage(bytesOf(page), menu, place.code.Place, place.code.ScriptSrc);
     } catch (const core::CannotInsert& error) {
         replaced.result = FileResult::Failed(QString::fromUtf8(error.what()));
         return replaced;

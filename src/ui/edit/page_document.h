@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "core/menu_definition.h"
+#include "core/page_place.h"
 #include "ui/shell/file_result.h"
 #include "ui/shell/recovery.h"
 
@@ -41,8 +42,9 @@ public:
     // (a failed write keeps the old file); the document then belongs to it.
     FileResult write(const QString& path, const QByteArray& text);
     // After a write: a page that names the menus' script file by its bare
-    // name gets the file beside it (done when it does not).
-    FileResult writeMenuScriptBeside(const QByteArray& text);
+    // name gets the file beside it, one that names it at the site's root
+    // (see placeMenu) gets it there (done when it names neither).
+    FileResult writeMenuScriptBeside(const QByteArray& text, const QString& projectFolder = QString());
 
     // The page's bytes as written to a file for the view's text `text`
     // (lines ending in lineBreak()): in the page's encoding.
@@ -53,6 +55,20 @@ public:
     // addresses percent-encoded), as the generator writes it there.
     QByteArray codeForPage(const QByteArray& code, const QByteArray& text) const;
 
+    // Where `menu`'s code goes in the page, the view's text `text`: the
+    // folder of the menu's project, `projectFolder`, is the site's root when
+    // the page's file lies below it (then the addresses are written for the
+    // page's folder); else the addresses stay as typed. Also the page's own
+    // entry, XHTML's spelling and its base address (core::PlaceInSite).
+    struct MenuPlace {
+        core::CodePlace code;
+        QString root;  // the site's root used; empty for none
+    };
+    MenuPlace placeMenu(const QByteArray& text, const core::MenuDefinition& menu, const QString& projectFolder) const;
+    // The menu's head code (`head`) or body code for that place, in UTF-8,
+    // every line followed by CR LF as the code views give it.
+    static QByteArray placedCode(const core::MenuDefinition& menu, const MenuPlace& place, bool head);
+
     // Whether the page, the view's text `text`, holds the generator's code of
     // a menu named as `menu`.
     bool holdsMenu(const QByteArray& text, const core::MenuDefinition& menu) const;
@@ -61,9 +77,11 @@ public:
         QByteArray text;  // the view's text with the menu as it is now
     };
     // The view's text `text` with the generator's code of the menu named as
-    // `menu` replaced by the code of `menu`, the page's head code made to
-    // serve it (core::MergeMenuIntoPage), in the page's encoding.
-    MenuReplaced replaceMenu(const QByteArray& text, const core::MenuDefinition& menu) const;
+    // `menu` replaced by the code of `menu` for the page's place, the page's
+    // head code made to serve it, the head code it lacks added
+    // (core::MergeMenuIntoPage), in the page's encoding.
+    MenuReplaced replaceMenu(const QByteArray& text, const core::MenuDefinition& menu,
+                             const MenuPlace& place = {}) const;
 
     // The break written after every line when the page is saved: CR LF
     // until a file is read, then the style of the file last read.
@@ -97,6 +115,9 @@ signals:
 
 private:
     void takePath(const QString& path);
+    // The project folder, as the site's root of the page's file when that
+    // lies below it; empty otherwise.
+    QString siteRoot(const QString& projectFolder) const;
 
     QByteArray m_lineBreak = QByteArrayLiteral("\r\n");
     QByteArray m_charset;

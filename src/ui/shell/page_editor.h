@@ -37,7 +37,8 @@ public:
     // SetDocumentText, but it counts as unsaved until it is saved.
     virtual void SetNewPage(const QByteArray& text) = 0;
     // The folder of the opener's project file (empty for none): where Open
-    // starts while the editor has no page of its own.
+    // starts while the editor has no page of its own, and the site's root
+    // Insert Code writes the menu's addresses for, for a page saved below it.
     virtual void SetProjectFolder(const QString& folder) = 0;
     // Shows the editor modally and returns once it closes.
     virtual int ShowModal() = 0;

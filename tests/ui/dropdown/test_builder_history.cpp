@@ -92,7 +92,7 @@ private slots:
             "cell typed",      "add button",   "delete button", "ctrl+delete",    "pasted lines",  "ctrl+down",
             "name typed",      "colour typed", "colour tick",   "palette colour", "picker colour", "colour clear",
             "transparent",     "width typed",  "width default", "font weight",    "remove css",    "label typed",
-            "go button typed", "open in",      "prompt again",  "import",
+            "go button typed", "open in",      "prompt again",  "own entry",      "import",
         };
         for (const char* change : changes)
             QTest::newRow(change) << QString::fromLatin1(change);
@@ -173,6 +173,10 @@ private slots:
             press(Qt::Key_Down);
         } else if (change == "prompt again") {
             x.ShowPromptAgain1->click();
+        } else if (change == "own entry") {
+            x.MenuOptionsMode1->trigger();
+            test::child<QCheckBox>(*b->form, "MarkCurrent1")->click();
+            QVERIFY(b->definition().Options.MarkCurrent);
         } else if (change == "import") {
             const QString page = dir.filePath("page.html");
             QFile file(page);
@@ -210,6 +214,7 @@ private slots:
         QCOMPARE(c.ValueListEditor1->entries(), before.Entries);
         QVERIFY(x.MenuLabel1->text().isEmpty());
         QCOMPARE(x.OpenIn1->currentIndex(), 0);
+        QVERIFY(!test::child<QCheckBox>(*b->form, "MarkCurrent1")->isChecked());
     }
 
     // The Edit menu, its keys, and where Ctrl+Z goes while a field is typed in.

@@ -43,10 +43,14 @@ QByteArray page(const char* title)
            + "</title>\r\n</head>\r\n<body>\r\n<p>x</p>\r\n</body>\r\n</html>\r\n";
 }
 
-QByteArray withMenu(const QByteArray& html, const core::MenuDefinition& menu)
+// The menu as a page in `folder` below the site's root holds it.
+QByteArray withMenu(const QByteArray& html, const core::MenuDefinition& menu, std::vector<std::string> folder = {})
 {
+    core::PagePlace place;
+    if (!folder.empty())
+        place.Folder = core::SiteFolder{0, std::move(folder), {}};
     return test::bytesOf(
-        core::InsertCodeIntoPage(html.toStdString(), core::BuildHeadCode(menu), core::BuildBodyCode(menu)));
+        core::InsertCodeIntoPage(html.toStdString(), core::BuildHeadCode(menu), core::BuildBodyCode(menu, place)));
 }
 
 QByteArray withLf(QByteArray bytes) { return bytes.replace("\r\n", "\n"); }
@@ -173,7 +177,9 @@ private slots:
         QCOMPARE(summary(dialog), QStringLiteral("3 updated, 1 already current, 1 without the menu, 1 failed."));
         QVERIFY(listed(dialog).contains("renamed.html: updated"));
         QCOMPARE(test::readAll(site.path("a.html")), withMenu(page("a"), kNew));
-        QCOMPARE(test::readAll(site.path("sub/deep.htm")), withLf(withMenu(page("deep"), kNew)));
+        // The chosen folder is the site's root: the page below it gets the
+        // addresses for its own folder.
+        QCOMPARE(test::readAll(site.path("sub/deep.htm")), withLf(withMenu(page("deep"), kNew, {"sub"})));
         QCOMPARE(test::readAll(site.path("renamed.html")), withMenu(page("renamed"), kNew));
         QCOMPARE(test::readAll(site.path("current.html")), site.made().at("current.html"));
         QVERIFY(timeOf(site.path("current.html")) == current);

@@ -1,9 +1,11 @@
 // The editor's tag commands and its two "Insert Code" buttons.
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
 
 #include "core/code_generator.h"
 #include "core/page_insert.h"
@@ -446,6 +448,97 @@ private slots:
         QCOMPARE(Dialogs::takeMessages().size(), 1);
         child<QAction>(form, "Save1")->trigger();
         QCOMPARE(valtrove::test::readAll(path), QByteArray::fromStdString(withMenu(now)));
+    }
+
+    // A page that holds the menu but not its head code: Insert Code asks,
+    // and Replace adds the head code it lacks (one step of the history).
+    void replaceAddsTheHeadCodeAPageLacks()
+    {
+        valtrove::core::MenuDefinition menu;
+        menu.MenuName = "Nav";
+        menu.Entries = {{"[Select]", ""}, {"News", "news.html"}};
+        const std::string page = "<html>\r\n<head>\r\n<title>t</title>\r\n</head>\r\n<body>\r\n</body>\r\n</html>\r\n";
+        const QByteArray bodyOnly = QByteArray::fromStdString(
+            valtrove::core::InsertCodeIntoPage(page, "", valtrove::core::BuildBodyCode(menu)));
+        EditorFixture e;
+        TForm4& form = *e.form;
+        form.SetHeadCode(QByteArray::fromStdString(valtrove::core::BuildHeadCode(menu)));
+        form.SetMenu(menu);
+        form.SetDocumentText(bodyOnly);
+        Dialogs::setNextReplaceChoice(Dialogs::ReplaceChoice::Replace);
+        child<QPushButton>(form, "dxButton5")->click();
+        QCOMPARE(Dialogs::takeMessages().size(), 1);
+        auto* editor = child<CodeView>(form, "SynEdit1");
+        QCOMPARE(editor->textBytes(),
+                 QByteArray::fromStdString(valtrove::core::InsertCodeIntoPage(page, valtrove::core::BuildHeadCode(menu),
+                                                                              valtrove::core::BuildBodyCode(menu))));
+        child<QAction>(form, "Undo1")->trigger();
+        QCOMPARE(editor->textBytes(), bodyOnly);
+    }
+
+    // A page saved below the menu project's folder gets the menu's addresses
+    // for its own folder, that folder being the site's root, and the status
+    // bar says so; a page elsewhere gets them as typed.
+    void insertCodeWritesTheAddressesForThePagesFolder()
+    {
+        using namespace valtrove::core;
+        MenuDefinition menu;
+        menu.MenuName = "Nav";
+        menu.Entries = {{"[Select]", ""}, {"Home", "index.html"}, {"Guide", "guide/step.html"}};
+        menu.Options.MarkCurrent = true;
+        QTemporaryDir site;
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir(site.path()).mkpath("guide"));
+        const std::string page = "<html>\r\n<head>\r\n<title>t</title>\r\n</head>\r\n<body>\r\n</body>\r\n</html>\r\n";
+        struct Case {
+            QString path;
+            std::string body;  // the code Insert Code puts in
+            QString status;
+        };
+        PagePlace guide;
+        guide.Folder = SiteFolder{0, {"guide"}, {}};
+        guide.OwnEntry = 2;
+        const Case cases[] = {
+            {site.filePath("guide/step.html"), BuildBodyCode(menu, guide),
+             QStringLiteral("Menu addresses written for the site root %1.").arg(QDir::toNativeSeparators(site.path()))},
+            {elsewhere.filePath("index.html"), BuildBodyCode(menu, PagePlace{std::nullopt, 1, false}),
+             QStringLiteral("Menu addresses as typed: the page is not saved in the menu project's folder.")},
+        };
+        for (const Case& c : cases) {
+            QFile file(c.path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(page.data(), qsizetype(page.size()));
+            file.close();
+            EditorFixture e;
+            TForm4& form = *e.form;
+            form.SetBodyCode(QByteArray::fromStdString(BuildBodyCode(menu)));
+            form.SetMenu(menu);
+            form.SetProjectFolder(site.path());
+            QVERIFY(form.openFile(c.path));
+            runCommand(form, "FindBODYpart1");
+            child<QPushButton>(form, "dxButton4")->click();
+            QCOMPARE(child<CodeView>(form, "SynEdit1")->textBytes(),
+                     QByteArray::fromStdString(InsertCodeIntoPage(page, "", CodeForPage(c.body, page))));
+            QCOMPARE(child<QStatusBar>(form, "StatusBar1")->currentMessage(), c.status);
+            QVERIFY(Dialogs::takeMessages().isEmpty());
+        }
+
+        // In the script file's form the head code names the one file at the
+        // root, and saving the page writes it there.
+        menu.Options.Script = ScriptStyle::SeparateFile;
+        EditorFixture e;
+        TForm4& form = *e.form;
+        form.SetHeadCode(QByteArray::fromStdString(BuildHeadCode(menu)));
+        form.SetMenu(menu);
+        form.SetProjectFolder(site.path());
+        QVERIFY(form.openFile(site.filePath("guide/step.html")));
+        runCommand(form, "Gobeforeclosingheadtag1");
+        child<QPushButton>(form, "dxButton5")->click();
+        QVERIFY(child<CodeView>(form, "SynEdit1")->textBytes().contains(BuildScriptTag("../valtrove-menu.js").c_str()));
+        child<QAction>(form, "Save1")->trigger();
+        QVERIFY(QFile::exists(site.filePath("valtrove-menu.js")));
+        QVERIFY(!QFile::exists(site.filePath("guide/valtrove-menu.js")));
+        QVERIFY(Dialogs::takeMessages().isEmpty());
     }
 
     // Without the menu in the page, or without a menu from the opener,
