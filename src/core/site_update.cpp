@@ -45,7 +45,10 @@ std::string ReasonOf(const FileError& error) {
     if (dynamic_cast<const FileTooLarge*>(&error) != nullptr) {
         return "too large (over " + std::to_string(kMaxInputFile >> 20) + " MB)";
     }
-    return error.Code() != 0 ? ErrorText(error.Code()) : std::string(error.what());
+    if (std::string reason = error.Reason(); !reason.empty()) {
+        return reason;
+    }
+    return error.what();
 }
 
 bool MatchesAny(const std::string& name, const std::vector<std::string>& include) {

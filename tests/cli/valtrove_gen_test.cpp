@@ -492,11 +492,15 @@ TEST_F(ValtroveGenTest, WhatTheUserMayNotReadOrWriteFailsCleanly) {
     EXPECT_EQ(ReadBytes(locked / "readonly.html"), "old");
     EXPECT_EQ(NamesIn(locked), (std::set<std::string>{"readonly.html", "shared.html"}));
 
-    // A file the user may write in such a folder is rewritten in place.
-    const std::string expected = Run({"menu.vtm", "--insert", "page.html"}).out;
+    // A file the user may write in such a folder is not rewritten in place,
+    // which a kill could leave torn: refused, with the reason.
     result = Run({"menu.vtm", "--insert", "page.html", "-o", "locked/shared.html"}, "", root);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadBytes(locked / "shared.html"), expected);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "locked/shared.html: cannot write: No new file may be made in its folder (Permission denied), so it "
+              "cannot be replaced safely\n");
+    EXPECT_EQ(ReadBytes(locked / "shared.html"), "old");
+    EXPECT_EQ(NamesIn(locked), (std::set<std::string>{"readonly.html", "shared.html"}));
     fs::permissions(locked, fs::perms(0755));
 }
 
@@ -815,7 +819,9 @@ TEST_F(ValtroveGenTest, UpdateRefusesWhatItCannotDo) {
         EXPECT_EQ(result.status, 2) << args.back();
         EXPECT_TRUE(result.err.starts_with("valtrove-gen: ")) << result.err;
     }
-    // A page the account may not write: reported, the others still updated.
+    // A page the account may not write, and another account's page it may
+    // write (which a new file would take from its owner, and which is never
+    // rewritten in place): reported, the others still updated.
     const std::string page = core::BuildHtml5Page([] {
         core::MenuDefinition menu = SampleMenu();
         menu.Entries.pop_back();
@@ -823,9 +829,14 @@ TEST_F(ValtroveGenTest, UpdateRefusesWhatItCannotDo) {
     }());
     fs::create_directory(dir_ / "site");
     fs::permissions(dir_ / "site", fs::perms(0777));
-    for (const char* name : {"site/locked.html", "site/open.html"}) {
+    for (const char* name : {"site/locked.html", "site/open.html", "site/theirs.html"}) {
         WriteBytes(dir_ / name, page);
         fs::permissions(dir_ / name, fs::perms(0666));
+    }
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(::chown((dir_ / "site/open.html").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     }
     fs::permissions(dir_ / "site/locked.html", fs::perms(0444));
     fs::create_directory(dir_ / "site/private");
@@ -835,9 +846,12 @@ TEST_F(ValtroveGenTest, UpdateRefusesWhatItCannotDo) {
     EXPECT_EQ(result.err,
               "site/locked.html: Permission denied\n"
               "site/private: Permission denied\n"
-              "valtrove-gen: 1 updated, 0 already current, 0 without the menu, 2 failed\n");
+              "site/theirs.html: A new file would not keep its owner, so it cannot be replaced safely\n"
+              "valtrove-gen: 1 updated, 0 already current, 0 without the menu, 3 failed\n");
     EXPECT_EQ(ReadBytes(dir_ / "site/locked.html"), page);
+    EXPECT_EQ(ReadBytes(dir_ / "site/theirs.html"), page);
     EXPECT_EQ(ReadBytes(dir_ / "site/open.html"), core::BuildHtml5Page(SampleMenu()));
+    EXPECT_EQ(NamesIn(dir_ / "site"), (std::set<std::string>{"locked.html", "open.html", "private", "theirs.html"}));
 }
 
 // --update with the script file: the pages that change get the file's form
