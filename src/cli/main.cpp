@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -731,6 +732,11 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file that would grow past the size limit (RLIMIT_FSIZE) then fails
+    // its write with "File too large", which is reported and cleaned up as
+    // any write error, instead of ending the process without a word and
+    // with a cut temporary beside the file.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

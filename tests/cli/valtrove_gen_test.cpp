@@ -116,6 +116,16 @@ protected:
             }
             // A run that waits for ever fails the test instead of hanging it.
             ::alarm(120);
+            // As a shell starts it, whatever this process does with the
+            // signal: a file over the size limit ends it unless it says
+            // otherwise.
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (fileSizeCap_ != RLIM_INFINITY) {
+                const ::rlimit cap{fileSizeCap_, fileSizeCap_};
+                if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) {
+                    ::_exit(126);
+                }
+            }
             redirect(in, O_RDONLY, STDIN_FILENO);
             redirect(out, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
             redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
@@ -158,6 +168,9 @@ protected:
 
     fs::path dir_;
     fs::path menuPath_;
+    // The largest file the next runs may write (RLIMIT_FSIZE), as a full
+    // disk would put it.
+    rlim_t fileSizeCap_ = RLIM_INFINITY;
 };
 
 TEST_F(ValtroveGenTest, OutputsAreTheGeneratorsBytes) {
@@ -270,10 +283,19 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
     WriteBytes(dir_ / "out.html", "old");
     WriteBytes(dir_ / "binary.vtm", std::string("Valtrove Project File. Do Not Edit!\r\n\0\r\n", 40));
     fs::create_directory(dir_ / "folder.html");
+    // Larger than the size limit of the rows that set one.
+    const std::string big = "<html><head></head><body>\n<p>" + std::string(30000, 'x') + "</p>\n</body></html>\n";
+    WriteBytes(dir_ / "big.html", big);
+    fs::create_directory(dir_ / "site");
+    core::MenuDefinition old = SampleMenu();
+    old.Entries.pop_back();
+    const std::string bigWithMenu = core::InsertCodeIntoPage(big, core::BuildHeadCode(old), core::BuildBodyCode(old));
+    WriteBytes(dir_ / "site/big.html", bigWithMenu);
 
     struct Case {
         std::vector<std::string> args;
         std::string err;
+        rlim_t fileSizeCap = RLIM_INFINITY;
     };
     const Case cases[] = {
         {{"missing.vtm"}, "missing.vtm: cannot open: No such file or directory\n"},
@@ -288,15 +310,27 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
          "no/such/folder/out.html: cannot write: No such file or directory\n"},
         {{"menu.vtm", "-o", "folder.html"}, "folder.html: cannot write: Is a directory\n"},
         {{"binary.vtm"}, "Not a menu project file: binary.vtm\n"},
+        // Over the file size limit: a write error like any other, not the
+        // end of the process, and no cut file left.
+        {{"menu.vtm", "--insert", "big.html", "-o", "out.html"}, "out.html: cannot write: File too large\n", 20000},
+        {{"menu.vtm", "--update", "site"},
+         "site/big.html: File too large\n"
+         "valtrove-gen: 0 updated, 0 already current, 0 without the menu, 1 failed\n",
+         20000},
     };
     for (const Case& c : cases) {
+        fileSizeCap_ = c.fileSizeCap;
         const Result result = Run(c.args);
         EXPECT_EQ(result.status, 1) << c.err;
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, "") << c.err;
     }
+    fileSizeCap_ = RLIM_INFINITY;
     EXPECT_EQ(ReadBytes(dir_ / "out.html"), "old");
-    EXPECT_EQ(Files(), (std::set<std::string>{"binary.vtm", "folder.html", "frames.html", "menu.vtm", "out.html"}));
+    EXPECT_EQ(ReadBytes(dir_ / "site/big.html"), bigWithMenu);
+    EXPECT_EQ(NamesIn(dir_ / "site"), std::set<std::string>{"big.html"});
+    EXPECT_EQ(Files(), (std::set<std::string>{"big.html", "binary.vtm", "folder.html", "frames.html", "menu.vtm",
+                                              "out.html", "site"}));
 
     const Result binary = Run({"-"}, ReadBytes(dir_ / "binary.vtm"));
     EXPECT_EQ(binary.status, 1);
