@@ -87,6 +87,8 @@ constexpr std::string_view kUsageText =
     "                        may be repeated\n"
     "      --dry-run         list the pages that would change on standard\n"
     "                        output and write nothing\n"
+    "  -0, --null            with --dry-run, end each page's name with a NUL\n"
+    "                        byte instead of a line break, for xargs -0\n"
     "\n"
     "Menu options (they override the project's):\n"
     "      --label TEXT      name the menu for screen readers (aria-label)\n"
@@ -128,6 +130,7 @@ struct Options {
     std::vector<std::string> oldNames;  // --old-name
     std::vector<std::string> include;   // --include
     bool dryRun = false;
+    bool null = false;               // --null
     std::optional<std::string> out;  // -o; unset or "-" for standard output
     bool check = false;
     std::optional<std::string> label;     // --label
@@ -149,10 +152,25 @@ void Print(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+// A file name and what became of it, on a line of its own: a name (or a
+// text) that holds control characters is quoted, so it can neither break
+// the line nor act on the terminal.
 void Report(std::string_view file, std::string_view what) {
-    std::string line;
-    line.append(file).append(": ").append(what).append("\n");
+    std::string line = cli::ShownName(file);
+    line.append(": ").append(cli::ShownName(what)).append("\n");
     Print(stderr, line);
+}
+
+// A message of the core that ends with the file's name, as "Not a menu
+// project file: <path>", with the name shown as Report shows names.
+void ReportNamed(const std::string& message, const std::string& path) {
+    std::string line = message;
+    if (line.ends_with(path)) {
+        line.replace(line.size() - path.size(), path.size(), cli::ShownName(path));
+    } else {
+        line = cli::ShownName(line);
+    }
+    Print(stderr, line + "\n");
 }
 
 std::string DisplayName(const std::string& path) {
@@ -234,6 +252,8 @@ Options ParseArguments(int argc, char** argv) {
             options.include.push_back(std::move(*pattern));
         } else if (argument == "--dry-run") {
             options.dryRun = true;
+        } else if (argument == "--null" || argument == "-0") {
+            options.null = true;
         } else if (argument == "--update" || argument.starts_with("--update=")) {
             SetOutput(options, Output::Update, "--update");
             std::optional<std::string_view> attached;
@@ -304,6 +324,9 @@ Options ParseArguments(int argc, char** argv) {
     if (options.output != Output::Update && (options.dryRun || !options.oldNames.empty() || !options.include.empty())) {
         throw UsageError{"--dry-run, --old-name and --include go with --update"};
     }
+    if (options.null && !options.dryRun) {
+        throw UsageError{"--null goes with --dry-run"};
+    }
     if (options.output == Output::Update && options.out) {
         throw UsageError{"-o cannot be combined with --update: pages are updated where they are"};
     }
@@ -344,7 +367,7 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
     try {
         return core::DefinitionFromProject(core::LoadProject(path));
     } catch (const core::FileTooLarge& error) {
-        Print(stderr, std::string(error.what()) + "\n");
+        ReportNamed(error.what(), path);
         return std::nullopt;
     } catch (const core::FileError& error) {
         // A file that cannot be read is reported with the reason; a file the
@@ -352,7 +375,7 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
         if (const std::string reason = error.Reason(); !reason.empty()) {
             Report(path, "cannot open: " + reason);
         } else {
-            Print(stderr, std::string(error.what()) + "\n");
+            ReportNamed(error.what(), path);
         }
         return std::nullopt;
     }
@@ -374,7 +397,7 @@ bool ReadPage(const std::string& path, std::string& page, std::optional<core::Fi
         stamp = read.Stamp;
         return true;
     } catch (const core::FileTooLarge& error) {
-        Print(stderr, std::string(error.what()) + "\n");
+        ReportNamed(error.what(), path);
         return false;
     } catch (const core::FileError& error) {
         const std::string reason = error.Reason();
@@ -518,7 +541,7 @@ bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& men
     std::string lines;
     bool passed = true;
     for (const core::MenuProblem& problem : problems) {
-        lines += DisplayName(menuPath);
+        lines += cli::ShownName(DisplayName(menuPath));
         lines += ": ";
         if (problem.Entry >= 0) {
             lines += "entry " + std::to_string(problem.Entry + 1) + ": ";
@@ -527,7 +550,7 @@ bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& men
         lines += ": ";
         lines += LevelName(problem.Level);
         lines += ": ";
-        lines += problem.Message;
+        lines += cli::ShownName(problem.Message);
         lines += '\n';
         passed = passed && problem.Level == core::ProblemLevel::Note;
     }
@@ -652,17 +675,28 @@ bool UpdatePages(const Options& options, const core::MenuDefinition& menu) {
         };
         update = core::UpdateSite(request, progress);
     }
+    // Names are quoted where they hold control characters, so that each
+    // line is one page; with --null they go out as they are, each ended by a
+    // NUL byte.
     std::string changing;
-    std::string failures;  // and warnings, in the order of the pages
+    std::string failures;  // and warnings and skipped entries, in the order of the pages
     for (const core::PageReport& page : update.Pages()) {
+        const std::string& path = page.Path.native();
         if (page.State == core::PageState::WillChange) {
-            changing += page.Path.string() + "\n";
+            if (options.null) {
+                changing.append(path).push_back('\0');
+            } else {
+                changing.append(cli::ShownName(path)).push_back('\n');
+            }
         }
         if (!page.Warning.empty()) {
-            failures += page.Path.string() + ": " + page.Warning + "\n";
+            failures += cli::ShownName(path) + ": " + cli::ShownName(page.Warning) + "\n";
         }
         if (page.State == core::PageState::Failed) {
-            failures += page.Path.string() + ": " + page.Reason + "\n";
+            failures += cli::ShownName(path) + ": " + cli::ShownName(page.Reason) + "\n";
+        }
+        if (page.State == core::PageState::Skipped) {
+            failures += cli::ShownName(path) + ": skipped: " + cli::ShownName(page.Reason) + "\n";
         }
     }
     std::string cause;
@@ -678,8 +712,11 @@ bool UpdatePages(const Options& options, const core::MenuDefinition& menu) {
         line += std::to_string(summary.Updated) + " updated";
     }
     line += ", " + std::to_string(summary.Current) + " already current, " + std::to_string(summary.WithoutMenu) +
-            " without the menu, " + std::to_string(summary.Failed) + " failed\n";
-    Print(stderr, line);
+            " without the menu, " + std::to_string(summary.Failed) + " failed";
+    if (summary.Skipped > 0) {
+        line += ", " + std::to_string(summary.Skipped) + " skipped";
+    }
+    Print(stderr, line + "\n");
     return listed && summary.Failed == 0;
 }
 

@@ -65,9 +65,37 @@ bool MatchesAny(const std::string& name, const std::vector<std::string>& include
 struct FoundPage {
     fs::path Path;       // as shown
     fs::path Key;        // the file it is, for leaving out a file found twice
-    std::string Reason;  // a path that could not be searched
+    std::string Reason;  // a path that could not be searched, or why it was skipped
     bool ViaLink = false;
+    bool Skipped = false;
 };
+
+// Why an entry that is neither a folder nor a regular file is no page.
+std::string NotAFileReason(fs::file_type type) {
+    std::string_view kind = "an unknown kind of file";
+    switch (type) {
+    case fs::file_type::fifo:
+        kind = "a pipe";
+        break;
+    case fs::file_type::character:
+    case fs::file_type::block:
+        kind = "a device";
+        break;
+    case fs::file_type::socket:
+        kind = "a socket";
+        break;
+    default:
+        break;
+    }
+    return std::string(kNotAFile) + std::string(kind);
+}
+
+// Whether `path` (a real path, links resolved) lies inside the folder
+// `root` (a real path too).
+bool IsInside(const fs::path& path, const fs::path& root) {
+    const fs::path relative = path.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
 
 // The pages under the request's paths, each file once, in order of their
 // paths; paths that could not be searched come with a reason.
@@ -111,17 +139,47 @@ std::vector<FoundPage> FindPages(const SiteUpdateRequest& request, std::stop_tok
                     failed(entry.path(), error);
                     continue;
                 }
+                const auto skipped = [&found, &entry](std::string reason) {
+                    found.push_back({entry.path(), {}, std::move(reason), false, true});
+                };
                 if (fs::is_directory(own)) {
                     folders.emplace_back(entry.path(), key / name);
-                } else if (fs::is_regular_file(own)) {
-                    if (MatchesAny(name.string(), request.Include)) {
-                        found.push_back({entry.path(), key / name, {}});
+                    continue;
+                }
+                if (fs::is_symlink(own)) {
+                    std::error_code linkError;
+                    const fs::file_status target = entry.status(linkError);
+                    if (!linkError && fs::is_directory(target)) {
+                        skipped(std::string(kLinkToFolder));
+                        continue;
                     }
-                } else if (fs::is_symlink(own) && MatchesAny(name.string(), request.Include)) {
-                    std::error_code ignored;
-                    if (fs::is_regular_file(entry.status(ignored))) {
-                        found.push_back({entry.path(), fs::weakly_canonical(entry.path(), ignored), {}, true});
+                    if (!MatchesAny(name.string(), request.Include)) {
+                        continue;
                     }
+                    if (linkError || !fs::exists(target)) {
+                        skipped(std::string(kLinkToNoFile) +
+                                (linkError ? linkError : std::make_error_code(std::errc::no_such_file_or_directory))
+                                    .message());
+                    } else if (!fs::is_regular_file(target)) {
+                        skipped(NotAFileReason(target.type()));
+                    } else if (fs::path real = fs::canonical(entry.path(), linkError);
+                               linkError || !IsInside(real, root)) {
+                        // Only pages of the folder are written: a link may
+                        // lead anywhere the account may write.
+                        skipped(linkError ? std::string(kLinkToNoFile) + linkError.message()
+                                          : std::string(kLinkOutside));
+                    } else {
+                        found.push_back({entry.path(), std::move(real), {}, true});
+                    }
+                    continue;
+                }
+                if (!MatchesAny(name.string(), request.Include)) {
+                    continue;
+                }
+                if (fs::is_regular_file(own)) {
+                    found.push_back({entry.path(), key / name, {}});
+                } else {
+                    skipped(NotAFileReason(own.type()));
                 }
             }
             if (error) {
@@ -179,7 +237,8 @@ public:
     Pool(std::vector<PageReport>& pages, const SiteProgress& progress, std::stop_token stop)
         : pages_(pages), progress_(progress), stopCallback_(stop, [this] { stop_.request_stop(); }) {}
 
-    // Reports the pages already final (found failed) on this thread.
+    // Reports the pages already final (found failed or skipped) on this
+    // thread.
     void ReportFinal() {
         for (std::size_t i = 0; i < pages_.size(); ++i) {
             if (pages_[i].State != PageState::Waiting) {
@@ -478,6 +537,9 @@ SiteSummary SiteUpdate::Summary() const {
         case PageState::Restored:
             ++summary.Restored;
             break;
+        case PageState::Skipped:
+            ++summary.Skipped;
+            break;
         }
     }
     return summary;
@@ -501,7 +563,7 @@ SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& prog
         PageReport& report = result.pages_.emplace_back();
         report.Path = std::move(page.Path);
         if (!page.Reason.empty()) {
-            report.State = PageState::Failed;
+            report.State = page.Skipped ? PageState::Skipped : PageState::Failed;
             report.Reason = std::move(page.Reason);
         }
     }

@@ -30,8 +30,12 @@ struct SiteUpdateRequest {
     std::vector<std::string> OldNames;  // names it had before (a renamed menu)
     // Pages and folders. A folder is searched with its subfolders for file
     // names that match kPagePatterns or Include; links to folders inside it
-    // are not followed, links to pages are. A page named here is taken
-    // whatever its name.
+    // are not followed, links to pages are when the page lies inside the
+    // folder. What the search passes by is listed as Skipped: a link to a
+    // folder, and under a matching name a link to a page outside the
+    // folder, a link that leads to no file (a loop, a missing target), a
+    // pipe, a device or a socket. A page named here is taken whatever its
+    // name.
     std::vector<std::filesystem::path> Paths;
     std::vector<std::string> Include;  // more file name patterns, as the shell's ("*.php")
     bool DryRun = false;               // find what would change; write nothing
@@ -57,7 +61,15 @@ enum class PageState {
     WithoutMenu,  // holds no menu of the names
     Failed,       // left as it was; Reason says why
     Restored,     // RestorePrevious put its previous bytes back
+    Skipped,      // found by the search but not taken as a page; Reason says why
 };
+
+// The reasons of skipped entries (the system's words follow the ones that
+// end in a colon).
+inline constexpr std::string_view kLinkToFolder = "a link to a folder, not followed";
+inline constexpr std::string_view kLinkOutside = "a link to a page outside the folder being updated";
+inline constexpr std::string_view kLinkToNoFile = "a link that leads to no file: ";
+inline constexpr std::string_view kNotAFile = "not a regular file: ";
 
 struct PageReport {
     std::filesystem::path Path;  // as found: a folder of the request joined with the names below it
@@ -78,6 +90,7 @@ struct SiteSummary {
     std::size_t WithoutMenu = 0;
     std::size_t Failed = 0;
     std::size_t Restored = 0;
+    std::size_t Skipped = 0;
 };
 
 // How a caller follows the work. The calls never overlap: each returns

@@ -847,6 +847,8 @@ TEST_F(ValtroveGenTest, UpdateRefusesWhatItCannotDo) {
         {"menu.vtm", "--dry-run"},
         {"menu.vtm", "--body", "--old-name", "X"},
         {"menu.vtm", "--insert", "page.html", "--include", "*.php"},
+        {"menu.vtm", "--update", "site", "--null"},
+        {"menu.vtm", "-0"},
     };
     for (const std::vector<std::string>& args : usage) {
         const Result result = Run(args);
@@ -999,6 +1001,55 @@ TEST_F(ValtroveGenTest, UpdateWarnsAndRefusesAsInsertDoes) {
                               "\nvaltrove-gen: 1 updated, 1 already current, 1 without the menu, 1 failed\n");
     result = Run({"menu.vtm", "--script", "file", "--update", "site"});
     EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+}
+
+// Names with control characters are quoted as ls quotes them, so no name
+// breaks a line or reaches the terminal raw; --null lists them as they are
+// for xargs -0. What the search passes by is listed as skipped, with why.
+TEST_F(ValtroveGenTest, UpdateQuotesNamesAndListsWhatItSkips) {
+    core::MenuDefinition old = SampleMenu();
+    old.Entries.pop_back();
+    const std::string plain = "<html>\n<head>\n</head>\n<body>\n</body>\n</html>\n";
+    const std::string withOld = core::InsertCodeIntoPage(plain, core::BuildHeadCode(old), core::BuildBodyCode(old));
+    std::string byHand = withOld;
+    byHand.replace(byHand.find("<select "), 8, "<select class=\"mine\" ");
+    fs::create_directory(dir_ / "site");
+    WriteBytes(dir_ / "site/a\nb.html", withOld);
+    WriteBytes(dir_ / "site/esc\x1b[31m.html", byHand);
+    WriteBytes(dir_ / "site/plain.html", withOld);
+    WriteBytes(dir_ / "outside.html", withOld);
+    ASSERT_EQ(::mkfifo((dir_ / "site/fifo.html").c_str(), 0644), 0);
+    fs::create_symlink("loop.html", dir_ / "site/loop.html");
+    fs::create_symlink("../outside.html", dir_ / "site/out.html");
+
+    const std::string failedAndSkipped =
+        "'site/esc'$'\\033''[31m.html': its menu SiteMenu was changed by hand; left alone\n"
+        "site/fifo.html: skipped: not a regular file: a pipe\n"
+        "site/loop.html: skipped: a link that leads to no file: Too many levels of symbolic links\n"
+        "site/out.html: skipped: a link to a page outside the folder being updated\n";
+    Result result = Run({"menu.vtm", "--update", "site", "--dry-run"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "'site/a'$'\\n''b.html'\nsite/plain.html\n");
+    EXPECT_EQ(result.err, failedAndSkipped +
+                              "valtrove-gen: 2 would change, 0 already current, 0 without the menu, 1 failed, 3 "
+                              "skipped\n");
+    result = Run({"menu.vtm", "--update", "site", "--dry-run", "-0"});
+    EXPECT_EQ(result.out, std::string("site/a\nb.html") + '\0' + "site/plain.html" + '\0');
+
+    result = Run({"menu.vtm", "--update", "site"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, failedAndSkipped +
+                              "valtrove-gen: 2 updated, 0 already current, 0 without the menu, 1 failed, 3 skipped\n");
+    const std::string withNew =
+        core::InsertCodeIntoPage(plain, core::BuildHeadCode(SampleMenu()), core::BuildBodyCode(SampleMenu()));
+    EXPECT_EQ(ReadBytes(dir_ / "site/a\nb.html"), withNew);
+    EXPECT_EQ(ReadBytes(dir_ / "outside.html"), withOld) << "a page outside the folder is not written";
+    EXPECT_TRUE(fs::is_symlink(dir_ / "site/out.html"));
+
+    // A file given by a name with control characters is named so too.
+    result = Run({"menu.vtm", "-o", "no\nsuch/out.html"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "'no'$'\\n''such/out.html': cannot write: No such file or directory\n");
 }
 
 // --insert into a page that holds the menu replaces it: one select of the
