@@ -705,7 +705,11 @@ bool UpdatePages(const Options& options, const core::MenuDefinition& menu) {
         Report("<stdout>", "cannot write: " + cause);
     }
     const core::SiteSummary summary = update.Summary();
-    std::string line = failures + std::string(kProgram) + ": ";
+    std::string line = failures;
+    if (!update.StoppedEarly().empty()) {
+        line += std::string(kProgram) + ": stopped early: " + update.StoppedEarly() + "\n";
+    }
+    line += std::string(kProgram) + ": ";
     if (options.dryRun) {
         line += std::to_string(summary.WillChange) + " would change";
     } else {
@@ -716,8 +720,11 @@ bool UpdatePages(const Options& options, const core::MenuDefinition& menu) {
     if (summary.Skipped > 0) {
         line += ", " + std::to_string(summary.Skipped) + " skipped";
     }
+    if (summary.Waiting > 0) {
+        line += ", " + std::to_string(summary.Waiting) + " not reached";
+    }
     Print(stderr, line + "\n");
-    return listed && summary.Failed == 0;
+    return listed && summary.Failed == 0 && summary.Waiting == 0;
 }
 
 int Run(int argc, char** argv) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +50,11 @@ std::string ReasonOf(const FileError& error) {
         return reason;
     }
     return error.what();
+}
+
+// A disk (or the account's share of it) that is full.
+bool IsNoRoom(int code) {
+    return code == ENOSPC || code == EDQUOT;
 }
 
 bool MatchesAny(const std::string& name, const std::vector<std::string>& include) {
@@ -229,6 +235,12 @@ struct Step {
 
 // Runs `prepare` for every page not yet final on a pool of threads, saves
 // what it asks to save in batches, and reports each page's final state.
+//
+// A batch holds its new files beside their pages until it is committed, so
+// a full disk needs room for them on top of what the site grows by. Once a
+// write finds no room, each thread commits what it holds, and the pages are
+// saved one at a time by the whole pool. A page that then finds no room,
+// with no other new file held anywhere, stops the work early.
 class Pool {
 public:
     using Prepare = std::function<Step(std::size_t index)>;
@@ -273,6 +285,11 @@ public:
     }
 
     bool Stopped() const { return stop_.stop_requested(); }
+    // Why the work stopped by itself; empty when it did not.
+    std::string StoppedEarly() {
+        const std::lock_guard lock(mutex_);
+        return stoppedEarly_;
+    }
 
 private:
     // Takes pages until none is left. A full batch is committed on a thread
@@ -285,22 +302,31 @@ private:
         auto batch = std::make_unique<SaveBatch>(scan);
         std::vector<std::size_t> batched;
         std::jthread committing;
+        const auto commitTask = [this, done, changed, &saved](std::unique_ptr<SaveBatch> full,
+                                                              std::vector<std::size_t> indices) {
+            try {
+                Commit(*full, indices, done, changed, saved);
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                error_ = error_ ? error_ : std::current_exception();
+                stop_.request_stop();
+            }
+            Landed(indices.size());
+        };
         const auto commit = [&] {
             if (committing.joinable()) {
                 committing.join();
             }
-            committing =
-                std::jthread([this, full = std::move(batch), indices = std::move(batched), done, changed, &saved] {
-                    try {
-                        Commit(*full, indices, done, changed, saved);
-                    } catch (...) {
-                        const std::lock_guard lock(mutex_);
-                        error_ = error_ ? error_ : std::current_exception();
-                        stop_.request_stop();
-                    }
-                });
+            committing = std::jthread(commitTask, std::move(batch), std::move(batched));
             batch = std::make_unique<SaveBatch>(scan);
             batched.clear();
+        };
+        // What this thread holds goes in place before it waits for room.
+        const auto commitNow = [&] {
+            if (committing.joinable()) {
+                committing.join();
+            }
+            commitTask(std::exchange(batch, std::make_unique<SaveBatch>(scan)), std::exchange(batched, {}));
         };
         const std::stop_token stop = stop_.get_token();
         while (!stop.stop_requested()) {
@@ -325,17 +351,77 @@ private:
                 Report(index, step.State, step.Reason);
                 continue;
             }
+            if (noRoom_) {
+                commitNow();
+                SaveAlone(index, step, scan, done, changed, saved);
+                continue;
+            }
+            Holding(1);
             try {
                 batch->Add(pages_[index].Path, step.Bytes, step.Expected);
                 batched.push_back(index);
             } catch (const FileError& error) {
-                Report(index, PageState::Failed, ReasonOf(error));
+                Landed(1);
+                if (IsNoRoom(error.Code())) {
+                    noRoom_ = true;
+                    commitNow();
+                    SaveAlone(index, step, scan, done, changed, saved);
+                } else {
+                    Report(index, PageState::Failed, ReasonOf(error));
+                }
+                continue;
             }
             if (batch->Size() >= limit) {
                 commit();
             }
         }
         commit();
+    }
+
+    // Saves one page while no other thread saves, once the disk is short of
+    // room. A page that finds no room waits until no thread holds a new
+    // file any more and is tried once again; the second time the work
+    // stops. A page not tried because the work stopped stays Waiting.
+    void SaveAlone(std::size_t index, const Step& step, const std::shared_ptr<TemporaryScan>& scan, PageState done,
+                   std::string_view changed, const Saved& saved) {
+        const std::lock_guard alone(alone_);
+        for (int attempt = 0;; ++attempt) {
+            if (stop_.stop_requested()) {
+                return;
+            }
+            SaveBatch one(scan);
+            try {
+                one.Add(pages_[index].Path, step.Bytes, step.Expected);
+            } catch (const FileError& error) {
+                if (IsNoRoom(error.Code()) && attempt == 0) {
+                    std::unique_lock lock(heldMutex_);
+                    landed_.wait(lock, [this] { return held_ == 0; });
+                    continue;
+                }
+                Report(index, PageState::Failed, ReasonOf(error));
+                if (IsNoRoom(error.Code())) {
+                    const std::lock_guard lock(mutex_);
+                    stoppedEarly_ = ErrorText(error.Code());
+                    stop_.request_stop();
+                }
+                return;
+            }
+            Commit(one, {index}, done, changed, saved);
+            return;
+        }
+    }
+
+    // Counts the new files held by uncommitted batches.
+    void Holding(std::size_t files) {
+        const std::lock_guard lock(heldMutex_);
+        held_ += files;
+    }
+    void Landed(std::size_t files) {
+        {
+            const std::lock_guard lock(heldMutex_);
+            held_ -= files;
+        }
+        landed_.notify_all();
     }
 
     void Commit(SaveBatch& batch, const std::vector<std::size_t>& indices, PageState done, std::string_view changed,
@@ -350,6 +436,7 @@ private:
                 }
                 Report(indices[k], done, {});
             } else {
+                noRoom_ = noRoom_ || IsNoRoom(outcome.Error);
                 Report(indices[k], PageState::Failed,
                        outcome.Changed ? std::string(changed) : ErrorText(outcome.Error));
             }
@@ -379,10 +466,17 @@ private:
     const SiteProgress& progress_;
     std::stop_source stop_;
     std::stop_callback<std::function<void()>> stopCallback_;
-    std::mutex mutex_;  // guards the reports, the count, the folders and the error
+    std::mutex mutex_;  // guards the reports, the count, the folders, the error and stoppedEarly_
     std::size_t done_ = 0;
     std::set<fs::path> folders_;
     std::exception_ptr error_;
+    std::string stoppedEarly_;
+    // Set once a write found the disk full: from then on one page at a time.
+    std::atomic<bool> noRoom_{false};
+    std::mutex alone_;
+    std::mutex heldMutex_;
+    std::condition_variable landed_;
+    std::size_t held_ = 0;  // new files written and not yet committed, on all threads
 };
 
 }  // namespace
@@ -637,7 +731,8 @@ SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& prog
         saved = [kept](std::size_t index, const FileStamp& stamp) { kept->Written(index, stamp); };
     }
     pool.Run(request.Threads, prepare, PageState::Updated, kChangedOnDisk, saved);
-    result.cancelled_ = pool.Stopped() && result.Summary().Waiting > 0;
+    result.stoppedEarly_ = pool.StoppedEarly();
+    result.cancelled_ = pool.Stopped() && result.stoppedEarly_.empty() && result.Summary().Waiting > 0;
     return result;
 }
 
@@ -670,7 +765,8 @@ SiteUpdate RestorePrevious(const SiteUpdate& update, const SiteProgress& progres
     };
     Pool pool(result.pages_, progress, stop);
     pool.Run(threads, prepare, PageState::Restored, kChangedSinceUpdate, {});
-    result.cancelled_ = pool.Stopped() && result.Summary().Waiting > 0;
+    result.stoppedEarly_ = pool.StoppedEarly();
+    result.cancelled_ = pool.Stopped() && result.stoppedEarly_.empty() && result.Summary().Waiting > 0;
     return result;
 }
 

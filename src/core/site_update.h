@@ -120,6 +120,11 @@ public:
     SiteSummary Summary() const;
     // Stopped through its stop token before every page was done.
     bool Cancelled() const { return cancelled_; }
+    // Why the work stopped by itself before every page was done (the pages
+    // not reached stay Waiting): the system's words for a disk that is full
+    // ("No space left on device", "Disk quota exceeded") once a page alone
+    // could not be written; empty otherwise.
+    const std::string& StoppedEarly() const { return stoppedEarly_; }
     // Whether RestorePrevious has pages to put back.
     bool CanRestore() const;
 
@@ -130,6 +135,7 @@ private:
 
     std::vector<PageReport> pages_;
     bool cancelled_ = false;
+    std::string stoppedEarly_;
     std::shared_ptr<Kept> kept_;  // the previous versions
 };
 
@@ -137,6 +143,12 @@ private:
 // `stop` stop it between pages: pages not reached stay Waiting, pages under
 // way are finished. A frameset page that holds the bytes of one of the
 // menu's names fails with kFramesetPage.
+//
+// Each thread writes a batch of new files before it puts them in the pages'
+// places. Once a write finds the disk full, every thread puts its batch in
+// place and from then on the pages are written one at a time, so that no
+// more room is taken than the site grows by and one page more; when a page
+// written alone still finds no room, the work stops early (StoppedEarly).
 SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& progress = {}, std::stop_token stop = {});
 
 // Puts back the bytes each page the update wrote had before it (the update

@@ -7,13 +7,17 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1050,6 +1054,85 @@ TEST_F(ValtroveGenTest, UpdateQuotesNamesAndListsWhatItSkips) {
     result = Run({"menu.vtm", "-o", "no\nsuch/out.html"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "'no'$'\\n''such/out.html': cannot write: No such file or directory\n");
+}
+
+// On a disk that fills up, the update stops once a page written alone finds
+// no room, with the pages not reached left as they were; with the room the
+// site grows by freed (and room for one page more, since every page is
+// replaced by a whole new copy before the old one goes), the next update
+// finishes, however many pages the threads would write at once.
+TEST_F(ValtroveGenTest, UpdateOnAFullDiskStopsEarlyAndFinishesOnceThereIsRoom) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to mount a small file system of its own";
+    }
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+    }
+    const fs::path disk = dir_ / "disk";
+    fs::create_directory(disk);
+    ASSERT_EQ(::mount("valtrove-test", disk.c_str(), "tmpfs", 0, "size=4m,mode=0755"), 0) << std::strerror(errno);
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+
+    // Pages of exactly two blocks of 4 KB that grow into a third.
+    constexpr std::size_t kBlock = 4096;
+    core::MenuDefinition old = SampleMenu();
+    old.Entries.pop_back();
+    const auto page = [](const core::MenuDefinition& menu, std::size_t filler) {
+        const std::string plain =
+            "<html>\n<head>\n</head>\n<body>\n<p>" + std::string(filler, 'x') + "</p>\n</body>\n</html>\n";
+        return core::InsertCodeIntoPage(plain, core::BuildHeadCode(menu), core::BuildBodyCode(menu));
+    };
+    const std::size_t filler = 2 * kBlock - page(old, 0).size();
+    const std::string oldPage = page(old, filler);
+    const std::string newPage = page(SampleMenu(), filler);
+    ASSERT_EQ(oldPage.size(), 2 * kBlock);
+    ASSERT_GT(newPage.size(), 2 * kBlock);
+    ASSERT_LE(newPage.size(), 3 * kBlock);
+    constexpr int kPages = 120;
+    for (int i = 0; i < kPages; ++i) {
+        const fs::path path = disk / "site" / std::to_string(i % 4) / ("p" + std::to_string(i) + ".html");
+        fs::create_directories(path.parent_path());
+        WriteBytes(path, oldPage);
+    }
+    // The rest of the disk taken.
+    const fs::path fill = disk / "fill";
+    {
+        const int fd = ::open(fill.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(kBlock, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ASSERT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+    const auto pagesHolding = [&](const std::string& bytes) {
+        int count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(disk / "site")) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+            count += entry.is_regular_file() && ReadBytes(entry.path()) == bytes;
+        }
+        return count;
+    };
+
+    Result result = Run({"menu.vtm", "--update", "disk/site"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(": No space left on device\nvaltrove-gen: stopped early: No space left on device\n"
+                              "valtrove-gen: 0 updated, 0 already current, 0 without the menu, 1 failed, " +
+                              std::to_string(kPages - 1) + " not reached\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(pagesHolding(oldPage), kPages);
+
+    // The growth: one block a page; and the room of one page in flight.
+    fs::resize_file(fill, fs::file_size(fill) - kPages * kBlock - 3 * kBlock);
+    result = Run({"menu.vtm", "--update", "disk/site"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "valtrove-gen: " + std::to_string(kPages) +
+                              " updated, 0 already current, 0 without the menu, 0 failed\n");
+    EXPECT_EQ(pagesHolding(newPage), kPages);
 }
 
 // --insert into a page that holds the menu replaces it: one select of the

@@ -471,6 +471,13 @@ QString UpdatePagesDialog::summaryText(Run run, const core::SiteUpdate& update)
         text = (s.Waiting == 1 ? QStringLiteral("Cancelled: 1 page not reached, left as it was. ")
                                : QStringLiteral("Cancelled: %1 pages not reached, left as they were. ").arg(s.Waiting))
                + text;
+    if (!update.StoppedEarly().empty()) {
+        const QString why = QString::fromLocal8Bit(update.StoppedEarly());
+        text = (s.Waiting == 1 ? tr("Stopped early (%1): 1 page not reached, left as it was. ").arg(why)
+                               : tr("Stopped early (%1): %2 pages not reached, left as they were. ")
+                                     .arg(why, QString::number(s.Waiting)))
+               + text;
+    }
     return text;
 }
 
