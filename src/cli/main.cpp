@@ -342,8 +342,9 @@ Options ParseArguments(int argc, char** argv) {
     return options;
 }
 
-// The project's definition, or nothing after the cause has been reported.
-std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
+// The project's definition, or nothing after the cause has been reported;
+// `notes` gets what the loader has to say of the file (core::LoadNotes).
+std::optional<core::MenuDefinition> LoadDefinition(const std::string& path, std::vector<core::MenuProblem>& notes) {
     if (path == "-") {
         std::string text;
         std::string cause;
@@ -356,7 +357,9 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
             Print(stderr, "Not a menu project file: " + std::string(kStdinName) + "\n");
             return std::nullopt;
         }
-        return core::DefinitionFromProject(core::ParseProject(text));
+        core::ProjectData data = core::ParseProject(text);
+        notes = core::LoadNotes(data);
+        return core::DefinitionFromProject(std::move(data));
     }
     // The strings of a loaded project take about eight times its size.
     struct ::stat info {};
@@ -365,7 +368,9 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
         cli::ReserveHeap(static_cast<std::size_t>(info.st_size) * 8);
     }
     try {
-        return core::DefinitionFromProject(core::LoadProject(path));
+        core::ProjectData data = core::LoadProject(path);
+        notes = core::LoadNotes(data);
+        return core::DefinitionFromProject(std::move(data));
     } catch (const core::FileTooLarge& error) {
         ReportNamed(error.what(), path);
         return std::nullopt;
@@ -533,11 +538,14 @@ std::string_view LevelName(core::ProblemLevel level) {
     return "note";
 }
 
-// Reports every problem CheckMenu finds, one line each, with its level;
-// entries are counted from 1, as the rows of the builder's grid. True when
-// there was no error or warning (notes only inform).
-bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& menu) {
-    const std::vector<core::MenuProblem> problems = core::CheckMenu(menu);
+// Reports every problem CheckMenu finds, and then the loader's notes, one
+// line each, with its level; entries are counted from 1, as the rows of the
+// builder's grid. True when there was no error or warning (notes only
+// inform).
+bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& menu,
+                    const std::vector<core::MenuProblem>& notes) {
+    std::vector<core::MenuProblem> problems = core::CheckMenu(menu);
+    problems.insert(problems.end(), notes.begin(), notes.end());
     std::string lines;
     bool passed = true;
     for (const core::MenuProblem& problem : problems) {
@@ -546,8 +554,9 @@ bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& men
         if (problem.Entry >= 0) {
             lines += "entry " + std::to_string(problem.Entry + 1) + ": ";
         }
-        lines += core::FieldName(problem.Field);
-        lines += ": ";
+        if (const std::string_view field = core::FieldName(problem.Field); !field.empty()) {
+            lines.append(field).append(": ");
+        }
         lines += LevelName(problem.Level);
         lines += ": ";
         lines += cli::ShownName(problem.Message);
@@ -748,14 +757,15 @@ int Run(int argc, char** argv) {
     // The definition and the output stay until the process ends, and the
     // system takes their memory back at once: freeing the strings of a large
     // project one by one would cost about as much as building them.
+    std::vector<core::MenuProblem> notes;
     static std::optional<core::MenuDefinition>* const menu =
-        new std::optional<core::MenuDefinition>(LoadDefinition(options.menu));
+        new std::optional<core::MenuDefinition>(LoadDefinition(options.menu, notes));
     if (!*menu) {
         return kFailure;
     }
     ApplyOptions(options, **menu);
     int status = kSuccess;
-    if (options.check && !ReportProblems(options.menu, **menu)) {
+    if (options.check && !ReportProblems(options.menu, **menu, notes)) {
         status = kFailure;
     }
     if (options.output == Output::Update) {

@@ -612,6 +612,11 @@ TEST_F(ValtroveGenTest, CheckFailsOnErrorsAndWarningsNotOnNotes) {
         {"a character reference is a warning", "Rock=rock&#39;n&#39;roll.html\r\n", 1,
          "m.vtm: entry 1: URL: warning: The URL contains \"&#39;\""},
         {"a script URL is an error", "Run=javascript:alert(1)\r\n", 1, "m.vtm: entry 1: URL: error: "},
+        // The file's last line is never read as an entry: said, not an error.
+        {"an entry on the last line is a note", "Home=index.html\r\nContact=contact.html", 0,
+         "m.vtm: note: The file's last line \"Contact=contact.html\" was not read as an entry: the last line of a "
+         "project file never is. To keep the entry, add an empty line after it in the file and load the file "
+         "again.\n"},
     };
     for (const Case& c : cases) {
         WriteBytes(dir_ / "m.vtm", std::string("Valtrove Project File. Do Not Edit! label=L&go-button=Go\r\n"
