@@ -160,6 +160,7 @@ fs::path FolderOf(const fs::path& path) {
 constexpr const char* kOthersLink = "Is another account's link in a shared folder";
 constexpr const char* kOthersFile = "Is another account's file in a shared folder";
 constexpr const char* kOwnerNotKept = "A new file would not keep its owner, so it cannot be replaced safely";
+constexpr const char* kGroupNotKept = "A new file would not keep its group, so it cannot be replaced safely";
 
 // A file is only ever replaced by a new one renamed over it. Rewriting it in
 // place has no way back: a kill or a power cut between the write and the
@@ -253,19 +254,30 @@ void SyncFolderOf(const fs::path& path) {
     }
 }
 
-// Gives the new file the old one's owner, group and permission bits. False
-// when the owner or group cannot be given (only the owner's own groups may be
-// set, and only root may give a file away).
-bool TakeOverAttributes(int fd, const struct ::stat& old) {
+// Gives the new file the old one's owner, group and permission bits (only
+// root may give a file away, and only the owner's own groups may be set).
+// Where the account's own file has a group the account may not give, the
+// new file keeps the account's group when that changes nobody's access:
+// when the old group's permission bits are those of others. Else, or for
+// another account's file, the reason the file cannot be replaced; nullptr
+// when the attributes are taken over (errno set when a call failed).
+const char* TakeOverAttributes(int fd, const struct ::stat& old) {
     struct ::stat made {};
     if (::fstat(fd, &made) != 0) {
-        return false;
+        return "";
     }
+    mode_t mode = old.st_mode & 07777;
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        return false;
+        if (made.st_uid != old.st_uid) {
+            return kOwnerNotKept;
+        }
+        if (((mode >> 3) & 07) != (mode & 07)) {
+            return kGroupNotKept;
+        }
+        mode &= ~static_cast<mode_t>(S_ISGID);
     }
     // After the owner, since a change of owner clears the set-id bits.
-    return ::fchmod(fd, old.st_mode & 07777) == 0;
+    return ::fchmod(fd, mode) == 0 ? nullptr : "";
 }
 
 bool IsTempNameFor(std::string_view name, std::string_view targetName) {
@@ -441,8 +453,11 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
         }
         ThrowCannotCreate(path, temp.Error());
     }
-    if (exists && !TakeOverAttributes(temp.Get(), old)) {
-        throw FileError("Cannot create file " + path.string(), EPERM, kOwnerNotKept);
+    if (const char* refused = exists ? TakeOverAttributes(temp.Get(), old) : nullptr) {
+        if (*refused == '\0') {
+            ThrowCannotCreate(path, errno);
+        }
+        throw FileError("Cannot create file " + path.string(), EPERM, refused);
     }
     if (!WriteAll(temp.Get(), bytes) || ::fsync(temp.Get()) != 0) {
         ThrowCannotCreate(path, errno);
@@ -757,8 +772,11 @@ void SaveBatch::Add(const fs::path& path, std::string_view bytes, const std::opt
         }
         ThrowCannotCreate(path, temp.Error());
     }
-    if (exists && !TakeOverAttributes(temp.Get(), old)) {
-        throw FileError("Cannot create file " + path.string(), EPERM, kOwnerNotKept);
+    if (const char* refused = exists ? TakeOverAttributes(temp.Get(), old) : nullptr) {
+        if (*refused == '\0') {
+            ThrowCannotCreate(path, errno);
+        }
+        throw FileError("Cannot create file " + path.string(), EPERM, refused);
     }
     if (!WriteAll(temp.Get(), bytes) || ::fstat(temp.Get(), &pending->Written) != 0) {
         ThrowCannotCreate(path, errno);

@@ -94,7 +94,11 @@ private:
 //   refused and the file left as it was, with Reason() "No new file may be
 //   made in its folder (Permission denied), so it cannot be replaced
 //   safely" or "A new file would not keep its owner, so it cannot be
-//   replaced safely".
+//   replaced safely". The account's own file of a group the account may not
+//   give gets the account's group where the old group's permission bits
+//   are those of others (nobody's access changes); else the save is refused
+//   with "A new file would not keep its group, so it cannot be replaced
+//   safely".
 // Every failure raises FileError "Cannot create file <path>".
 //
 // The new file is locked while it is written. Before it is made, files of

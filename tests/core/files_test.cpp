@@ -151,6 +151,8 @@ public:
     }
     // A folder the account may read but not write, even as its owner.
     void Lock(const char* name) { ::chmod((dir_ / name).c_str(), 0555); }
+    // The account's own file, of a group the account is not in (root's).
+    void RootsGroup(const char* name) { ASSERT_EQ(::chown((dir_ / name).c_str(), user_.uid, 0), 0); }
     // A folder everybody may write, with the sticky bit, as /tmp.
     void Share(const char* name) { ::chmod((dir_ / name).c_str(), 01777); }
     void Link(const char* name, const char* to, bool other = false) {
@@ -261,6 +263,21 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
          Outcome::Replaced},
         {"read-only file is refused", [&](Place& p) { p.File("a.htm", old, 0444); }, "a.htm", "a.htm",
          Outcome::Refused},
+        // Only root may give a file a group the account is not in: the new
+        // file takes the account's group where nobody's access changes.
+        {"own file of another group, the group's bits those of others: replaced",
+         [&](Place& p) {
+             p.File("a.htm", old, 0644);
+             p.RootsGroup("a.htm");
+         },
+         "a.htm", "a.htm", Outcome::Replaced, true},
+        {"own file of another group that may do more than others: refused",
+         [&](Place& p) {
+             p.File("a.htm", old, 0664);
+             p.RootsGroup("a.htm");
+         },
+         "a.htm", "a.htm", Outcome::Refused, true, 0, nullptr,
+         "A new file would not keep its group, so it cannot be replaced safely"},
         {"another account's file is refused", [&](Place& p) { p.File("a.htm", old, 0644, true); }, "a.htm", "a.htm",
          Outcome::Refused, true},
         {"another account's file open to all would lose its owner: refused",
