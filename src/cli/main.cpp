@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +102,8 @@ constexpr std::string_view kUsageText =
     "                        may be repeated\n"
     "      --dry-run         list the pages that would change on standard\n"
     "                        output and write nothing\n"
+    "  -0, --null            with --dry-run, end each page's name with a NUL\n"
+    "                        byte instead of a line break, for xargs -0\n"
     "\n"
     "Menu options (they override the project's):\n"
     "      --label TEXT      name the menu for screen readers (aria-label)\n"
@@ -146,6 +149,7 @@ struct Options {
     std::vector<std::string> oldNames;  // --old-name
     std::vector<std::string> include;   // --include
     bool dryRun = false;
+    bool null = false;               // --null
     std::optional<std::string> out;  // -o; unset or "-" for standard output
     bool check = false;
     std::optional<std::string> label;     // --label
@@ -170,10 +174,25 @@ void Print(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+// A file name and what became of it, on a line of its own: a name (or a
+// text) that holds control characters is quoted, so it can neither break
+// the line nor act on the terminal.
 void Report(std::string_view file, std::string_view what) {
-    std::string line;
-    line.append(file).append(": ").append(what).append("\n");
+    std::string line = cli::ShownName(file);
+    line.append(": ").append(cli::ShownName(what)).append("\n");
     Print(stderr, line);
+}
+
+// A message of the core that ends with the file's name, as "Not a menu
+// project file: <path>", with the name shown as Report shows names.
+void ReportNamed(const std::string& message, const std::string& path) {
+    std::string line = message;
+    if (line.ends_with(path)) {
+        line.replace(line.size() - path.size(), path.size(), cli::ShownName(path));
+    } else {
+        line = cli::ShownName(line);
+    }
+    Print(stderr, line + "\n");
 }
 
 std::string DisplayName(const std::string& path) {
@@ -255,6 +274,8 @@ Options ParseArguments(int argc, char** argv) {
             options.include.push_back(std::move(*pattern));
         } else if (argument == "--dry-run") {
             options.dryRun = true;
+        } else if (argument == "--null" || argument == "-0") {
+            options.null = true;
         } else if (argument == "--update" || argument.starts_with("--update=")) {
             SetOutput(options, Output::Update, "--update");
             std::optional<std::string_view> attached;
@@ -337,6 +358,9 @@ Options ParseArguments(int argc, char** argv) {
     if (options.output != Output::Update && (options.dryRun || !options.oldNames.empty() || !options.include.empty())) {
         throw UsageError{"--dry-run, --old-name and --include go with --update"};
     }
+    if (options.null && !options.dryRun) {
+        throw UsageError{"--null goes with --dry-run"};
+    }
     if (options.output == Output::Update && options.out) {
         throw UsageError{"-o cannot be combined with --update: pages are updated where they are"};
     }
@@ -360,8 +384,9 @@ Options ParseArguments(int argc, char** argv) {
     return options;
 }
 
-// The project's definition, or nothing after the cause has been reported.
-std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
+// The project's definition, or nothing after the cause has been reported;
+// `notes` gets what the loader has to say of the file (core::LoadNotes).
+std::optional<core::MenuDefinition> LoadDefinition(const std::string& path, std::vector<core::MenuProblem>& notes) {
     if (path == "-") {
         std::string text;
         std::string cause;
@@ -374,7 +399,9 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
             Print(stderr, "Not a menu project file: " + std::string(kStdinName) + "\n");
             return std::nullopt;
         }
-        return core::DefinitionFromProject(core::ParseProject(text));
+        core::ProjectData data = core::ParseProject(text);
+        notes = core::LoadNotes(data);
+        return core::DefinitionFromProject(std::move(data));
     }
     // The strings of a loaded project take about eight times its size.
     struct ::stat info {};
@@ -383,9 +410,11 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
         cli::ReserveHeap(static_cast<std::size_t>(info.st_size) * 8);
     }
     try {
-        return core::DefinitionFromProject(core::LoadProject(path));
+        core::ProjectData data = core::LoadProject(path);
+        notes = core::LoadNotes(data);
+        return core::DefinitionFromProject(std::move(data));
     } catch (const core::FileTooLarge& error) {
-        Print(stderr, std::string(error.what()) + "\n");
+        ReportNamed(error.what(), path);
         return std::nullopt;
     } catch (const core::FileError& error) {
         // A file that cannot be read is reported with the reason; a file the
@@ -393,7 +422,7 @@ std::optional<core::MenuDefinition> LoadDefinition(const std::string& path) {
         if (const std::string reason = error.Reason(); !reason.empty()) {
             Report(path, "cannot open: " + reason);
         } else {
-            Print(stderr, std::string(error.what()) + "\n");
+            ReportNamed(error.what(), path);
         }
         return std::nullopt;
     }
@@ -415,7 +444,7 @@ bool ReadPage(const std::string& path, std::string& page, std::optional<core::Fi
         stamp = read.Stamp;
         return true;
     } catch (const core::FileTooLarge& error) {
-        Print(stderr, std::string(error.what()) + "\n");
+        ReportNamed(error.what(), path);
         return false;
     } catch (const core::FileError& error) {
         const std::string reason = error.Reason();
@@ -587,24 +616,28 @@ std::string_view LevelName(core::ProblemLevel level) {
     return "note";
 }
 
-// Reports every problem CheckMenu finds, one line each, with its level;
-// entries are counted from 1, as the rows of the builder's grid. True when
-// there was no error or warning (notes only inform).
-bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& menu) {
-    const std::vector<core::MenuProblem> problems = core::CheckMenu(menu);
+// Reports every problem CheckMenu finds, and then the loader's notes, one
+// line each, with its level; entries are counted from 1, as the rows of the
+// builder's grid. True when there was no error or warning (notes only
+// inform).
+bool ReportProblems(const std::string& menuPath, const core::MenuDefinition& menu,
+                    const std::vector<core::MenuProblem>& notes) {
+    std::vector<core::MenuProblem> problems = core::CheckMenu(menu);
+    problems.insert(problems.end(), notes.begin(), notes.end());
     std::string lines;
     bool passed = true;
     for (const core::MenuProblem& problem : problems) {
-        lines += DisplayName(menuPath);
+        lines += cli::ShownName(DisplayName(menuPath));
         lines += ": ";
         if (problem.Entry >= 0) {
             lines += "entry " + std::to_string(problem.Entry + 1) + ": ";
         }
-        lines += core::FieldName(problem.Field);
-        lines += ": ";
+        if (const std::string_view field = core::FieldName(problem.Field); !field.empty()) {
+            lines.append(field).append(": ");
+        }
         lines += LevelName(problem.Level);
         lines += ": ";
-        lines += problem.Message;
+        lines += cli::ShownName(problem.Message);
         lines += '\n';
         passed = passed && problem.Level == core::ProblemLevel::Note;
     }
@@ -735,19 +768,30 @@ bool UpdatePages(const Options& options, const core::MenuDefinition& menu) {
         };
         update = core::UpdateSite(request, progress);
     }
+    // Names are quoted where they hold control characters, so that each
+    // line is one page; with --null they go out as they are, each ended by a
+    // NUL byte.
     std::string changing;
-    std::string failures;  // and warnings, in the order of the pages
+    std::string failures;  // and warnings and skipped entries, in the order of the pages
     for (const core::PageReport& page : update.Pages()) {
+        const std::string& path = page.Path.native();
         if (page.State == core::PageState::WillChange) {
-            changing += page.Path.string() + "\n";
+            if (options.null) {
+                changing.append(path).push_back('\0');
+            } else {
+                changing.append(cli::ShownName(path)).push_back('\n');
+            }
         }
         for (std::size_t at = 0; at < page.Warning.size();) {
             const std::size_t end = std::min(page.Warning.find('\n', at), page.Warning.size());
-            failures += page.Path.string() + ": " + page.Warning.substr(at, end - at) + "\n";
+            failures += cli::ShownName(path) + ": " + cli::ShownName(page.Warning.substr(at, end - at)) + "\n";
             at = end + 1;
         }
         if (page.State == core::PageState::Failed) {
-            failures += page.Path.string() + ": " + page.Reason + "\n";
+            failures += cli::ShownName(path) + ": " + cli::ShownName(page.Reason) + "\n";
+        }
+        if (page.State == core::PageState::Skipped) {
+            failures += cli::ShownName(path) + ": skipped: " + cli::ShownName(page.Reason) + "\n";
         }
     }
     std::string cause;
@@ -756,16 +800,26 @@ bool UpdatePages(const Options& options, const core::MenuDefinition& menu) {
         Report("<stdout>", "cannot write: " + cause);
     }
     const core::SiteSummary summary = update.Summary();
-    std::string line = failures + std::string(kProgram) + ": ";
+    std::string line = failures;
+    if (!update.StoppedEarly().empty()) {
+        line += std::string(kProgram) + ": stopped early: " + update.StoppedEarly() + "\n";
+    }
+    line += std::string(kProgram) + ": ";
     if (options.dryRun) {
         line += std::to_string(summary.WillChange) + " would change";
     } else {
         line += std::to_string(summary.Updated) + " updated";
     }
     line += ", " + std::to_string(summary.Current) + " already current, " + std::to_string(summary.WithoutMenu) +
-            " without the menu, " + std::to_string(summary.Failed) + " failed\n";
-    Print(stderr, line);
-    return listed && summary.Failed == 0;
+            " without the menu, " + std::to_string(summary.Failed) + " failed";
+    if (summary.Skipped > 0) {
+        line += ", " + std::to_string(summary.Skipped) + " skipped";
+    }
+    if (summary.Waiting > 0) {
+        line += ", " + std::to_string(summary.Waiting) + " not reached";
+    }
+    Print(stderr, line + "\n");
+    return listed && summary.Failed == 0 && summary.Waiting == 0;
 }
 
 int Run(int argc, char** argv) {
@@ -789,14 +843,15 @@ int Run(int argc, char** argv) {
     // The definition and the output stay until the process ends, and the
     // system takes their memory back at once: freeing the strings of a large
     // project one by one would cost about as much as building them.
+    std::vector<core::MenuProblem> notes;
     static std::optional<core::MenuDefinition>* const menu =
-        new std::optional<core::MenuDefinition>(LoadDefinition(options.menu));
+        new std::optional<core::MenuDefinition>(LoadDefinition(options.menu, notes));
     if (!*menu) {
         return kFailure;
     }
     ApplyOptions(options, **menu);
     int status = kSuccess;
-    if (options.check && !ReportProblems(options.menu, **menu)) {
+    if (options.check && !ReportProblems(options.menu, **menu, notes)) {
         status = kFailure;
     }
     if (options.output == Output::Update) {
@@ -817,6 +872,11 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file that would grow past the size limit (RLIMIT_FSIZE) then fails
+    // its write with "File too large", which is reported and cleaned up as
+    // any write error, instead of ending the process without a word and
+    // with a cut temporary beside the file.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

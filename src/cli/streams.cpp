@@ -72,4 +72,75 @@ std::string SaveFailureCause(const std::string& path, const core::FileError& err
     return "the system refused the write";
 }
 
+namespace {
+
+// The length of the control character at the start of `text`: 1 for a C0
+// control or DEL, 2 for a C1 control as UTF-8 writes it (C2 80 to C2 9F);
+// 0 for anything else, other bytes not of UTF-8 included (they may be a
+// page's Windows-1252 characters, and a UTF-8 terminal shows them as they
+// are).
+std::size_t ControlLength(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (byte(0) < 0x20 || byte(0) == 0x7F) {
+        return 1;
+    }
+    if (byte(0) == 0xC2 && text.size() > 1 && byte(1) >= 0x80 && byte(1) <= 0x9F) {
+        return 2;
+    }
+    return 0;
+}
+
+// The escape of one byte inside $'...'.
+void AppendEscape(std::string& out, unsigned char byte) {
+    static constexpr char kNamed[] = "abtnvfr";
+    if (byte >= '\a' && byte <= '\r') {
+        out += '\\';
+        out += kNamed[byte - '\a'];
+        return;
+    }
+    out += '\\';
+    out += static_cast<char>('0' + ((byte >> 6) & 7));
+    out += static_cast<char>('0' + ((byte >> 3) & 7));
+    out += static_cast<char>('0' + (byte & 7));
+}
+
+}  // namespace
+
+std::string ShownName(std::string_view name) {
+    bool plain = true;
+    for (std::size_t i = 0; i < name.size() && plain; ++i) {
+        plain = ControlLength(name.substr(i)) == 0;
+    }
+    if (plain) {
+        return std::string(name);
+    }
+    std::string out;
+    enum { Outside, Quoted, Escaped } state = Outside;
+    for (std::size_t i = 0; i < name.size();) {
+        if (const std::size_t length = ControlLength(name.substr(i)); length != 0) {
+            if (state != Escaped) {
+                out += state == Quoted ? "'$'" : "$'";
+                state = Escaped;
+            }
+            for (std::size_t k = 0; k < length; ++k) {
+                AppendEscape(out, static_cast<unsigned char>(name[i + k]));
+            }
+            i += length;
+            continue;
+        }
+        if (state != Quoted) {
+            out += state == Escaped ? "''" : "'";
+            state = Quoted;
+        }
+        if (name[i] == '\'') {
+            out += "'\\''";
+        } else {
+            out += name[i];
+        }
+        ++i;
+    }
+    out += '\'';
+    return out;
+}
+
 }  // namespace valtrove::cli

@@ -22,4 +22,12 @@ bool WriteWholeStream(int fd, std::string_view bytes, std::string& cause);
 // asking the system about the path and its folder finds.
 std::string SaveFailureCause(const std::string& path, const core::FileError& error);
 
+// A file name (or any text) as valtrove-gen prints it: as it is, unless it
+// holds a control character, which may split a line or act on a terminal
+// (C0 controls, DEL, and the C1 controls as UTF-8 writes them). Such a text
+// is quoted for the shell, as ls quotes names: the other parts in single
+// quotes, the controls as $'...' escapes, so "a<LF>b.html" prints as
+// 'a'$'\n''b.html' and can be pasted back into a command.
+std::string ShownName(std::string_view name);
+
 }  // namespace valtrove::cli

@@ -159,6 +159,20 @@ fs::path FolderOf(const fs::path& path) {
 
 constexpr const char* kOthersLink = "Is another account's link in a shared folder";
 constexpr const char* kOthersFile = "Is another account's file in a shared folder";
+constexpr const char* kOwnerNotKept = "A new file would not keep its owner, so it cannot be replaced safely";
+constexpr const char* kGroupNotKept = "A new file would not keep its group, so it cannot be replaced safely";
+
+// A file is only ever replaced by a new one renamed over it. Rewriting it in
+// place has no way back: a kill or a power cut between the write and the
+// truncation leaves the new bytes followed by the old file's tail.
+[[noreturn]] void ThrowCannotReplace(const fs::path& path, int tempError) {
+    if (tempError == EACCES || tempError == EPERM) {
+        throw FileError("Cannot create file " + path.string(), tempError,
+                        "No new file may be made in its folder (" + std::string(std::strerror(tempError)) +
+                            "), so it cannot be replaced safely");
+    }
+    ThrowCannotCreate(path, tempError);
+}
 
 // The system's own rule for folders everybody may write that have the
 // sticky bit (/tmp): a link there is followed, and a file there is opened
@@ -240,33 +254,30 @@ void SyncFolderOf(const fs::path& path) {
     }
 }
 
-// Gives the new file the old one's owner, group and permission bits. False
-// when the owner or group cannot be given (only the owner's own groups may be
-// set, and only root may give a file away).
-bool TakeOverAttributes(int fd, const struct ::stat& old) {
+// Gives the new file the old one's owner, group and permission bits (only
+// root may give a file away, and only the owner's own groups may be set).
+// Where the account's own file has a group the account may not give, the
+// new file keeps the account's group when that changes nobody's access:
+// when the old group's permission bits are those of others. Else, or for
+// another account's file, the reason the file cannot be replaced; nullptr
+// when the attributes are taken over (errno set when a call failed).
+const char* TakeOverAttributes(int fd, const struct ::stat& old) {
     struct ::stat made {};
     if (::fstat(fd, &made) != 0) {
-        return false;
+        return "";
     }
+    mode_t mode = old.st_mode & 07777;
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        return false;
+        if (made.st_uid != old.st_uid) {
+            return kOwnerNotKept;
+        }
+        if (((mode >> 3) & 07) != (mode & 07)) {
+            return kGroupNotKept;
+        }
+        mode &= ~static_cast<mode_t>(S_ISGID);
     }
     // After the owner, since a change of owner clears the set-id bits.
-    return ::fchmod(fd, old.st_mode & 07777) == 0;
-}
-
-// Rewrites the open target. Space for the new size is claimed first where the
-// file system allows, so a full disk refuses before the old bytes change.
-bool RewriteInPlace(int fd, const struct ::stat& old, std::string_view bytes) {
-#ifdef __linux__
-    if (static_cast<::off_t>(bytes.size()) > old.st_size &&
-        ::fallocate(fd, 0, 0, static_cast<::off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
-        return false;
-    }
-#else
-    (void)old;
-#endif
-    return WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<::off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+    return ::fchmod(fd, mode) == 0 ? nullptr : "";
 }
 
 bool IsTempNameFor(std::string_view name, std::string_view targetName) {
@@ -427,39 +438,38 @@ void SaveFile(const fs::path& path, std::string_view bytes) {
     if (exists && !MayUseInSharedFolder(target, old)) {
         throw FileError("Cannot create file " + path.string(), EACCES, kOthersFile);
     }
-    Descriptor existing(exists ? ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY) : -1);
-    if (exists && existing.Get() < 0) {
-        ThrowCannotCreate(path, errno);
-    }
-
-    RemoveStaleTemporaries(target);
-    {
-        TempFile temp(target);
-        if (temp.IsOpen()) {
-            if (!exists || TakeOverAttributes(temp.Get(), old)) {
-                if (!WriteAll(temp.Get(), bytes) || ::fsync(temp.Get()) != 0) {
-                    ThrowCannotCreate(path, errno);
-                }
-                // Renamed while still open, so its lock is held until the
-                // name is the target's.
-                if (::rename(temp.Path().c_str(), target.c_str()) != 0) {
-                    ThrowCannotCreate(path, errno);
-                }
-                temp.Release();
-                temp.Close();  // the bytes are synced; a late error changes nothing
-                SyncFolderOf(target);
-                return;
-            }
-        } else if (!exists || (temp.Error() != EACCES && temp.Error() != EPERM)) {
-            // Only a folder closed to this account calls for the in-place
-            // write; a full disk or a missing folder fails here, untouched.
-            ThrowCannotCreate(path, temp.Error());
+    if (exists) {
+        const Descriptor writable(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (writable.Get() < 0) {
+            ThrowCannotCreate(path, errno);
         }
     }
 
-    if (!RewriteInPlace(existing.Get(), old, bytes) || !existing.Close()) {
+    RemoveStaleTemporaries(target);
+    TempFile temp(target);
+    if (!temp.IsOpen()) {
+        if (exists) {
+            ThrowCannotReplace(path, temp.Error());
+        }
+        ThrowCannotCreate(path, temp.Error());
+    }
+    if (const char* refused = exists ? TakeOverAttributes(temp.Get(), old) : nullptr) {
+        if (*refused == '\0') {
+            ThrowCannotCreate(path, errno);
+        }
+        throw FileError("Cannot create file " + path.string(), EPERM, refused);
+    }
+    if (!WriteAll(temp.Get(), bytes) || ::fsync(temp.Get()) != 0) {
         ThrowCannotCreate(path, errno);
     }
+    // Renamed while still open, so its lock is held until the name is the
+    // target's.
+    if (::rename(temp.Path().c_str(), target.c_str()) != 0) {
+        ThrowCannotCreate(path, errno);
+    }
+    temp.Release();
+    temp.Close();  // the bytes are synced; a late error changes nothing
+    SyncFolderOf(target);
 }
 
 #else  // standard library only
@@ -651,15 +661,62 @@ std::shared_ptr<TemporaryScan> MakeTemporaryScan() {
     return std::make_shared<TemporaryScan>();
 }
 
+namespace {
+
+enum class Swap { Done, Changed, Failed, Unsupported };
+
+// Puts the new file `temp` in the target's place by exchanging the two names
+// in one step, then looks at the version that left: only when it is the one
+// read (`expected`) does the exchange stand, and that version goes. Another
+// program's version that came in the moment between the last check and the
+// exchange is put back, and the new file goes (Changed). So a change is
+// never lost to the exchange itself; a program that still writes into the
+// old file after that moment writes into a file that is gone, as with any
+// save by renaming. Failed leaves errno set; Unsupported changes nothing.
+Swap SwapIfUnchanged(TempFile& temp, const fs::path& target, const FileStamp& expected, const struct ::stat& written) {
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, temp.Path().c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            return Swap::Unsupported;
+        }
+        return errno == ENOENT ? Swap::Changed : Swap::Failed;
+    }
+    struct ::stat left {};
+    if (::lstat(temp.Path().c_str(), &left) == 0 && S_ISREG(left.st_mode) && StampFromStat(left) == expected) {
+        // The name of the temporary now holds the version read; it goes with
+        // the temporary.
+        return Swap::Done;
+    }
+    if (::renameat2(AT_FDCWD, temp.Path().c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        // The other version stays under the temporary's name, not removed.
+        const int error = errno;
+        temp.Release();
+        errno = error;
+        return Swap::Failed;
+    }
+    struct ::stat back {};
+    if (::lstat(temp.Path().c_str(), &back) != 0 || back.st_ino != written.st_ino || back.st_dev != written.st_dev) {
+        temp.Release();  // yet another file came: it is not this save's to remove
+    }
+    return Swap::Changed;
+#else
+    (void)temp;
+    (void)target;
+    (void)expected;
+    (void)written;
+    return Swap::Unsupported;
+#endif
+}
+
+}  // namespace
+
 struct SaveBatch::Pending {
     fs::path Path;    // as given
     fs::path Target;  // what the links lead to
     std::optional<FileStamp> Expected;
     bool ChangedAlready = false;  // found changed while it was added
-    // The new file beside the target; without one, the target is rewritten
-    // in place with Bytes.
+    // The new file beside the target; none for a target found changed.
     std::optional<TempFile> Temp;
-    std::string Bytes;
     // The new file's, once written: a rename changes neither its size nor
     // its modification time.
     struct ::stat Written {};
@@ -709,22 +766,21 @@ void SaveBatch::Add(const fs::path& path, std::string_view bytes, const std::opt
     scan_->RemoveAbandonedFor(target);
     pending->Temp.emplace(target);
     TempFile& temp = *pending->Temp;
-    if (temp.IsOpen()) {
-        if (!exists || TakeOverAttributes(temp.Get(), old)) {
-            if (!WriteAll(temp.Get(), bytes) || ::fstat(temp.Get(), &pending->Written) != 0) {
-                ThrowCannotCreate(path, errno);
-            }
-            pending_.push_back(std::move(pending));
-            return;
+    if (!temp.IsOpen()) {
+        if (exists) {
+            ThrowCannotReplace(path, temp.Error());
         }
-    } else if (!exists || (temp.Error() != EACCES && temp.Error() != EPERM)) {
         ThrowCannotCreate(path, temp.Error());
     }
-    // As SaveFile: where no new file can be made beside the target, or the
-    // target's owner could not be kept, the target is rewritten in place
-    // (at Commit, after its stamp is checked).
-    pending->Temp.reset();
-    pending->Bytes.assign(bytes);
+    if (const char* refused = exists ? TakeOverAttributes(temp.Get(), old) : nullptr) {
+        if (*refused == '\0') {
+            ThrowCannotCreate(path, errno);
+        }
+        throw FileError("Cannot create file " + path.string(), EPERM, refused);
+    }
+    if (!WriteAll(temp.Get(), bytes) || ::fstat(temp.Get(), &pending->Written) != 0) {
+        ThrowCannotCreate(path, errno);
+    }
     pending_.push_back(std::move(pending));
 }
 
@@ -789,19 +845,27 @@ std::vector<SaveBatch::Outcome> SaveBatch::Commit(std::set<fs::path>& folders) {
             pending->Temp.reset();
             continue;
         }
-        if (!pending->Temp) {
-            Descriptor existing(::open(pending->Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-            struct ::stat written {};
-            if (existing.Get() < 0 || !RewriteInPlace(existing.Get(), now, pending->Bytes) ||
-                ::fstat(existing.Get(), &written) != 0 || !existing.Close()) {
-                outcome.Error = errno;
+        TempFile& temp = *pending->Temp;
+        if (pending->Expected) {
+            const Swap swap = SwapIfUnchanged(temp, pending->Target, *pending->Expected, pending->Written);
+            if (swap == Swap::Unsupported) {
+                // A file system that cannot exchange two names: the check
+                // above is the last one.
+            } else {
+                if (swap == Swap::Failed) {
+                    outcome.Error = errno;
+                } else if (swap == Swap::Changed) {
+                    outcome.Changed = true;
+                } else {
+                    outcome.Saved = true;
+                    outcome.Stamp = StampFromStat(pending->Written);
+                    fs::path folder = pending->Target.parent_path();
+                    folders.insert(folder.empty() ? fs::path(".") : std::move(folder));
+                }
+                pending->Temp.reset();
                 continue;
             }
-            outcome.Saved = true;
-            outcome.Stamp = StampFromStat(written);
-            continue;
         }
-        TempFile& temp = *pending->Temp;
         // Renamed while still open, so its lock is held until the name is
         // the target's.
         if (::rename(temp.Path().c_str(), pending->Target.c_str()) != 0) {

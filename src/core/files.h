@@ -83,12 +83,22 @@ private:
 //   files created there);
 // - a file the user may not write, or anything that is not a plain file, is
 //   refused and left untouched;
-// - normally the bytes go to a new file beside the target, which is synced
-//   and renamed over it, so a failed save leaves the old file as it was; the
+// - the bytes go to a new file beside the target, which is synced and
+//   renamed over it, so a failed save leaves the old file as it was; the
 //   new file takes over the target's permission bits (and its owner and
 //   group, where the account may give them);
-// - where no new file can be made there (a folder the user may not write) or
-//   the target's owner could not be kept, the target is rewritten in place.
+// - a file is never rewritten in place, which a kill or a power cut could
+//   leave torn: where no new file can be made beside an existing target (a
+//   folder the user may not write), or the new file could not keep the
+//   target's owner (another account's file the user may write), the save is
+//   refused and the file left as it was, with Reason() "No new file may be
+//   made in its folder (Permission denied), so it cannot be replaced
+//   safely" or "A new file would not keep its owner, so it cannot be
+//   replaced safely". The account's own file of a group the account may not
+//   give gets the account's group where the old group's permission bits
+//   are those of others (nobody's access changes); else the save is refused
+//   with "A new file would not keep its group, so it cannot be replaced
+//   safely".
 // Every failure raises FileError "Cannot create file <path>".
 //
 // The new file is locked while it is written. Before it is made, files of

@@ -244,9 +244,24 @@ ProjectData ParseProject(const std::string& text) {
         }
     }
     if (!data.EntryLines.empty()) {
+        if (data.EntryLines.back().find_first_not_of(" \t\n\v\f\r") != std::string::npos) {
+            data.UnreadLastLine = std::move(data.EntryLines.back());
+        }
         data.EntryLines.pop_back();
     }
     return data;
+}
+
+std::vector<MenuProblem> LoadNotes(const ProjectData& data) {
+    if (data.UnreadLastLine.empty()) {
+        return {};
+    }
+    MenuProblem note;
+    note.Level = ProblemLevel::Note;
+    note.Message = "The file's last line \"" + data.UnreadLastLine +
+                   "\" was not read as an entry: the last line of a project file never is. To keep the entry, "
+                   "add an empty line after it in the file and load the file again.";
+    return {note};
 }
 
 bool CanBeProjectText(std::string_view text) {

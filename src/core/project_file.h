@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/menu_check.h"
 #include "core/menu_definition.h"
 
 namespace valtrove::core {
@@ -27,6 +28,11 @@ struct ProjectData {
     std::string Color, Background, Width, FontWeight, MenuName;
     std::vector<std::string> EntryLines;  // "Item=URL", in file order
     MenuOptions Options;                  // from the header line
+    // The file's last line where it holds more than blanks and comes after
+    // the fields: the last line is never read as an entry (a saved file
+    // ends with an empty line), so an entry written there by hand, with no
+    // empty line after it, is not read. Empty otherwise.
+    std::string UnreadLastLine;
 };
 
 // The longest line a project file may hold, in bytes without its break.
@@ -60,6 +66,11 @@ ProjectData ProjectFromFileText(const std::string& text, const std::filesystem::
 MenuDefinition DefinitionFromProject(const ProjectData& data);
 // The same, taking the texts over instead of copying them.
 MenuDefinition DefinitionFromProject(ProjectData&& data);
+
+// What the loader has to say of a file beside the menu's own problems
+// (CheckMenu), for the same lists: a note naming an UnreadLastLine and how
+// to keep it. Empty for a file read whole.
+std::vector<MenuProblem> LoadNotes(const ProjectData& data);
 
 // The project file's text, its parsing and its checks, without the disk.
 std::string ProjectText(const MenuDefinition& menu);

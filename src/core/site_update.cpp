@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +47,15 @@ std::string ReasonOf(const FileError& error) {
     if (dynamic_cast<const FileTooLarge*>(&error) != nullptr) {
         return "too large (over " + std::to_string(kMaxInputFile >> 20) + " MB)";
     }
-    return error.Code() != 0 ? ErrorText(error.Code()) : std::string(error.what());
+    if (std::string reason = error.Reason(); !reason.empty()) {
+        return reason;
+    }
+    return error.what();
+}
+
+// A disk (or the account's share of it) that is full.
+bool IsNoRoom(int code) {
+    return code == ENOSPC || code == EDQUOT;
 }
 
 bool MatchesAny(const std::string& name, const std::vector<std::string>& include) {
@@ -63,10 +72,38 @@ bool MatchesAny(const std::string& name, const std::vector<std::string>& include
 struct FoundPage {
     fs::path Path;       // as shown
     fs::path Key;        // the file it is, for leaving out a file found twice
-    std::string Reason;  // a path that could not be searched
+    std::string Reason;  // a path that could not be searched, or why it was skipped
     bool ViaLink = false;
+    bool Skipped = false;
     fs::path Root{};  // the folder it was found in, as given; empty for a page named on its own
 };
+
+// Why an entry that is neither a folder nor a regular file is no page.
+std::string NotAFileReason(fs::file_type type) {
+    std::string_view kind = "an unknown kind of file";
+    switch (type) {
+    case fs::file_type::fifo:
+        kind = "a pipe";
+        break;
+    case fs::file_type::character:
+    case fs::file_type::block:
+        kind = "a device";
+        break;
+    case fs::file_type::socket:
+        kind = "a socket";
+        break;
+    default:
+        break;
+    }
+    return std::string(kNotAFile) + std::string(kind);
+}
+
+// Whether `path` (a real path, links resolved) lies inside the folder
+// `root` (a real path too).
+bool IsInside(const fs::path& path, const fs::path& root) {
+    const fs::path relative = path.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
 
 // The pages under the request's paths, each file once, in order of their
 // paths; paths that could not be searched come with a reason.
@@ -110,17 +147,47 @@ std::vector<FoundPage> FindPages(const SiteUpdateRequest& request, std::stop_tok
                     failed(entry.path(), error);
                     continue;
                 }
+                const auto skipped = [&found, &entry, &given](std::string reason) {
+                    found.push_back({entry.path(), {}, std::move(reason), false, true, given});
+                };
                 if (fs::is_directory(own)) {
                     folders.emplace_back(entry.path(), key / name);
-                } else if (fs::is_regular_file(own)) {
-                    if (MatchesAny(name.string(), request.Include)) {
-                        found.push_back({entry.path(), key / name, {}, false, given});
+                    continue;
+                }
+                if (fs::is_symlink(own)) {
+                    std::error_code linkError;
+                    const fs::file_status target = entry.status(linkError);
+                    if (!linkError && fs::is_directory(target)) {
+                        skipped(std::string(kLinkToFolder));
+                        continue;
                     }
-                } else if (fs::is_symlink(own) && MatchesAny(name.string(), request.Include)) {
-                    std::error_code ignored;
-                    if (fs::is_regular_file(entry.status(ignored))) {
-                        found.push_back({entry.path(), fs::weakly_canonical(entry.path(), ignored), {}, true, given});
+                    if (!MatchesAny(name.string(), request.Include)) {
+                        continue;
                     }
+                    if (linkError || !fs::exists(target)) {
+                        skipped(std::string(kLinkToNoFile) +
+                                (linkError ? linkError : std::make_error_code(std::errc::no_such_file_or_directory))
+                                    .message());
+                    } else if (!fs::is_regular_file(target)) {
+                        skipped(NotAFileReason(target.type()));
+                    } else if (fs::path real = fs::canonical(entry.path(), linkError);
+                               linkError || !IsInside(real, root)) {
+                        // Only pages of the folder are written: a link may
+                        // lead anywhere the account may write.
+                        skipped(linkError ? std::string(kLinkToNoFile) + linkError.message()
+                                          : std::string(kLinkOutside));
+                    } else {
+                        found.push_back({entry.path(), std::move(real), {}, true, false, given});
+                    }
+                    continue;
+                }
+                if (!MatchesAny(name.string(), request.Include)) {
+                    continue;
+                }
+                if (fs::is_regular_file(own)) {
+                    found.push_back({entry.path(), key / name, {}, false, false, given});
+                } else {
+                    skipped(NotAFileReason(own.type()));
                 }
             }
             if (error) {
@@ -170,6 +237,12 @@ struct Step {
 
 // Runs `prepare` for every page not yet final on a pool of threads, saves
 // what it asks to save in batches, and reports each page's final state.
+//
+// A batch holds its new files beside their pages until it is committed, so
+// a full disk needs room for them on top of what the site grows by. Once a
+// write finds no room, each thread commits what it holds, and the pages are
+// saved one at a time by the whole pool. A page that then finds no room,
+// with no other new file held anywhere, stops the work early.
 class Pool {
 public:
     using Prepare = std::function<Step(std::size_t index)>;
@@ -178,7 +251,8 @@ public:
     Pool(std::vector<PageReport>& pages, const SiteProgress& progress, std::stop_token stop)
         : pages_(pages), progress_(progress), stopCallback_(stop, [this] { stop_.request_stop(); }) {}
 
-    // Reports the pages already final (found failed) on this thread.
+    // Reports the pages already final (found failed or skipped) on this
+    // thread.
     void ReportFinal() {
         for (std::size_t i = 0; i < pages_.size(); ++i) {
             if (pages_[i].State != PageState::Waiting) {
@@ -213,6 +287,11 @@ public:
     }
 
     bool Stopped() const { return stop_.stop_requested(); }
+    // Why the work stopped by itself; empty when it did not.
+    std::string StoppedEarly() {
+        const std::lock_guard lock(mutex_);
+        return stoppedEarly_;
+    }
 
 private:
     // Takes pages until none is left. A full batch is committed on a thread
@@ -225,22 +304,31 @@ private:
         auto batch = std::make_unique<SaveBatch>(scan);
         std::vector<std::size_t> batched;
         std::jthread committing;
+        const auto commitTask = [this, done, changed, &saved](std::unique_ptr<SaveBatch> full,
+                                                              std::vector<std::size_t> indices) {
+            try {
+                Commit(*full, indices, done, changed, saved);
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                error_ = error_ ? error_ : std::current_exception();
+                stop_.request_stop();
+            }
+            Landed(indices.size());
+        };
         const auto commit = [&] {
             if (committing.joinable()) {
                 committing.join();
             }
-            committing =
-                std::jthread([this, full = std::move(batch), indices = std::move(batched), done, changed, &saved] {
-                    try {
-                        Commit(*full, indices, done, changed, saved);
-                    } catch (...) {
-                        const std::lock_guard lock(mutex_);
-                        error_ = error_ ? error_ : std::current_exception();
-                        stop_.request_stop();
-                    }
-                });
+            committing = std::jthread(commitTask, std::move(batch), std::move(batched));
             batch = std::make_unique<SaveBatch>(scan);
             batched.clear();
+        };
+        // What this thread holds goes in place before it waits for room.
+        const auto commitNow = [&] {
+            if (committing.joinable()) {
+                committing.join();
+            }
+            commitTask(std::exchange(batch, std::make_unique<SaveBatch>(scan)), std::exchange(batched, {}));
         };
         const std::stop_token stop = stop_.get_token();
         while (!stop.stop_requested()) {
@@ -265,17 +353,77 @@ private:
                 Report(index, step.State, step.Reason);
                 continue;
             }
+            if (noRoom_) {
+                commitNow();
+                SaveAlone(index, step, scan, done, changed, saved);
+                continue;
+            }
+            Holding(1);
             try {
                 batch->Add(pages_[index].Path, step.Bytes, step.Expected);
                 batched.push_back(index);
             } catch (const FileError& error) {
-                Report(index, PageState::Failed, ReasonOf(error));
+                Landed(1);
+                if (IsNoRoom(error.Code())) {
+                    noRoom_ = true;
+                    commitNow();
+                    SaveAlone(index, step, scan, done, changed, saved);
+                } else {
+                    Report(index, PageState::Failed, ReasonOf(error));
+                }
+                continue;
             }
             if (batch->Size() >= limit) {
                 commit();
             }
         }
         commit();
+    }
+
+    // Saves one page while no other thread saves, once the disk is short of
+    // room. A page that finds no room waits until no thread holds a new
+    // file any more and is tried once again; the second time the work
+    // stops. A page not tried because the work stopped stays Waiting.
+    void SaveAlone(std::size_t index, const Step& step, const std::shared_ptr<TemporaryScan>& scan, PageState done,
+                   std::string_view changed, const Saved& saved) {
+        const std::lock_guard alone(alone_);
+        for (int attempt = 0;; ++attempt) {
+            if (stop_.stop_requested()) {
+                return;
+            }
+            SaveBatch one(scan);
+            try {
+                one.Add(pages_[index].Path, step.Bytes, step.Expected);
+            } catch (const FileError& error) {
+                if (IsNoRoom(error.Code()) && attempt == 0) {
+                    std::unique_lock lock(heldMutex_);
+                    landed_.wait(lock, [this] { return held_ == 0; });
+                    continue;
+                }
+                Report(index, PageState::Failed, ReasonOf(error));
+                if (IsNoRoom(error.Code())) {
+                    const std::lock_guard lock(mutex_);
+                    stoppedEarly_ = ErrorText(error.Code());
+                    stop_.request_stop();
+                }
+                return;
+            }
+            Commit(one, {index}, done, changed, saved);
+            return;
+        }
+    }
+
+    // Counts the new files held by uncommitted batches.
+    void Holding(std::size_t files) {
+        const std::lock_guard lock(heldMutex_);
+        held_ += files;
+    }
+    void Landed(std::size_t files) {
+        {
+            const std::lock_guard lock(heldMutex_);
+            held_ -= files;
+        }
+        landed_.notify_all();
     }
 
     void Commit(SaveBatch& batch, const std::vector<std::size_t>& indices, PageState done, std::string_view changed,
@@ -290,6 +438,7 @@ private:
                 }
                 Report(indices[k], done, {});
             } else {
+                noRoom_ = noRoom_ || IsNoRoom(outcome.Error);
                 Report(indices[k], PageState::Failed,
                        outcome.Changed ? std::string(changed) : ErrorText(outcome.Error));
             }
@@ -319,10 +468,17 @@ private:
     const SiteProgress& progress_;
     std::stop_source stop_;
     std::stop_callback<std::function<void()>> stopCallback_;
-    std::mutex mutex_;  // guards the reports, the count, the folders and the error
+    std::mutex mutex_;  // guards the reports, the count, the folders, the error and stoppedEarly_
     std::size_t done_ = 0;
     std::set<fs::path> folders_;
     std::exception_ptr error_;
+    std::string stoppedEarly_;
+    // Set once a write found the disk full: from then on one page at a time.
+    std::atomic<bool> noRoom_{false};
+    std::mutex alone_;
+    std::mutex heldMutex_;
+    std::condition_variable landed_;
+    std::size_t held_ = 0;  // new files written and not yet committed, on all threads
 };
 
 }  // namespace
@@ -477,6 +633,9 @@ SiteSummary SiteUpdate::Summary() const {
         case PageState::Restored:
             ++summary.Restored;
             break;
+        case PageState::Skipped:
+            ++summary.Skipped;
+            break;
         }
     }
     return summary;
@@ -502,7 +661,7 @@ SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& prog
         PageReport& report = result.pages_.emplace_back();
         report.Path = std::move(page.Path);
         if (!page.Reason.empty()) {
-            report.State = PageState::Failed;
+            report.State = page.Skipped ? PageState::Skipped : PageState::Failed;
             report.Reason = std::move(page.Reason);
         }
     }
@@ -592,7 +751,8 @@ SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& prog
         saved = [kept](std::size_t index, const FileStamp& stamp) { kept->Written(index, stamp); };
     }
     pool.Run(request.Threads, prepare, PageState::Updated, kChangedOnDisk, saved);
-    result.cancelled_ = pool.Stopped() && result.Summary().Waiting > 0;
+    result.stoppedEarly_ = pool.StoppedEarly();
+    result.cancelled_ = pool.Stopped() && result.stoppedEarly_.empty() && result.Summary().Waiting > 0;
     return result;
 }
 
@@ -625,7 +785,8 @@ SiteUpdate RestorePrevious(const SiteUpdate& update, const SiteProgress& progres
     };
     Pool pool(result.pages_, progress, stop);
     pool.Run(threads, prepare, PageState::Restored, kChangedSinceUpdate, {});
-    result.cancelled_ = pool.Stopped() && result.Summary().Waiting > 0;
+    result.stoppedEarly_ = pool.StoppedEarly();
+    result.cancelled_ = pool.Stopped() && result.stoppedEarly_.empty() && result.Summary().Waiting > 0;
     return result;
 }
 

@@ -30,8 +30,12 @@ struct SiteUpdateRequest {
     std::vector<std::string> OldNames;  // names it had before (a renamed menu)
     // Pages and folders. A folder is searched with its subfolders for file
     // names that match kPagePatterns or Include; links to folders inside it
-    // are not followed, links to pages are. A page named here is taken
-    // whatever its name.
+    // are not followed, links to pages are when the page lies inside the
+    // folder. What the search passes by is listed as Skipped: a link to a
+    // folder, and under a matching name a link to a page outside the
+    // folder, a link that leads to no file (a loop, a missing target), a
+    // pipe, a device or a socket. A page named here is taken whatever its
+    // name.
     std::vector<std::filesystem::path> Paths;
     // The site's root folder: the menu's relative addresses are relative to
     // it, and each page gets them rewritten for its own folder (see
@@ -64,7 +68,15 @@ enum class PageState {
     WithoutMenu,  // holds no menu of the names
     Failed,       // left as it was; Reason says why
     Restored,     // RestorePrevious put its previous bytes back
+    Skipped,      // found by the search but not taken as a page; Reason says why
 };
+
+// The reasons of skipped entries (the system's words follow the ones that
+// end in a colon).
+inline constexpr std::string_view kLinkToFolder = "a link to a folder, not followed";
+inline constexpr std::string_view kLinkOutside = "a link to a page outside the folder being updated";
+inline constexpr std::string_view kLinkToNoFile = "a link that leads to no file: ";
+inline constexpr std::string_view kNotAFile = "not a regular file: ";
 
 struct PageReport {
     std::filesystem::path Path;  // as found: a folder of the request joined with the names below it
@@ -86,6 +98,7 @@ struct SiteSummary {
     std::size_t WithoutMenu = 0;
     std::size_t Failed = 0;
     std::size_t Restored = 0;
+    std::size_t Skipped = 0;
 };
 
 // How a caller follows the work. The calls never overlap: each returns
@@ -115,6 +128,11 @@ public:
     SiteSummary Summary() const;
     // Stopped through its stop token before every page was done.
     bool Cancelled() const { return cancelled_; }
+    // Why the work stopped by itself before every page was done (the pages
+    // not reached stay Waiting): the system's words for a disk that is full
+    // ("No space left on device", "Disk quota exceeded") once a page alone
+    // could not be written; empty otherwise.
+    const std::string& StoppedEarly() const { return stoppedEarly_; }
     // Whether RestorePrevious has pages to put back.
     bool CanRestore() const;
 
@@ -125,6 +143,7 @@ private:
 
     std::vector<PageReport> pages_;
     bool cancelled_ = false;
+    std::string stoppedEarly_;
     std::shared_ptr<Kept> kept_;  // the previous versions
 };
 
@@ -134,6 +153,12 @@ private:
 // holds the bytes of one of the menu's names fails with kFramesetPage; a
 // page PlaceInSite refuses fails with its reason, and so does an XHTML page
 // that would not be well-formed (NotWellFormed).
+//
+// Each thread writes a batch of new files before it puts them in the pages'
+// places. Once a write finds the disk full, every thread puts its batch in
+// place and from then on the pages are written one at a time, so that no
+// more room is taken than the site grows by and one page more; when a page
+// written alone still finds no room, the work stops early (StoppedEarly).
 SiteUpdate UpdateSite(const SiteUpdateRequest& request, const SiteProgress& progress = {}, std::stop_token stop = {});
 
 // Puts back the bytes each page the update wrote had before it (the update

@@ -53,8 +53,13 @@ public:
 };
 
 // SaveFile for a file read with `expected`: the target's stamp is checked
-// again right before the new file is renamed over it (or before it is
-// rewritten in place); FileChanged when it differs, and nothing is written.
+// again right before the new file takes its place; FileChanged when it
+// differs, and nothing is written. Where the file system can exchange two
+// names in one step (Linux: renameat2 with RENAME_EXCHANGE), the new file
+// and the target swap names and the version that left is checked once more:
+// a version another program put there after the last check is put back
+// (FileChanged), so no change made before the swap is lost. Elsewhere the
+// new file is renamed over the target right after the check.
 void SaveFileIfUnchanged(const std::filesystem::path& path, std::string_view bytes, const FileStamp& expected);
 
 // Which folders were searched for the temporaries of killed saves; shared by
@@ -64,11 +69,12 @@ std::shared_ptr<TemporaryScan> MakeTemporaryScan();
 
 // Saves many files as SaveFile saves one (the same rules for links, plain
 // files, permission bits and owners, locked temporaries, abandoned
-// temporaries removed, the write in place where no new file can be made
-// beside the target), syncing them together: Add writes each new file beside
+// temporaries removed, a target refused where no new file can be made
+// beside it), syncing them together: Add writes each new file beside
 // its target without syncing it; Commit syncs them all at once (one sync for
 // each file system, or one for each file when there are few), then checks
-// each target's stamp and renames its new file over it. Every target holds
+// each target's stamp and puts its new file in its place as
+// SaveFileIfUnchanged does. Every target holds
 // its old or its new bytes at every moment, whenever the process is killed.
 // The renames themselves reach the disk once the folders are synced
 // (SyncFolders), which a caller does once at the end.

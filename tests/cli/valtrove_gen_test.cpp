@@ -7,13 +7,17 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,6 +130,16 @@ protected:
             }
             // A run that waits for ever fails the test instead of hanging it.
             ::alarm(120);
+            // As a shell starts it, whatever this process does with the
+            // signal: a file over the size limit ends it unless it says
+            // otherwise.
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (fileSizeCap_ != RLIM_INFINITY) {
+                const ::rlimit cap{fileSizeCap_, fileSizeCap_};
+                if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) {
+                    ::_exit(126);
+                }
+            }
             redirect(in, O_RDONLY, STDIN_FILENO);
             redirect(out, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
             redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
@@ -168,6 +182,9 @@ protected:
 
     fs::path dir_;
     fs::path menuPath_;
+    // The largest file the next runs may write (RLIMIT_FSIZE), as a full
+    // disk would put it.
+    rlim_t fileSizeCap_ = RLIM_INFINITY;
 };
 
 TEST_F(ValtroveGenTest, OutputsAreTheGeneratorsBytes) {
@@ -280,10 +297,19 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
     WriteBytes(dir_ / "out.html", "old");
     WriteBytes(dir_ / "binary.vtm", std::string("Valtrove Project File. Do Not Edit!\r\n\0\r\n", 40));
     fs::create_directory(dir_ / "folder.html");
+    // Larger than the size limit of the rows that set one.
+    const std::string big = "<html><head></head><body>\n<p>" + std::string(30000, 'x') + "</p>\n</body></html>\n";
+    WriteBytes(dir_ / "big.html", big);
+    fs::create_directory(dir_ / "site");
+    core::MenuDefinition old = SampleMenu();
+    old.Entries.pop_back();
+    const std::string bigWithMenu = core::InsertCodeIntoPage(big, core::BuildHeadCode(old), core::BuildBodyCode(old));
+    WriteBytes(dir_ / "site/big.html", bigWithMenu);
 
     struct Case {
         std::vector<std::string> args;
         std::string err;
+        rlim_t fileSizeCap = RLIM_INFINITY;
     };
     const Case cases[] = {
         {{"missing.vtm"}, "missing.vtm: cannot open: No such file or directory\n"},
@@ -298,15 +324,27 @@ TEST_F(ValtroveGenTest, FailuresNameTheFileAndLeaveNoOutput) {
          "no/such/folder/out.html: cannot write: No such file or directory\n"},
         {{"menu.vtm", "-o", "folder.html"}, "folder.html: cannot write: Is a directory\n"},
         {{"binary.vtm"}, "Not a menu project file: binary.vtm\n"},
+        // Over the file size limit: a write error like any other, not the
+        // end of the process, and no cut file left.
+        {{"menu.vtm", "--insert", "big.html", "-o", "out.html"}, "out.html: cannot write: File too large\n", 20000},
+        {{"menu.vtm", "--update", "site"},
+         "site/big.html: File too large\n"
+         "valtrove-gen: 0 updated, 0 already current, 0 without the menu, 1 failed\n",
+         20000},
     };
     for (const Case& c : cases) {
+        fileSizeCap_ = c.fileSizeCap;
         const Result result = Run(c.args);
         EXPECT_EQ(result.status, 1) << c.err;
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, "") << c.err;
     }
+    fileSizeCap_ = RLIM_INFINITY;
     EXPECT_EQ(ReadBytes(dir_ / "out.html"), "old");
-    EXPECT_EQ(Files(), (std::set<std::string>{"binary.vtm", "folder.html", "frames.html", "menu.vtm", "out.html"}));
+    EXPECT_EQ(ReadBytes(dir_ / "site/big.html"), bigWithMenu);
+    EXPECT_EQ(NamesIn(dir_ / "site"), std::set<std::string>{"big.html"});
+    EXPECT_EQ(Files(), (std::set<std::string>{"big.html", "binary.vtm", "folder.html", "frames.html", "menu.vtm",
+                                              "out.html", "site"}));
 
     const Result binary = Run({"-"}, ReadBytes(dir_ / "binary.vtm"));
     EXPECT_EQ(binary.status, 1);
@@ -502,11 +540,15 @@ TEST_F(ValtroveGenTest, WhatTheUserMayNotReadOrWriteFailsCleanly) {
     EXPECT_EQ(ReadBytes(locked / "readonly.html"), "old");
     EXPECT_EQ(NamesIn(locked), (std::set<std::string>{"readonly.html", "shared.html"}));
 
-    // A file the user may write in such a folder is rewritten in place.
-    const std::string expected = Run({"menu.vtm", "--insert", "page.html"}).out;
+    // A file the user may write in such a folder is not rewritten in place,
+    // which a kill could leave torn: refused, with the reason.
     result = Run({"menu.vtm", "--insert", "page.html", "-o", "locked/shared.html"}, "", root);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadBytes(locked / "shared.html"), expected);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "locked/shared.html: cannot write: No new file may be made in its folder (Permission denied), so it "
+              "cannot be replaced safely\n");
+    EXPECT_EQ(ReadBytes(locked / "shared.html"), "old");
+    EXPECT_EQ(NamesIn(locked), (std::set<std::string>{"readonly.html", "shared.html"}));
     fs::permissions(locked, fs::perms(0755));
 }
 
@@ -580,6 +622,11 @@ TEST_F(ValtroveGenTest, CheckFailsOnErrorsAndWarningsNotOnNotes) {
         {"a character reference is a warning", "Rock=rock&#39;n&#39;roll.html\r\n", 1,
          "m.vtm: entry 1: URL: warning: The URL contains \"&#39;\""},
         {"a script URL is an error", "Run=javascript:alert(1)\r\n", 1, "m.vtm: entry 1: URL: error: "},
+        // The file's last line is never read as an entry: said, not an error.
+        {"an entry on the last line is a note", "Home=index.html\r\nContact=contact.html", 0,
+         "m.vtm: note: The file's last line \"Contact=contact.html\" was not read as an entry: the last line of a "
+         "project file never is. To keep the entry, add an empty line after it in the file and load the file "
+         "again.\n"},
     };
     for (const Case& c : cases) {
         WriteBytes(dir_ / "m.vtm", std::string("Valtrove Project File. Do Not Edit! label=L&go-button=Go\r\n"
@@ -827,13 +874,17 @@ TEST_F(ValtroveGenTest, UpdateRefusesWhatItCannotDo) {
         {"menu.vtm", "--dry-run"},
         {"menu.vtm", "--body", "--old-name", "X"},
         {"menu.vtm", "--insert", "page.html", "--include", "*.php"},
+        {"menu.vtm", "--update", "site", "--null"},
+        {"menu.vtm", "-0"},
     };
     for (const std::vector<std::string>& args : usage) {
         const Result result = Run(args);
         EXPECT_EQ(result.status, 2) << args.back();
         EXPECT_TRUE(result.err.starts_with("valtrove-gen: ")) << result.err;
     }
-    // A page the account may not write: reported, the others still updated.
+    // A page the account may not write, and another account's page it may
+    // write (which a new file would take from its owner, and which is never
+    // rewritten in place): reported, the others still updated.
     const std::string page = core::BuildHtml5Page([] {
         core::MenuDefinition menu = SampleMenu();
         menu.Entries.pop_back();
@@ -841,9 +892,14 @@ TEST_F(ValtroveGenTest, UpdateRefusesWhatItCannotDo) {
     }());
     fs::create_directory(dir_ / "site");
     fs::permissions(dir_ / "site", fs::perms(0777));
-    for (const char* name : {"site/locked.html", "site/open.html"}) {
+    for (const char* name : {"site/locked.html", "site/open.html", "site/theirs.html"}) {
         WriteBytes(dir_ / name, page);
         fs::permissions(dir_ / name, fs::perms(0666));
+    }
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(::chown((dir_ / "site/open.html").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     }
     fs::permissions(dir_ / "site/locked.html", fs::perms(0444));
     fs::create_directory(dir_ / "site/private");
@@ -853,9 +909,12 @@ TEST_F(ValtroveGenTest, UpdateRefusesWhatItCannotDo) {
     EXPECT_EQ(result.err,
               "site/locked.html: Permission denied\n"
               "site/private: Permission denied\n"
-              "valtrove-gen: 1 updated, 0 already current, 0 without the menu, 2 failed\n");
+              "site/theirs.html: A new file would not keep its owner, so it cannot be replaced safely\n"
+              "valtrove-gen: 1 updated, 0 already current, 0 without the menu, 3 failed\n");
     EXPECT_EQ(ReadBytes(dir_ / "site/locked.html"), page);
+    EXPECT_EQ(ReadBytes(dir_ / "site/theirs.html"), page);
     EXPECT_EQ(ReadBytes(dir_ / "site/open.html"), core::BuildHtml5Page(SampleMenu()));
+    EXPECT_EQ(NamesIn(dir_ / "site"), (std::set<std::string>{"locked.html", "open.html", "private", "theirs.html"}));
 }
 
 // --update with the script file: the pages that change get the file's form
@@ -970,6 +1029,135 @@ TEST_F(ValtroveGenTest, UpdateWarnsAndRefusesAsInsertDoes) {
                               "\nvaltrove-gen: 1 updated, 1 already current, 1 without the menu, 1 failed\n");
     result = Run({"menu.vtm", "--script", "file", "--update", "site"});
     EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+}
+
+// Names with control characters are quoted as ls quotes them, so no name
+// breaks a line or reaches the terminal raw; --null lists them as they are
+// for xargs -0. What the search passes by is listed as skipped, with why.
+TEST_F(ValtroveGenTest, UpdateQuotesNamesAndListsWhatItSkips) {
+    core::MenuDefinition old = SampleMenu();
+    old.Entries.pop_back();
+    const std::string plain = "<html>\n<head>\n</head>\n<body>\n</body>\n</html>\n";
+    const std::string withOld = core::InsertCodeIntoPage(plain, core::BuildHeadCode(old), core::BuildBodyCode(old));
+    std::string byHand = withOld;
+    byHand.replace(byHand.find("<select "), 8, "<select class=\"mine\" ");
+    fs::create_directory(dir_ / "site");
+    WriteBytes(dir_ / "site/a\nb.html", withOld);
+    WriteBytes(dir_ / "site/esc\x1b[31m.html", byHand);
+    WriteBytes(dir_ / "site/plain.html", withOld);
+    WriteBytes(dir_ / "outside.html", withOld);
+    ASSERT_EQ(::mkfifo((dir_ / "site/fifo.html").c_str(), 0644), 0);
+    fs::create_symlink("loop.html", dir_ / "site/loop.html");
+    fs::create_symlink("../outside.html", dir_ / "site/out.html");
+
+    const std::string failedAndSkipped =
+        "'site/esc'$'\\033''[31m.html': its menu SiteMenu was changed by hand; left alone\n"
+        "site/fifo.html: skipped: not a regular file: a pipe\n"
+        "site/loop.html: skipped: a link that leads to no file: Too many levels of symbolic links\n"
+        "site/out.html: skipped: a link to a page outside the folder being updated\n";
+    Result result = Run({"menu.vtm", "--update", "site", "--dry-run"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "'site/a'$'\\n''b.html'\nsite/plain.html\n");
+    EXPECT_EQ(result.err, failedAndSkipped +
+                              "valtrove-gen: 2 would change, 0 already current, 0 without the menu, 1 failed, 3 "
+                              "skipped\n");
+    result = Run({"menu.vtm", "--update", "site", "--dry-run", "-0"});
+    EXPECT_EQ(result.out, std::string("site/a\nb.html") + '\0' + "site/plain.html" + '\0');
+
+    result = Run({"menu.vtm", "--update", "site"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, failedAndSkipped +
+                              "valtrove-gen: 2 updated, 0 already current, 0 without the menu, 1 failed, 3 skipped\n");
+    const std::string withNew =
+        core::InsertCodeIntoPage(plain, core::BuildHeadCode(SampleMenu()), core::BuildBodyCode(SampleMenu()));
+    EXPECT_EQ(ReadBytes(dir_ / "site/a\nb.html"), withNew);
+    EXPECT_EQ(ReadBytes(dir_ / "outside.html"), withOld) << "a page outside the folder is not written";
+    EXPECT_TRUE(fs::is_symlink(dir_ / "site/out.html"));
+
+    // A file given by a name with control characters is named so too.
+    result = Run({"menu.vtm", "-o", "no\nsuch/out.html"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "'no'$'\\n''such/out.html': cannot write: No such file or directory\n");
+}
+
+// On a disk that fills up, the update stops once a page written alone finds
+// no room, with the pages not reached left as they were; with the room the
+// site grows by freed (and room for one page more, since every page is
+// replaced by a whole new copy before the old one goes), the next update
+// finishes, however many pages the threads would write at once.
+TEST_F(ValtroveGenTest, UpdateOnAFullDiskStopsEarlyAndFinishesOnceThereIsRoom) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to mount a small file system of its own";
+    }
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+    }
+    const fs::path disk = dir_ / "disk";
+    fs::create_directory(disk);
+    ASSERT_EQ(::mount("valtrove-test", disk.c_str(), "tmpfs", 0, "size=4m,mode=0755"), 0) << std::strerror(errno);
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+
+    // Pages of exactly two blocks of 4 KB that grow into a third.
+    constexpr std::size_t kBlock = 4096;
+    core::MenuDefinition old = SampleMenu();
+    old.Entries.pop_back();
+    const auto page = [](const core::MenuDefinition& menu, std::size_t filler) {
+        const std::string plain =
+            "<html>\n<head>\n</head>\n<body>\n<p>" + std::string(filler, 'x') + "</p>\n</body>\n</html>\n";
+        return core::InsertCodeIntoPage(plain, core::BuildHeadCode(menu), core::BuildBodyCode(menu));
+    };
+    const std::size_t filler = 2 * kBlock - page(old, 0).size();
+    const std::string oldPage = page(old, filler);
+    const std::string newPage = page(SampleMenu(), filler);
+    ASSERT_EQ(oldPage.size(), 2 * kBlock);
+    ASSERT_GT(newPage.size(), 2 * kBlock);
+    ASSERT_LE(newPage.size(), 3 * kBlock);
+    constexpr int kPages = 120;
+    for (int i = 0; i < kPages; ++i) {
+        // At the site's root, where the menu's addresses stay as typed.
+        const fs::path path = disk / "site" / ("p" + std::to_string(i) + ".html");
+        fs::create_directories(path.parent_path());
+        WriteBytes(path, oldPage);
+    }
+    // The rest of the disk taken.
+    const fs::path fill = disk / "fill";
+    {
+        const int fd = ::open(fill.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(kBlock, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ASSERT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+    const auto pagesHolding = [&](const std::string& bytes) {
+        int count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(disk / "site")) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+            count += entry.is_regular_file() && ReadBytes(entry.path()) == bytes;
+        }
+        return count;
+    };
+
+    Result result = Run({"menu.vtm", "--update", "disk/site"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(": No space left on device\nvaltrove-gen: stopped early: No space left on device\n"
+                              "valtrove-gen: 0 updated, 0 already current, 0 without the menu, 1 failed, " +
+                              std::to_string(kPages - 1) + " not reached\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(pagesHolding(oldPage), kPages);
+
+    // The growth: one block a page; and the room of one page in flight.
+    fs::resize_file(fill, fs::file_size(fill) - kPages * kBlock - 3 * kBlock);
+    result = Run({"menu.vtm", "--update", "disk/site"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "valtrove-gen: " + std::to_string(kPages) +
+                              " updated, 0 already current, 0 without the menu, 0 failed\n");
+    EXPECT_EQ(pagesHolding(newPage), kPages);
 }
 
 // --insert into a page that holds the menu replaces it: one select of the

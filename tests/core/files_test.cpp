@@ -151,6 +151,8 @@ public:
     }
     // A folder the account may read but not write, even as its owner.
     void Lock(const char* name) { ::chmod((dir_ / name).c_str(), 0555); }
+    // The account's own file, of a group the account is not in (root's).
+    void RootsGroup(const char* name) { ASSERT_EQ(::chown((dir_ / name).c_str(), user_.uid, 0), 0); }
     // A folder everybody may write, with the sticky bit, as /tmp.
     void Share(const char* name) { ::chmod((dir_ / name).c_str(), 01777); }
     void Link(const char* name, const char* to, bool other = false) {
@@ -171,7 +173,10 @@ private:
     const Account& user_;
 };
 
-enum class Outcome { Created, Replaced, InPlace, Refused };
+enum class Outcome { Created, Replaced, Refused };
+
+constexpr const char* kClosedFolder =
+    "No new file may be made in its folder (Permission denied), so it cannot be replaced safely";
 
 struct SaveCase {
     const char* name;
@@ -183,6 +188,7 @@ struct SaveCase {
     std::size_t bytes = 0;              // a page of that many bytes instead of the short text
     const char* maxFileSize = nullptr;  // a cap, as a full disk would put it
     const char* reason = nullptr;       // the refusal's reason, where checked
+    const char* fault = nullptr;        // VALTROVE_PROBE_FAULT for the save
 };
 
 class SaveRulesTest : public ::testing::Test {
@@ -216,8 +222,9 @@ protected:
     }
 
     // Runs the probe as the account; returns the error text ("" on success).
-    std::string SaveAs(const Account& user, const fs::path& path, const std::string& bytes, const char* maxFileSize) {
-        std::string command = ProbeCommand(user, path, bytes);
+    std::string SaveAs(const Account& user, const fs::path& path, const std::string& bytes, const char* maxFileSize,
+                       const char* fault = nullptr) {
+        std::string command = ProbeCommand(user, path, bytes, fault != nullptr ? fault : "");
         if (maxFileSize != nullptr) {
             command += std::string(" ") + maxFileSize;
         }
@@ -256,10 +263,26 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
          Outcome::Replaced},
         {"read-only file is refused", [&](Place& p) { p.File("a.htm", old, 0444); }, "a.htm", "a.htm",
          Outcome::Refused},
+        // Only root may give a file a group the account is not in: the new
+        // file takes the account's group where nobody's access changes.
+        {"own file of another group, the group's bits those of others: replaced",
+         [&](Place& p) {
+             p.File("a.htm", old, 0644);
+             p.RootsGroup("a.htm");
+         },
+         "a.htm", "a.htm", Outcome::Replaced, true},
+        {"own file of another group that may do more than others: refused",
+         [&](Place& p) {
+             p.File("a.htm", old, 0664);
+             p.RootsGroup("a.htm");
+         },
+         "a.htm", "a.htm", Outcome::Refused, true, 0, nullptr,
+         "A new file would not keep its group, so it cannot be replaced safely"},
         {"another account's file is refused", [&](Place& p) { p.File("a.htm", old, 0644, true); }, "a.htm", "a.htm",
          Outcome::Refused, true},
-        {"another account's file open to all keeps its owner: rewritten in place",
-         [&](Place& p) { p.File("a.htm", old, 0666, true); }, "a.htm", "a.htm", Outcome::InPlace, true},
+        {"another account's file open to all would lose its owner: refused",
+         [&](Place& p) { p.File("a.htm", old, 0666, true); }, "a.htm", "a.htm", Outcome::Refused, true, 0, nullptr,
+         "A new file would not keep its owner, so it cannot be replaced safely"},
         {"link: its target is replaced and the link stays",
          [&](Place& p) {
              p.File("real/a.htm", old, 0644);
@@ -288,18 +311,26 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
          },
          "a.htm", "a.htm", Outcome::Refused},
         {"folder is refused", [](Place& p) { p.Folder("a.htm"); }, "a.htm", "a.htm", Outcome::Refused},
-        {"writable file in a locked folder is rewritten in place",
+        // Never rewritten in place: a kill between the write and the
+        // truncation would leave the new bytes followed by the old tail.
+        {"writable file in a locked folder is refused",
          [&](Place& p) {
              p.File("locked/a.htm", old, 0644);
              p.Lock("locked");
          },
-         "locked/a.htm", "locked/a.htm", Outcome::InPlace},
-        {"in place without room for the new bytes: refused untouched",
+         "locked/a.htm", "locked/a.htm", Outcome::Refused, false, 0, nullptr, kClosedFolder},
+        {"killed where a rewrite in place would truncate: no torn file",
          [&](Place& p) {
              p.File("locked/a.htm", old, 0644);
              p.Lock("locked");
          },
-         "locked/a.htm", "locked/a.htm", Outcome::Refused, false, 8192, "4096"},
+         "locked/a.htm", "locked/a.htm", Outcome::Refused, false, 0, nullptr, kClosedFolder, "truncating:kill"},
+        {"writable file in a locked folder, without room for the new bytes: refused",
+         [&](Place& p) {
+             p.File("locked/a.htm", old, 0644);
+             p.Lock("locked");
+         },
+         "locked/a.htm", "locked/a.htm", Outcome::Refused, false, 8192, "4096", kClosedFolder},
         {"full disk: refused untouched", [&](Place& p) { p.File("a.htm", old, 0644); }, "a.htm", "a.htm",
          Outcome::Refused, false, 8192, "4096"},
         {"new file in a locked folder is refused",
@@ -382,7 +413,10 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
         const std::set<std::string> namesBefore = NamesIn(lands.parent_path());
         const std::string bytes = c.bytes ? std::string(c.bytes, 'x') : "new page\r\n";
 
-        std::string message = SaveAs(*user, save, bytes, c.maxFileSize);
+        std::string message = SaveAs(*user, save, bytes, c.maxFileSize, c.fault);
+        if (c.fault != nullptr && message.starts_with("pid ")) {
+            message.erase(0, message.find('\n') + 1);
+        }
         // The probe prints the reason on a line of its own.
         std::string reason;
         if (const std::size_t end = message.find('\n'); end != std::string::npos) {
@@ -413,11 +447,7 @@ TEST_F(SaveRulesTest, SavesFollowTheFileAndItsFolder) {
         } else {
             EXPECT_EQ(after.mode, before.mode);
             EXPECT_EQ(after.owner, before.owner);
-            if (c.outcome == Outcome::InPlace) {
-                EXPECT_EQ(after.inode, before.inode);
-            } else {
-                EXPECT_NE(after.inode, before.inode) << "replaced by a new file, not rewritten";
-            }
+            EXPECT_NE(after.inode, before.inode) << "replaced by a new file, not rewritten";
         }
         EXPECT_EQ(namesAfter, namesBefore) << "no file is left behind";
         if (saveBefore.isLink) {
@@ -522,6 +552,78 @@ TEST_F(SaveRulesTest, CleanUpLeavesWhatIsNotAbandoned) {
     EXPECT_EQ(::pclose(stopped), 0);
     EXPECT_EQ(ReadBytes(file), "first save\r\n");
     EXPECT_FALSE(fs::exists(dir / inUse.front()));
+}
+
+// A stamped save checks the file once more after the new file has taken its
+// place: another program's version that came in the moment between the last
+// check and the exchange of the names (the save stopped right there) is put
+// back, and nothing of the save is left.
+TEST_F(SaveRulesTest, AnEditMadeJustBeforeTheSwapIsKept) {
+    std::string why;
+    const std::optional<Account> user = OrdinaryAccount(why);
+    if (!user) {
+        GTEST_SKIP() << why;
+    }
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> edit;  // made while the save is stopped
+        const char* expected;                       // the file's bytes afterwards
+    } cases[] = {
+        {"no edit: the save goes through", [](const fs::path&) {}, "saved\r\n"},
+        {"edited in place", [](const fs::path& file) { WriteBytes(file, "their edit\r\n"); }, "their edit\r\n"},
+        {"another file renamed over it",
+         [](const fs::path& file) {
+             WriteBytes(file.string() + ".theirs", "their new file\r\n");
+             fs::rename(file.string() + ".theirs", file);
+         },
+         "their new file\r\n"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root_ / ("swap" + std::to_string(++number));
+        fs::create_directory(dir);
+        Place place(dir, *user);
+        place.Folder(".");
+        place.File("page.htm", "read version\r\n", 0666);
+        const fs::path file = dir / "page.htm";
+
+        std::FILE* saving = ::popen(
+            ("VALTROVE_PROBE_SAVE=stamped " + ProbeCommand(*user, file, "saved\r\n", "exchanging:stop")).c_str(), "r");
+        ASSERT_NE(saving, nullptr);
+        long pid = 0;
+        ASSERT_EQ(std::fscanf(saving, "pid %ld", &pid), 1);
+        ASSERT_GT(pid, 0) << "kill(0, ...) would signal every test in the group";
+        // Stopped once its check is done, right before the exchange.
+        const auto stopped = [pid] {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+            const std::size_t end = line.rfind(')');
+            return end != std::string::npos && line.size() > end + 2 && line[end + 2] == 'T';
+        };
+        for (int i = 0; i < 1000 && !stopped(); ++i) {
+            ::usleep(10000);
+        }
+        ASSERT_TRUE(stopped());
+        c.edit(file);
+        ::kill(static_cast<pid_t>(pid), SIGCONT);
+        std::string output;
+        char buffer[256];
+        while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, saving)) {
+            output.append(buffer, got);
+        }
+        const int status = ::pclose(saving);
+        output.erase(0, output.find_first_not_of('\n'));
+
+        EXPECT_EQ(ReadBytes(file), c.expected);
+        if (std::string(c.expected) == "saved\r\n") {
+            EXPECT_EQ(status, 0) << output;
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_EQ(output, "File changed on disk since it was read: " + file.string() + "\n");
+        }
+        EXPECT_EQ(NamesIn(dir), std::set<std::string>{"page.htm"}) << "nothing of the save is left";
+    }
 }
 
 TEST_F(SaveRulesTest, RootKeepsTheOwnerOfAnotherAccountsFile) {

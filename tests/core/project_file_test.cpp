@@ -204,20 +204,21 @@ struct ReadCase {
 
 TEST_F(ProjectFileTest, ReadsHandMadeFiles) {
     const ReadCase cases[] = {
-        {"LF breaks", "H\nc\nb\nw\nf\nn\nA=1\nB=2\n\n", {"c", "b", "w", "f", "n", {"A=1", "B=2"}, {}}},
-        {"lone CR breaks", "H\rc\rb\rw\rf\rn\rA=1\r\r", {"c", "b", "w", "f", "n", {"A=1"}, {}}},
-        {"LF CR is two breaks", "H\n\rX\r\n", {"", "X", "", "", "", {}, {}}},
-        {"mixed breaks", "H\r\nc\rb\nw\r\nf\rn\nA\r\n\r", {"c", "b", "w", "f", "n", {"A"}, {}}},
-        {"exactly seven lines", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\n\r\n", {"c", "b", "w", "f", "n", {}, {}}},
-        {"seventh line unterminated", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\nA=1", {"c", "b", "w", "f", "n", {}, {}}},
-        {"empty file", "", {"", "", "", "", "", {}, {}}},
-        {"short file", "H\r\nred\r\nblue\r\n", {"red", "blue", "", "", "", {}, {}}},
+        {"LF breaks", "H\nc\nb\nw\nf\nn\nA=1\nB=2\n\n", {"c", "b", "w", "f", "n", {"A=1", "B=2"}, {}, {}}},
+        {"lone CR breaks", "H\rc\rb\rw\rf\rn\rA=1\r\r", {"c", "b", "w", "f", "n", {"A=1"}, {}, {}}},
+        {"LF CR is two breaks", "H\n\rX\r\n", {"", "X", "", "", "", {}, {}, {}}},
+        {"mixed breaks", "H\r\nc\rb\nw\r\nf\rn\nA\r\n\r", {"c", "b", "w", "f", "n", {"A"}, {}, {}}},
+        {"exactly seven lines", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\n\r\n", {"c", "b", "w", "f", "n", {}, {}, {}}},
+        // The last line is never an entry; one with text is kept apart.
+        {"seventh line unterminated", "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\nA=1", {"c", "b", "w", "f", "n", {}, {}, "A=1"}},
+        {"empty file", "", {"", "", "", "", "", {}, {}, {}}},
+        {"short file", "H\r\nred\r\nblue\r\n", {"red", "blue", "", "", "", {}, {}, {}}},
         {"last entry without break is lost",
          "H\r\nc\r\nb\r\nw\r\nf\r\nn\r\nA=1\r\nB=2",
-         {"c", "b", "w", "f", "n", {"A=1"}, {}}},
+         {"c", "b", "w", "f", "n", {"A=1"}, {}, "B=2"}},
         {"entries kept verbatim",
          "other header\r\nc\r\nb\r\nw\r\nf\r\nn\r\n\r\n x = y \r\n\r\n\r\n",
-         {"c", "b", "w", "f", "n", {"", " x = y ", ""}, {}}},
+         {"c", "b", "w", "f", "n", {"", " x = y ", ""}, {}, {}}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +231,7 @@ TEST_F(ProjectFileTest, ReadsHandMadeFiles) {
         EXPECT_EQ(data.FontWeight, c.expected.FontWeight);
         EXPECT_EQ(data.MenuName, c.expected.MenuName);
         EXPECT_EQ(data.EntryLines, c.expected.EntryLines);
+        EXPECT_EQ(data.UnreadLastLine, c.expected.UnreadLastLine);
     }
 }
 

@@ -3,7 +3,8 @@
 // The save-rule tests run it as an ordinary account; a third argument caps
 // the size of files it may write, as a full disk would. With
 // VALTROVE_PROBE_SAVE=batch it saves through a core::SaveBatch instead, so
-// the same rules are tried on the batch.
+// the same rules are tried on the batch; with VALTROVE_PROBE_SAVE=stamped
+// through core::SaveFileIfUnchanged, with the stamp PATH has at the start.
 //
 // VALTROVE_PROBE_FAULT=STAGE:ACTION stops the save at a stage with SIGKILL
 // (ACTION "kill") or SIGSTOP ("stop"). The stages are the system calls of a
@@ -12,14 +13,20 @@
 //   partial  half of the bytes are written
 //   written  all bytes are written, not yet synced
 //   synced   synced, not yet renamed over the target
+//   exchanging  checked, about to exchange the new file with the target
+//   truncating  about to truncate a file (which a save never does: a file
+//            rewritten in place would be torn by a kill here)
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -73,6 +80,23 @@ extern "C" int rename(const char* from, const char* to) {
     return static_cast<int>(::syscall(SYS_rename, from, to));
 }
 
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+    if ((flags & RENAME_EXCHANGE) != 0) {
+        // Only the first exchange: a second one puts another program's
+        // version back.
+        static bool first = true;
+        if (std::exchange(first, false)) {
+            FaultAt("exchanging");
+        }
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+
+extern "C" int ftruncate(int fd, off_t length) {
+    FaultAt("truncating");
+    return static_cast<int>(::syscall(SYS_ftruncate, fd, length));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
         std::fputs("usage: save_file_probe PATH BYTES [MAX_FILE_SIZE]\n", stderr);
@@ -92,7 +116,13 @@ int main(int argc, char** argv) {
     }
     try {
         const char* how = std::getenv("VALTROVE_PROBE_SAVE");
-        if (how != nullptr && std::string_view(how) == "batch") {
+        if (how != nullptr && std::string_view(how) == "stamped") {
+            const std::optional<valtrove::core::FileStamp> stamp = valtrove::core::StampOf(argv[1]);
+            if (!stamp) {
+                return 2;
+            }
+            valtrove::core::SaveFileIfUnchanged(argv[1], argv[2], *stamp);
+        } else if (how != nullptr && std::string_view(how) == "batch") {
             valtrove::core::SaveBatch batch;
             batch.Add(argv[1], argv[2]);
             std::set<std::filesystem::path> folders;

@@ -92,7 +92,7 @@ protected:
     std::map<std::string, PageState> States(const SiteUpdate& update) const {
         std::map<std::string, PageState> states;
         for (const PageReport& page : update.Pages()) {
-            states[fs::relative(page.Path, site_).string()] = page.State;
+            states[page.Path.lexically_relative(site_).string()] = page.State;
         }
         return states;
     }
@@ -116,12 +116,18 @@ TEST_F(SiteUpdateTest, UpdatesThePagesThatHoldTheMenuOnceAndOnlyThem) {
     WriteBytes(root_ / "outside.html", WithMenu(Page("outside"), kOld));
     fs::create_directory_symlink(root_, site_ / "a/to-root");    // a link to a folder is not followed
     fs::create_symlink("../index.html", site_ / "a/home.html");  // the same page again, under another name
+    // Passed by with the reason: a link out of the folder, links that lead
+    // to no file, a pipe.
+    fs::create_symlink("../../outside.html", site_ / "a/outside.html");
+    fs::create_symlink("loop2.html", site_ / "a/loop1.html");
+    fs::create_symlink("loop1.html", site_ / "a/loop2.html");
+    fs::create_symlink("missing.html", site_ / "a/dangling.html");
     ::mkfifo((site_ / "a/fifo.html").c_str(), 0644);
 
     // A dry run lists what would change and writes nothing.
     std::map<std::string, FileTime> before;
     for (const auto& entry : fs::recursive_directory_iterator(site_)) {
-        if (entry.is_regular_file() && !entry.is_symlink()) {
+        if (!entry.is_symlink() && entry.is_regular_file()) {
             before[entry.path().string()] = TimeOf(entry.path());
         }
     }
@@ -131,9 +137,29 @@ TEST_F(SiteUpdateTest, UpdatesThePagesThatHoldTheMenuOnceAndOnlyThem) {
         {"index.html", PageState::WillChange},    {"a/b/c/deep.htm", PageState::WillChange},
         {"a/LOUD.HTML", PageState::WillChange},   {"a/page.xhtml", PageState::WillChange},
         {"a/page.shtml", PageState::WithoutMenu}, {"a/current.html", PageState::Current},
-        {"a/page.php", PageState::WillChange},
+        {"a/page.php", PageState::WillChange},    {"a/to-root", PageState::Skipped},
+        {"a/outside.html", PageState::Skipped},   {"a/loop1.html", PageState::Skipped},
+        {"a/loop2.html", PageState::Skipped},     {"a/dangling.html", PageState::Skipped},
+        {"a/fifo.html", PageState::Skipped},
     };
-    EXPECT_EQ(States(UpdateSite(request)), expected);
+    const SiteUpdate dryRun = UpdateSite(request);
+    EXPECT_EQ(States(dryRun), expected);
+    std::map<std::string, std::string> reasons;
+    for (const PageReport& page : dryRun.Pages()) {
+        if (page.State == PageState::Skipped) {
+            reasons[page.Path.lexically_relative(site_).string()] = page.Reason;
+        }
+    }
+    const std::string loop = std::make_error_code(std::errc::too_many_symbolic_link_levels).message();
+    const std::string missing = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    EXPECT_EQ(reasons, (std::map<std::string, std::string>{
+                           {"a/to-root", std::string(kLinkToFolder)},
+                           {"a/outside.html", std::string(kLinkOutside)},
+                           {"a/loop1.html", std::string(kLinkToNoFile) + loop},
+                           {"a/loop2.html", std::string(kLinkToNoFile) + loop},
+                           {"a/dangling.html", std::string(kLinkToNoFile) + missing},
+                           {"a/fifo.html", std::string(kNotAFile) + "a pipe"},
+                       }));
     for (const auto& [path, time] : before) {
         EXPECT_EQ(TimeOf(path), time) << path;
     }
@@ -150,6 +176,7 @@ TEST_F(SiteUpdateTest, UpdatesThePagesThatHoldTheMenuOnceAndOnlyThem) {
     EXPECT_EQ(summary.Current, 1u);
     EXPECT_EQ(summary.WithoutMenu, 1u);
     EXPECT_EQ(summary.Failed, 0u);
+    EXPECT_EQ(summary.Skipped, 6u);
     EXPECT_FALSE(update.Cancelled());
     EXPECT_EQ(ReadBytes(site_ / "index.html"), WithMenu(Page("home"), kNew));
     EXPECT_EQ(ReadBytes(site_ / "a/b/c/deep.htm"), WithMenuIn({"a", "b", "c"}, Page("deep"), kNew))
@@ -162,7 +189,7 @@ TEST_F(SiteUpdateTest, UpdatesThePagesThatHoldTheMenuOnceAndOnlyThem) {
     std::map<std::string, std::string> bytes;
     std::map<std::string, FileTime> times;
     for (const auto& entry : fs::recursive_directory_iterator(site_)) {
-        if (entry.is_regular_file() && !entry.is_symlink()) {
+        if (!entry.is_symlink() && entry.is_regular_file()) {
             bytes[entry.path().string()] = ReadBytes(entry.path());
             times[entry.path().string()] = TimeOf(entry.path());
         }
@@ -227,7 +254,7 @@ TEST_F(SiteUpdateTest, RestorePutsBackEveryPageNotChangedSince) {
     EXPECT_EQ(reports, 4u);
     ASSERT_EQ(restored.Pages().size(), 4u) << "the pages the update wrote";
     for (const PageReport& page : restored.Pages()) {
-        const std::string name = fs::relative(page.Path, site_).string();
+        const std::string name = page.Path.lexically_relative(site_).string();
         if (name == "d.html") {
             EXPECT_EQ(page.State, PageState::Failed);
             EXPECT_EQ(page.Reason, "changed since the update wrote it");

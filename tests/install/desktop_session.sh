@@ -40,9 +40,10 @@ if [ "$(id -u)" = 0 ]; then
   chown nobody "$home"
   as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --)
 fi
+# In a folder of the user's own: a save makes its new file beside the old.
 printf 'Valtrove Project File. Do Not Edit!\r\n\r\n\r\n0\r\n\r\nSiteMenu\r\n[Select Item]=\r\nHome=index.html\r\n\r\n' \
-  > "$work/menu.vtm"
-[ "$(id -u)" = 0 ] && chown nobody "$work/menu.vtm"
+  > "$home/menu.vtm"
+[ "$(id -u)" = 0 ] && chown nobody "$home/menu.vtm"
 
 # As the user of the session: the installed programs first on the PATH, the
 # installed MIME and desktop databases in the data folders.
@@ -64,7 +65,7 @@ window() { xdotool search --onlyvisible --name "$1"; }
 recovery_files() { compgen -G "$home/state/valtrove/recovery-*.vtr"; }
 
 # The double-click: the desktop finds the program by the file's type.
-as_session gio open "$work/menu.vtm" >>"$work/app.log" 2>&1 || fail "gio open failed"
+as_session gio open "$home/menu.vtm" >>"$work/app.log" 2>&1 || fail "gio open failed"
 wait_for 90 window '^menu\.vtm - Ostrel Valtrove$' || fail "the window never showed the file"
 builder=$(window '^menu\.vtm - Ostrel Valtrove$' | head -1)
 app_pid=$(xdotool getwindowpid "$builder") || fail "the window names no process"
@@ -91,7 +92,7 @@ builder=$(window '^menu\.vtm\* - Ostrel Valtrove$' | head -1)
 xdotool windowactivate --sync "$builder"
 xdotool key ctrl+s
 wait_for 20 window '^menu\.vtm - Ostrel Valtrove$' || fail "Ctrl+S did not save"
-grep -q $'^Zed=\r$' "$work/menu.vtm" || fail "the file does not hold the restored entry: $(tr '\r' '|' <"$work/menu.vtm")"
+grep -q $'^Zed=\r$' "$home/menu.vtm" || fail "the file does not hold the restored entry: $(tr '\r' '|' <"$home/menu.vtm")"
 
 xdotool key ctrl+q
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done

@@ -355,6 +355,8 @@ void TForm2::setEditorFactory(PageEditorFactory factory) { m_editors->setFactory
 void TForm2::updateProblems()
 {
     m_problems = core::CheckMenu(m_menu->definition());
+    const std::vector<core::MenuProblem>& notes = m_document->loadNotes();
+    m_problems.insert(m_problems.end(), notes.begin(), notes.end());
     m_settingsPage->showProblems(m_problems);
 }
 
@@ -640,6 +642,8 @@ void TForm2::fileTaken(const QString& path)
     RememberFolder(FolderKind::Projects, path);
     updateRecentMenu();
     updateTitle();
+    // The loader's notes belong to the file as it was read.
+    updateProblems();
 }
 
 QString TForm2::projectFile() const { return m_document->path(); }

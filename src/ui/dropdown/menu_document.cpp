@@ -51,6 +51,8 @@ FileResult MenuDocument::load(const QString& path)
     } catch (const core::FileError& error) {
         return FileResult::Failed(error);
     }
+    // Before the menu changes, so the problems shown with it include them.
+    m_loadNotes = core::LoadNotes(data);
     core::MenuDefinition menu = core::DefinitionFromProject(std::move(data));
     m_windows1252 = !isUtf8Menu(menu);
     m_model->setDefinition(asShown(m_windows1252 ? menuFromWindows1252(std::move(menu)) : std::move(menu)));
@@ -61,6 +63,7 @@ FileResult MenuDocument::load(const QString& path)
 void MenuDocument::startNew()
 {
     m_windows1252 = false;
+    m_loadNotes.clear();
     m_model->setDefinition(core::MenuDefinition{});
     m_path.clear();
     m_disk->clear();
@@ -86,6 +89,7 @@ MenuDocument::Saved MenuDocument::save(const QString& path)
         return saved;
     }
     m_model->markUnmodified();
+    m_loadNotes.clear();  // the file now holds the menu as shown
     takeFile(path, QByteArray::fromStdString(core::ProjectText(written)));
     return saved;
 }
@@ -126,6 +130,7 @@ QByteArray MenuDocument::unsavedProjectText() const
 
 void MenuDocument::restore(const QByteArray& projectText, const QString& path)
 {
+    m_loadNotes.clear();
     m_model->setDefinition(asShown(core::DefinitionFromProject(core::ParseProject(projectText.toStdString()))));
     m_model->undoStack()->resetClean();
     m_path = path;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <vector>
 
+#include "core/menu_check.h"
 #include "core/menu_definition.h"
 #include "core/page_import.h"
 #include "ui/shell/file_result.h"
@@ -34,6 +35,10 @@ public:
     QString path() const { return m_path; }
     // Changed since start-up, the last load or the last save.
     bool isModified() const;
+    // What loading the project file found beside the menu (an entry on the
+    // file's last line, which is never read), for the problems list; kept
+    // until another file is loaded, the menu is saved or a new one started.
+    const std::vector<core::MenuProblem>& loadNotes() const { return m_loadNotes; }
     // True when `path` is the menu's project file and another program has
     // changed it since it was loaded or saved here.
     bool changedOnDisk(const QString& path) const;
@@ -98,6 +103,7 @@ private:
     // The project was read as Windows-1252 and is saved so while its text
     // fits that code page.
     bool m_windows1252 = false;
+    std::vector<core::MenuProblem> m_loadNotes;
 };
 
 }  // namespace valtrove::ui

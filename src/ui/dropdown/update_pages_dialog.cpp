@@ -50,6 +50,8 @@ QString stateText(core::PageState state)
         return QStringLiteral("failed");
     case core::PageState::Restored:
         return QStringLiteral("restored");
+    case core::PageState::Skipped:
+        return UpdatePagesDialog::tr("skipped");
     }
     return QString();
 }
@@ -460,6 +462,8 @@ QString UpdatePagesDialog::summaryText(Run run, const core::SiteUpdate& update)
               << QStringLiteral("%1 without the menu").arg(s.WithoutMenu);
     }
     parts << QStringLiteral("%1 failed").arg(s.Failed);
+    if (s.Skipped > 0)
+        parts << tr("%1 skipped").arg(s.Skipped);
     QString text = parts.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (update.Cancelled() && run == Run::Scan)
         text += QStringLiteral(" Scan Again to find every page before you update them.");
@@ -467,6 +471,13 @@ QString UpdatePagesDialog::summaryText(Run run, const core::SiteUpdate& update)
         text = (s.Waiting == 1 ? QStringLiteral("Cancelled: 1 page not reached, left as it was. ")
                                : QStringLiteral("Cancelled: %1 pages not reached, left as they were. ").arg(s.Waiting))
                + text;
+    if (!update.StoppedEarly().empty()) {
+        const QString why = QString::fromLocal8Bit(update.StoppedEarly());
+        text = (s.Waiting == 1 ? tr("Stopped early (%1): 1 page not reached, left as it was. ").arg(why)
+                               : tr("Stopped early (%1): %2 pages not reached, left as they were. ")
+                                     .arg(why, QString::number(s.Waiting)))
+               + text;
+    }
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/shell/application.h"
 
+#include <csignal>
 #include <exception>
 
 #include <QAccessible>
@@ -51,6 +52,12 @@ QAccessibleInterface* programAccessible(const QString&, QObject* object)
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
+#ifdef SIGXFSZ
+    // A file that would grow past the size limit (RLIMIT_FSIZE) then fails
+    // its write with "File too large", which every save reports and cleans
+    // up, instead of ending the program on the spot with the work unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QAccessible::installFactory(programAccessible);
     setApplicationName(ApplicationTitle);
     // QSettings: ~/.config/Valtrove/Valtrove.conf

@@ -128,6 +128,31 @@ private slots:
         QVERIFY(!cellMarked(0, 0) && !cellMarked(0, 1));
     }
 
+    // A project file whose last line is an entry loses it on loading (the
+    // last line never is one): the problems say which and how to keep it,
+    // until the menu is saved.
+    void anEntryOnTheLastLineIsNamedUntilSaved()
+    {
+        const QString path = writePage(QStringLiteral("hand.vtm"),
+                                       "Valtrove Project File. Do Not Edit!\r\n\r\n\r\n0\r\n\r\nMenu\r\n"
+                                       "Home=index.html\r\nContact=contact.html\r\n");
+        QVERIFY(!path.isEmpty());
+        Dialogs::setNextFileName(path);
+        c->LoadProject1->trigger();
+        QVERIFY(c->ValueListEditor1->entries() == (std::vector<core::MenuEntry>{{"Home", "index.html"}}));
+        QCOMPARE(problems->text(), QStringLiteral("3 notes"));
+        QListWidget* list = openProblems();
+        QCOMPARE(list->item(2)->text(),
+                 QStringLiteral("Note - Menu: The file's last line \"Contact=contact.html\" was not read as an "
+                                "entry: the last line of a project file never is. To keep the entry, add an empty "
+                                "line after it in the file and load the file again."));
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+
+        c->SaveMenuSettings1->trigger();
+        QCOMPARE(problems->text(), QStringLiteral("2 notes"));
+    }
+
     // A problem on the hidden options page shows that page with the focus
     // in its field; Escape closes the list and leaves the focus where it was.
     // The line's icon is the gravest level's: blue for notes.

@@ -197,6 +197,37 @@ private slots:
         QVERIFY(ui::Dialogs::takeMessages().isEmpty());
     }
 
+    // What the search passes by is listed as skipped, with the reason, and
+    // counted; a page outside the folder is never written.
+    void skippedEntriesAreListedWithTheirReason()
+    {
+        Site site;
+        QTemporaryDir outside;
+        const QString theirs = outside.filePath("theirs.html");
+        QFile file(theirs);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(withMenu(page("theirs"), kOld));
+        file.close();
+        QVERIFY(QFile::link(theirs, site.path("theirs.html")));
+        QCOMPARE(::mkfifo(QFile::encodeName(site.path("pipe.html")).constData(), 0644), 0);
+
+        UpdatePagesDialog dialog(kNew, site.folder());
+        dialog.show();
+        QVERIFY(waitForRun(dialog));
+        const QStringList rows = listed(dialog);
+        QVERIFY2(rows.contains("pipe.html: skipped (not a regular file: a pipe)"), qPrintable(rows.join('\n')));
+        QVERIFY2(rows.contains("theirs.html: skipped (a link to a page outside the folder being updated)"),
+                 qPrintable(rows.join('\n')));
+        QCOMPARE(summary(dialog),
+                 QStringLiteral("2 will change, 1 already current, 2 without the menu, 1 failed, 2 skipped."));
+        child<QPushButton>(dialog, "Update1")->click();
+        QVERIFY(waitForRun(dialog));
+        QCOMPARE(summary(dialog),
+                 QStringLiteral("2 updated, 1 already current, 2 without the menu, 1 failed, 2 skipped."));
+        QCOMPARE(test::readAll(theirs), withMenu(page("theirs"), kOld));
+        QVERIFY(ui::Dialogs::takeMessages().isEmpty());
+    }
+
     // Cancel stops between pages: with one thread, cancelled as the first
     // page is reported, the pages not reached keep their bytes; closing the
     // dialog while it works stops the work and waits for it.

@@ -6,7 +6,9 @@
 //                               "failed <folder>: <reason>" and "recovered"
 //                               as the file's writes fail and work again,
 //                               and types TEXT for each line "type TEXT" on
-//                               its standard input
+//                               its standard input; a line "limit BYTES"
+//                               caps the size of its files (RLIMIT_FSIZE;
+//                               "limit off" lifts the cap)
 //   recovery_child restore      takes the files left by ended copies,
 //                               restores the newest and prints what came back
 //   recovery_child orphans      prints how many files ended copies left
@@ -17,6 +19,7 @@
 #include <QSocketNotifier>
 #include <QTest>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "ui/dropdown/dropdown.h"
@@ -73,6 +76,12 @@ int main(int argc, char** argv)
                 const QByteArray line = pending.left(end);
                 if (line.startsWith("type "))
                     QTest::keyClicks(name, QString::fromUtf8(line.mid(5)));
+                if (line.startsWith("limit ")) {
+                    rlimit cap{};
+                    ::getrlimit(RLIMIT_FSIZE, &cap);
+                    cap.rlim_cur = line.mid(6) == "off" ? cap.rlim_max : rlim_t(line.mid(6).toULongLong());
+                    ::setrlimit(RLIMIT_FSIZE, &cap);
+                }
             }
         });
         return app.exec();

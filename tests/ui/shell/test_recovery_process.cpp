@@ -278,6 +278,43 @@ private slots:
         QVERIFY(copy.waitForFinished(10000));
     }
 
+    // A limit on the size of files (RLIMIT_FSIZE) ends a process that writes
+    // past it, unless the process asks to be told instead: the copy says
+    // why its file could not be written, keeps the work last written, and
+    // lives on.
+    void fileSizeLimitIsAWriteFailureNotTheEnd()
+    {
+        QVERIFY(freshStateFolder());
+        QProcess copy;
+        prepare(copy, {"write", "Kept"});
+        // As a shell starts it, whatever this process does with the signal.
+        copy.setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_DFL); });
+        copy.start();
+        QVERIFY(copy.waitForStarted());
+        QByteArray said;
+        const auto saidLine = [&](const QByteArray& line) {
+            said += copy.readAllStandardOutput();
+            return said.contains(line + '\n');
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((said += copy.readAllStandardOutput()).startsWith("written "), 60000);
+        const QString path = QString::fromUtf8(said.mid(8, said.indexOf('\n') - 8));
+
+        // No file of the copy may grow past the size its recovery file has
+        // now.
+        copy.write("limit " + QByteArray::number(QFileInfo(path).size()) + "\n");
+        copy.write("type " + QByteArray(100, 'x') + "\n");
+        QTRY_VERIFY_WITH_TIMEOUT(saidLine("failed " + QFile::encodeName(stateFolder()) + ": File too large"),
+                                 RecoveryFile::DelayMs + 10000);
+        QCOMPARE(copy.state(), QProcess::Running);
+        QCOMPARE(nameIn(RecoveryFile::Read(path)), QStringLiteral("Kept"));
+        QCOMPARE(QDir(stateFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+
+        copy.write("limit off\ntype y\n");
+        QTRY_VERIFY_WITH_TIMEOUT(saidLine("recovered"), RecoveryFile::DelayMs + 10000);
+        QVERIFY(valtrove::test::signalProcess(copy, SIGKILL));
+        QVERIFY(copy.waitForFinished(10000));
+    }
+
     // Which files are left over is told by their locks, not their names: a
     // copy killed while it renamed leaves a temporary beside its file, which
     // is offered when it is whole and newer; a copy's files that hold no
